@@ -1,0 +1,46 @@
+# kosa: the two commands of the README, and a few more.
+#   make run    build (Release) and run cases/default.nml in run/
+#   make test   build and run the whole test suite
+#   make bench  build and run the benchmarks
+
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+
+.PHONY: all build run test bench deps test-deps test-sanitize plot clean
+
+all: build
+
+deps:
+	@scripts/ensure-packages build
+
+test-deps:
+	@scripts/ensure-packages test
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target kosa
+
+run: build
+	mkdir -p run
+	cd run && ../$(BUILD)/kosa < ../cases/default.nml
+	@echo "run/testcase.ctl and run/testcase.dat written"
+
+test: deps test-deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	$(BUILD)-bench/kosa_bench
+
+test-sanitize: deps test-deps
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize

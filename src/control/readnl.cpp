@@ -1,0 +1,5 @@
+#include "control/readnl.h"
+
+namespace kosa {
+void readnl(ModelState&) {}
+}  // namespace kosa

@@ -1,0 +1,72 @@
+#include "control/run.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "control/main_program.h"
+#include "io/console.h"
+#include "io/stop.h"
+#include "state/model_state.h"
+
+namespace kosa {
+
+namespace {
+
+// Flushes and closes both output files; the first failure is reported.
+void close_files(ModelState& s) {
+  std::string failure;
+  for (auto close_one : {+[](ModelState& m) { m.units.ctl.close(); }, +[](ModelState& m) { m.units.dat.close(); }}) {
+    try {
+      close_one(s);
+    } catch (const FatalError& e) {
+      if (failure.empty()) failure = e.what();
+    }
+  }
+  if (!failure.empty()) throw FatalError(failure);
+}
+
+void report_fatal(io::Console& err, const char* what) {
+  try {
+    err.raw(std::string("kosa: fatal: ") + what + "\n");
+  } catch (...) {
+    // Nothing left to tell the user with.
+  }
+}
+
+}  // namespace
+
+int run_process(std::istream& input) {
+  // A closed reader of our output must give a diagnosed failure, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  io::Console out(STDOUT_FILENO, "standard output");
+  io::Console err(STDERR_FILENO, "standard error");
+  auto state = make_model_state();
+  ModelState& s = *state;
+  s.units.console = &out;
+  s.units.input = &input;
+
+  int status = 0;
+  try {
+    try {
+      main_program(s);
+    } catch (const Stop& st) {
+      if (st.has_text) {
+        err.raw("STOP " + st.text + "\n");
+        status = 1;
+      }
+    }
+    close_files(s);
+  } catch (const FatalError& e) {
+    try {
+      close_files(s);
+    } catch (const FatalError&) {
+      // The first failure is the one reported.
+    }
+    report_fatal(err, e.what());
+    status = 2;
+  }
+  return status;
+}
+
+}  // namespace kosa

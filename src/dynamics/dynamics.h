@@ -1,0 +1,16 @@
+// The time steps and the pressure decomposition.
+#pragma once
+#include "state/model_state.h"
+namespace kosa {
+void leapfrog(ModelState& s);   // one compressible step
+void anelastic(ModelState& s);  // one anelastic step
+void pressure(ModelState& s);   // pressure decomposition of the now level
+
+// Shared by both steps: the theta' update into th_next (ends with scalarbc).
+void theta_update(ModelState& s);
+// Time filter, rotation of levels and cooling-zone tracking.  The compressible
+// step filters and rotates u, (v while ivflag = 1), w, theta', pi'; the
+// anelastic step u, w, theta'.
+enum class StepKind { compressible, anelastic };
+void complete_step(ModelState& s, StepKind kind);
+}  // namespace kosa

@@ -1,0 +1,5 @@
+#include "dynamics/dynamics.h"
+
+namespace kosa {
+void theta_update(ModelState&) {}
+}  // namespace kosa

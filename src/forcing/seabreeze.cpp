@@ -1,0 +1,5 @@
+#include "forcing/cases.h"
+
+namespace kosa {
+void seabreeze(ModelState&) {}
+}  // namespace kosa

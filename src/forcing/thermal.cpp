@@ -1,0 +1,5 @@
+#include "forcing/cases.h"
+
+namespace kosa {
+void thermal(ModelState&) {}
+}  // namespace kosa

@@ -1,0 +1,73 @@
+// Rendering of numbers and texts on console lines and in the control file.
+//
+// Free-form records ("list-directed" lines) begin with one blank and separate
+// their items by one blank, except that two character items in a row abut.
+// Formatted records are built by the caller from the field renderers below
+// (Iw, Fw.d, Ew.d, Aw) and quoted text; they start with exactly what the
+// format writes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace kosa::io {
+
+// Free-form real: shortest round-trip digits, fixed layout for decimal
+// exponents -6..6, otherwise d.dddE+x; "+Inf", "-Inf", "NaN"; -0. keeps its sign.
+std::string free_real(float x);
+// Free-form integer: the digits, a minus sign when negative.
+std::string free_int(int v);
+
+// Iw: right-justified in w columns, w asterisks when it does not fit.
+std::string fmt_i(int v, int w);
+// Fw.d: exact decimal rounding (ties to even), the leading "0" dropped only
+// when the field is one column too narrow for it, else asterisks.
+std::string fmt_f(float x, int w, int d);
+// Ew.d: 0.ddddddE+xx, exact decimal rounding; the leading "0" dropped when one
+// column too wide, else asterisks.
+std::string fmt_e(float x, int w, int d);
+// Aw: right-justified behind blanks when shorter than w, its leftmost w
+// characters when longer.
+std::string fmt_a(std::string_view s, int w);
+
+// Builds one free-form record from its items: int (integer item), float (real
+// item), anything convertible to std::string_view (character item, at its
+// full length).  double is refused so that nothing is printed in a precision
+// the model does not compute in.
+class FreeForm {
+ public:
+  FreeForm& operator<<(int v) { return number(free_int(v)); }
+  FreeForm& operator<<(float x) { return number(free_real(x)); }
+  FreeForm& operator<<(double) = delete;
+  FreeForm& operator<<(std::string_view s) {
+    line_ += last_was_text_ ? "" : " ";
+    line_ += s;
+    last_was_text_ = true;
+    return *this;
+  }
+  FreeForm& operator<<(const char* s) { return *this << std::string_view(s); }
+  FreeForm& operator<<(const std::string& s) { return *this << std::string_view(s); }
+
+  const std::string& str() const { return line_; }
+
+ private:
+  FreeForm& number(const std::string& digits) {
+    line_ += ' ';  // the leading blank of the record, or the separator
+    line_ += digits;
+    last_was_text_ = false;
+    return *this;
+  }
+  std::string line_;
+  // False at the start: the record's leading blank is written like a separator.
+  bool last_was_text_ = false;
+};
+
+template <class... Items>
+std::string free_form(const Items&... items) {
+  FreeForm f;
+  (f << ... << items);
+  return f.str();
+}
+
+}  // namespace kosa::io

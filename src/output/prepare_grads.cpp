@@ -1,0 +1,5 @@
+#include "output/grads.h"
+
+namespace kosa {
+void prepare_grads(ModelState&) {}
+}  // namespace kosa

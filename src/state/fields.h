@@ -1,0 +1,43 @@
+// Fixed-capacity arrays of the model: 2-D fields, vertical profiles, horizontal rows.
+#pragma once
+
+#include <cstddef>
+
+namespace kosa {
+
+inline constexpr int nxm = 503;  // columns of every 2-D field
+inline constexpr int nzm = 122;  // levels of every 2-D field and profile
+
+// A 2-D field of nxm x nzm reals, indexed (i,k) from 1, X VARIES FASTEST.
+// Column 1, column nx, level 1 and level nz of a run are ghost points; the
+// interior is i = 2..nx-1, k = 2..nz-1.  Element (i,k) lives at
+// v[i + (k-1)*nxm]; v[0] is a pad so that row(k)[i] is (i,k) without pointer
+// tricks, and data() (element (1,1)) has leading dimension nxm.
+struct Field2D {
+  float v[1 + nxm * nzm];
+
+  float& operator()(int i, int k) { return v[i + (k - 1) * nxm]; }
+  float operator()(int i, int k) const { return v[i + (k - 1) * nxm]; }
+  // Row pointer for inner loops: row(k)[i] is element (i,k), i from 1.
+  float* row(int k) { return v + (k - 1) * nxm; }
+  const float* row(int k) const { return v + (k - 1) * nxm; }
+  // Element (1,1), for routines that take a Fortran-style array with leading dimension nxm.
+  float* data() { return v + 1; }
+  const float* data() const { return v + 1; }
+};
+
+// A 1-D array of n reals indexed from 1 (element 0 is a pad).
+template <int N>
+struct Vec1 {
+  float v[N + 1];
+
+  float& operator[](int i) { return v[i]; }
+  float operator[](int i) const { return v[i]; }
+  float* data() { return v + 1; }  // element 1
+  const float* data() const { return v + 1; }
+};
+
+using Profile = Vec1<nzm>;  // vertical profile, indexed k
+using Row = Vec1<nxm>;      // horizontal row, indexed i
+
+}  // namespace kosa

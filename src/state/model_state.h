@@ -1,0 +1,257 @@
+// The whole state of a model run: the shared blocks, one instance per process.
+//
+// Every block starts zero-filled (the single instance is value-initialised by
+// make_model_state) and several routines rely on that.  Routines take the
+// state by reference and keep the model's names for its members.
+#pragma once
+
+#include <array>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "io/console.h"
+#include "io/output_file.h"
+#include "io/text_format.h"
+#include "solver/blktri.h"
+#include "state/fields.h"
+
+namespace kosa {
+
+// ---- prognostic fields: next (being computed), now (current), past ----------
+
+struct UWind {
+  Field2D u_next, u_now, u_past;  // total horizontal wind incl. uinit, m/s (u points)
+};
+struct VWind {
+  Field2D v_next, v_now, v_past;  // north-south wind, m/s (u points)
+  int ivflag;                     // 1: v and the Coriolis terms are active
+};
+struct WWind {
+  Field2D w_next, w_now, w_past;  // vertical wind, m/s (w points)
+};
+struct PTemp {
+  Field2D th_next, th_now, th_past;  // potential-temperature perturbation from tinit, K
+};
+struct PiPrt {
+  Field2D pi_next, pi_now, pi_past;  // Exner-function perturbation from pib
+};
+
+// ---- run size, spacing, switches and constants ------------------------------
+
+struct DSize {
+  int nx, nz;  // columns and levels in use
+};
+struct Grids {
+  float dx;      // horizontal spacing, m
+  float dz;      // vertical spacing, m
+  float time;    // model time, s
+  float timend;  // run length, s
+  float dt;      // time step, s
+  float d2t;     // leapfrog interval, s: dt on the first step, 2 dt after
+  float plot;    // output interval, s
+};
+struct Leap {
+  float dtx, dtz;  // d2t/dx, d2t/dz (s/m)
+};
+struct Comp {
+  int ianelastic;  // 1: anelastic step, otherwise compressible
+};
+struct Sound {
+  float csnd;   // sound speed, m/s
+  float csnd2;  // its square, m2/s2
+};
+struct Difus {
+  float dkx, dkz;  // horizontal and vertical diffusion, m2/s
+  float eps;       // Robert-Asselin filter coefficient
+};
+struct Model {
+  float fluxform;  // always 1.0: theta advection in flux form
+  int linear;      // 1: linearised dynamics
+};
+struct Rotate {
+  float fcor;  // Coriolis parameter, 1/s
+};
+struct Constants {  // the block `const`
+  float g;      // 9.8 m/s2
+  float cp;     // 1004 J/(kg K)
+  float rd;     // 287 J/(kg K)
+  float p0;     // 100000 Pa
+  float cstar;  // gravity-wave speed of the lateral boundaries, m/s
+  float pival;  // 3.1415927
+  float xk;     // rd/cp = 0.28585657
+  float cvrd;   // cv/rd = 2.4982579
+};
+
+// ---- base state -------------------------------------------------------------
+
+struct Base {
+  Profile uinit;  // base wind at scalar levels, m/s
+  Profile tinit;  // base potential temperature at scalar levels, K
+  Profile qinit;  // base mixing ratio, kg/kg (all zero)
+  Profile rou;    // density at scalar levels, kg/m3
+  Profile row;    // density at w levels, kg/m3
+  Profile pib;    // base Exner function at scalar levels; pib(1), pib(nz) stay 0
+  Profile zeros;  // all zero: the profile of fields without a base part
+  float bvpbl2, bvtropo2, bvstrat2;  // squared Brunt-Vaisala frequencies, 1/s2
+  float pbld, tropo;                 // boundary-layer depth, tropopause height, m
+  float psurf;                       // surface pressure, Pa (read in mb)
+  float usurf;                       // surface wind, m/s
+  float shear1, sdepth1;             // first-layer shear (1/s) and depth (m)
+  float shear2, sdepth2;             // second-layer shear (1/s) and depth (m)
+  float shear3;                      // third-layer shear, 1/s
+};
+
+// ---- forcing cases ----------------------------------------------------------
+
+struct ThermalCase {
+  int ithermal;  // 1: initial thermal
+  float delt;    // amplitude, K
+  float radx;    // horizontal radius, m
+  float radz;    // vertical radius, m
+  float zcnt;    // centre height, m
+};
+struct HeatfluxCase {
+  int ishflux;  // 1: surface heat flux
+  float tdelt;  // initial ground-air difference, K
+  int icoast;   // coastline column
+  Row tsurf;    // ground potential temperature per column, K
+  float cdh;    // heat-flux coefficient
+  int irand;    // 1: randomised land flux
+  Row addflx;   // flux multiplier per column
+};
+struct StrfcnCase {
+  int istrfcn;      // 1: momentum streamfunction source
+  Field2D str;      // source shape at cell corners
+  float psik;       // 2 pi / s_hwavel, 1/m
+  float psim;       // 2 pi / s_vwavel, 1/m
+  float s_ampl;     // amplitude
+  float s_znaught;  // centre height, m
+  float s_repeat;   // 1.0: repeated across the domain
+  float s_omega;    // 2 pi / s_period, 1/s
+  float s_period;   // period, s
+  float s_fac;      // cos(s_omega time)
+};
+struct HeatsrcCase {
+  int ihsrc;         // 1: atmospheric heat source
+  Field2D hsrc;      // heating shape, K/s
+  float h_ampl;      // amplitude, K/s
+  float h_radius_x;  // horizontal radius, m
+  float h_radius_z;  // vertical radius, m
+  float h_center_z;  // centre height, m
+  float h_freq;      // oscillation frequency, 1/s
+  float h_modes;     // 1 or 2 vertical modes
+  float h_fac;       // 1 + 0.25 sin(h_freq time)
+};
+struct SeabreezeCase {
+  int iseabreeze;     // 1: sea-breeze heat source
+  Field2D sb_hsrc;    // heating shape, K/s
+  float sb_x0;        // horizontal scale, m
+  float sb_z0;        // e-folding depth, m
+  float sb_period;    // period, days
+  float sb_omega;     // angular frequency, 1/s
+  float sb_fac;       // sin(sb_omega time)
+  float sb_ampl;      // amplitude, K/s
+  float sb_latitude;  // degrees
+  float sb_linear;    // 1.0: linearised model
+};
+struct CoolzoneCase {
+  int icoolzone;       // 1 storm-adaptive zone, 2 impulsive cold block
+  float cz_ampl;       // target cold anomaly, K
+  float cz_rightedge;  // initial right edge, fraction of nx
+  float cz_depth;      // zone top, m
+  float cz_width;      // zone width, m
+  float cz_coolrate;   // relaxation time constant, s
+  float cz_rinv;       // 1/cz_coolrate, 1/s
+  int igfgap;          // wanted columns between zone edge and gust front
+  int icooll, icoolr;  // zone edge columns, inclusive
+  int icoolw;          // zone width in columns
+  int igf;             // gust-front column, 9999 while none
+};
+
+// ---- pressure solver and decomposition --------------------------------------
+
+struct Blktr {
+  Row am, bm, cm;           // x coefficients of the pressure operator
+  Profile an, bn, cn;       // z coefficients of the pressure operator
+  std::array<float, 8000> wa;  // solver workspace; wa[0] is w(1)
+  Field2D yinit;            // right-hand side of the initialising call
+  Field2D buoyw;            // buoyancy at w points, m/s2
+  Field2D pbyc;             // buoyancy pressure (mb after output)
+  Field2D advu;             // advective forcing of u, m/s2
+  Field2D advw;             // advective forcing of w, m/s2
+  Field2D ptot;             // total diagnosed pressure (mb after output)
+  Field2D pdyn;             // dynamic pressure (mb after output)
+  Field2D rhsb, rhsd, rhst;  // right-hand sides, overwritten by solutions
+  int ipressure;            // 1: decomposition computed and written
+  Blktri blktri;            // the solver and what it keeps between calls
+};
+
+struct Accel {
+  Field2D dudtd, dwdtd;  // accelerations from the dynamic pressure, m/s2
+  Field2D dudtb, dwdtb;  // from the buoyancy pressure (w: plus buoyancy)
+  Field2D dudtt, dwdtt;  // their sums
+};
+
+struct Grads {
+  int nwrite;           // output times written
+  int nvars;            // fields per output time
+  std::string ctlfile;  // control-file name, 80 positions, blank-padded
+  std::string datfile;  // data-file name, 80 positions, blank-padded
+  int ilen;             // position of the first blank of the case name, 0 if none
+  float byteswap;       // 1.0: control file declares the data byte-swapped
+};
+
+struct Temporary {
+  Field2D tmp;   // derived output fields
+  Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
+};
+
+// ---- the channels of the run ------------------------------------------------
+
+struct Units {
+  io::Console* console = nullptr;  // standard output
+  std::istream* input = nullptr;   // standard input (the namelist)
+  io::TextFile ctl;                // unit 44, the control file
+  io::RecordFile dat;              // unit 66, the data file
+};
+
+struct ModelState {
+  UWind uwind;
+  VWind vwind;
+  WWind wwind;
+  PTemp ptemp;
+  PiPrt piprt;
+  DSize dsize;
+  Grids grids;
+  Leap leap;
+  Comp comp;
+  Sound sound;
+  Difus difus;
+  Model model;
+  Rotate rotate;
+  Constants constants;
+  Base base;
+  ThermalCase thermal_case;
+  HeatfluxCase heatflux_case;
+  StrfcnCase strfcn_case;
+  HeatsrcCase heatsrc_case;
+  SeabreezeCase seabreeze_case;
+  CoolzoneCase coolzone_case;
+  Blktr blktr;
+  Accel accel;
+  Grads grads;
+  Temporary temporary;
+  Units units;
+};
+
+// The one allocation of a run: every block zero-filled.
+std::unique_ptr<ModelState> make_model_state();
+
+// One free-form record on standard output.
+template <class... Items>
+void print(ModelState& s, const Items&... items) {
+  s.units.console->record(io::free_form(items...));
+}
+
+}  // namespace kosa

@@ -1,0 +1,5 @@
+#include "state/sounding.h"
+
+namespace kosa {
+void sounding(ModelState&) {}
+}  // namespace kosa

@@ -1,0 +1,89 @@
+#include "support/run_kosa.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace kosa::test {
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return {};
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string source_path(const std::string& relative) { return std::string(KOSA_SOURCE_DIR) + "/" + relative; }
+
+std::string fresh_directory(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  std::string dir = "kosa_run_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cannot make " + dir);
+  return dir;
+}
+
+RunResult run_kosa(const std::string& input, std::string workdir) {
+  if (workdir.empty()) workdir = fresh_directory("case");
+  RunResult r;
+  r.workdir = workdir;
+  std::string in_path = workdir + "/.stdin", out_path = workdir + "/.stdout", err_path = workdir + "/.stderr";
+  {
+    std::ofstream f(in_path, std::ios::binary);
+    f << input;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = ::open(in_path.c_str(), O_RDONLY);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(workdir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl(KOSA_BINARY, KOSA_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  ::unlink(in_path.c_str());
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return r;
+}
+
+std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups) {
+  static const char* const order[] = {"experiment",     "grid_run",          "framework",         "numerics",
+                                      "environ",        "thermal",           "surface_flux",      "streamfunction",
+                                      "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"};
+  std::string text;
+  for (const char* g : order) {
+    text += "&";
+    text += g;
+    text += "\n";
+    for (const auto& [name, body] : groups) {
+      if (std::string(name) == g) {
+        text += body;
+        text += "\n";
+      }
+    }
+    text += "/\n";
+  }
+  return text;
+}
+
+}  // namespace kosa::test

@@ -1,0 +1,29 @@
+// Runs the real kosa binary on a namelist text, in a fresh working directory.
+#pragma once
+
+#include <string>
+
+namespace kosa::test {
+
+struct RunResult {
+  int status = -1;        // exit status, or -1 when killed by a signal
+  std::string out;        // standard output, bytes as written
+  std::string err;        // standard error
+  std::string workdir;    // where the run wrote its files
+};
+
+// A new, empty directory under the test's working directory.
+std::string fresh_directory(const std::string& tag);
+
+// Runs build/kosa with `input` on standard input in `workdir` (a fresh
+// directory when empty).
+RunResult run_kosa(const std::string& input, std::string workdir = "");
+
+// The namelist of a run: the eleven groups in order, each holding the text
+// given for it (empty groups otherwise).  Keys are group names.
+std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups);
+
+std::string read_file(const std::string& path);
+std::string source_path(const std::string& relative);  // a path in the source tree
+
+}  // namespace kosa::test
