@@ -42,5 +42,10 @@ test-sanitize: deps test-deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
 
+# Plots of a finished run (default: the run of `make run`).
+CASE ?= run/testcase.ctl
+plot:
+	scripts/plot $(CASE)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
