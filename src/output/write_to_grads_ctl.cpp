@@ -1,5 +1,133 @@
+// write_to_grads_ctl: the GrADS control file describing the data file, written once at the end of a run.
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "output/grads.h"
 
 namespace kosa {
-void write_to_grads_ctl(ModelState&, int, int, int) {}
+
+namespace {
+
+// Iw, or the number in full when it needs more than w columns: GrADS and CDO
+// refuse a file whose counts or time step are asterisks, and read a wider
+// number correctly.
+std::string int_field(int v, int w) {
+  const std::string full = io::free_int(v);
+  return full.size() > static_cast<std::size_t>(w) ? full : io::fmt_i(v, w);
+}
+
+// Fw.d, or the least wider field that holds the value, for the same reason.
+std::string real_field(float x, int w, int d) {
+  std::string f = io::fmt_f(x, w, d);
+  while (f == std::string(static_cast<std::size_t>(w), '*') && w < 64) {
+    ++w;
+    f = io::fmt_f(x, w, d);
+  }
+  return f;
+}
+
+// Truncation toward zero, defined for every input: NaN gives 0, values
+// beyond the integer range saturate (an absurd dt or plot must not be
+// undefined behaviour).
+int truncate_to_int(float x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483648.0f) return std::numeric_limits<int>::max();
+  if (x <= -2147483648.0f) return std::numeric_limits<int>::min();
+  return static_cast<int>(x);
+}
+
+// Height of scalar level k in km.
+float level_km(int k, float dz) { return (static_cast<float>(k) - 1.5f) * dz / 1000.0f; }
+
+// The file name, the record layout and the x, y and z axes.
+void write_head(ModelState& s, int nxg, int nzg) {
+  io::TextFile& ctl = s.units.ctl;
+  const float dx = s.grids.dx, dz = s.grids.dz;
+  ctl.record("DSET ^" + io::fmt_a(s.grads.datfile, 80));
+  ctl.record("TITLE KOSA demo simulation");
+  ctl.record("OPTIONS sequential");
+  ctl.record("UNDEF -9.99E33");
+  // Only declares the byte order; the data file itself is never swapped.
+  if (s.grads.byteswap == 1.0f) ctl.record("OPTIONS byteswapped");
+  ctl.record("XDEF " + int_field(nxg - 2, 3) + " LINEAR " + real_field(0.5f * dx / 1000.0f, 10, 5) +
+             real_field(dx / 1000.0f, 10, 5));
+  ctl.record("YDEF 1 LINEAR 1.0 1.0");
+  const std::string zdef = "ZDEF " + int_field(nzg - 2, 3) + " levels";
+  if (nzg == 3) {
+    // GrADS wants the value of a single level on the ZDEF line itself.
+    ctl.record(zdef + real_field(level_km(2, dz), 10, 3));
+    return;
+  }
+  ctl.record(zdef);
+  for (int k = 2; k <= nzg - 1; ++k) ctl.record(real_field(level_km(k, dz), 10, 3));
+}
+
+// One line per field of an output time, in the order the data file holds them.
+void write_variables(ModelState& s, int nzg) {
+  struct VariableLine {
+    bool written;
+    const char* lead;
+    const char* trail;
+  };
+  const bool v = s.vwind.ivflag == 1, p = s.blktr.ipressure == 1;
+  const VariableLine lines[] = {
+      {true, "u  ", " 00   horizontal velocity"},
+      {true, "up ", " 00   pert horizontal velocity"},
+      {v, "v  ", " 00   north-south velocity"},
+      {true, "w  ", " 00   vertical velocity"},
+      {true, "th ", " 00   potential temperature"},
+      {true, "thp ", " 00   pert potential temperature"},
+      {true, "pi ", " 00   ndim pressure"},
+      {true, "pip ", " 00  pert ndim pressure"},
+      {true, "ppmb ", " 00  pert pressure in millibars"},
+      {p, "pbyc ", " 00  buoyancy pressure in millibars"},
+      {p, "pdyn ", " 00  dynamic pressure in millibars"},
+      {p, "ptot ", " 00  total pressure in millibars"},
+      {p, "dudtd ", " 00  U acceleration - dynamic"},
+      {p, "dudtb ", " 00  U acceleration - buoyancy"},
+      {p, "dudtt ", " 00  U acceleration - total"},
+      {p, "dwdtd ", " 00  W acceleration - dynamic"},
+      {p, "dwdtb ", " 00  W acceleration - buoyancy"},
+      {p, "dwdtt ", " 00  W acceleration - total"},
+      {s.strfcn_case.istrfcn == 1, "str ", " 00  streamfunction"},
+      {s.heatsrc_case.ihsrc == 1, "hsrc ", " 00  heat source"},
+      {s.seabreeze_case.iseabreeze == 1, "sb_hsrc ", " 00  seabreeze heat source"},
+  };
+  const std::string levels = int_field(nzg - 2, 3);
+  for (const VariableLine& line : lines) {
+    if (line.written) s.units.ctl.record(line.lead + levels + line.trail);
+  }
+}
+
+}  // namespace
+
+void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
+  // 1-3.
+  print(s, " writing grads control file");
+  const float gradstinc = s.grids.dt * static_cast<float>(nplot) / 60.0f;
+  int igt = truncate_to_int(gradstinc);
+  print(s, " nxg= ", nxg, " nzg= ", nzg, " gradstinc ", gradstinc);
+
+  // 4.
+  write_head(s, nxg, nzg);
+
+  // 5. GrADS steps its time axis in whole minutes at the least.
+  if (igt <= 0) {
+    print(s, " *** WARNING - since plotting interval less ", "than one minute, GrADS will not report time ",
+          "correctly.");
+    print(s, " *** Plot interval recorded as 1 min in ", "control file");
+    igt = 1;
+  }
+
+  // 6-9.
+  s.units.ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
+  s.units.ctl.record("VARS " + int_field(s.grads.nvars, 4));
+  write_variables(s, nzg);
+  s.units.ctl.record("ENDVARS");
+
+  // 10.
+  s.units.ctl.close();
+}
+
 }  // namespace kosa
