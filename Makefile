@@ -37,10 +37,15 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/kosa_bench
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# A finding ends the process with status 86 (no test expects that status) and
+# is printed with its stack, in the test binaries and in every kosa they run.
+SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
+               UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 test-sanitize: deps test-deps
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
-	cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Plots of a finished run (default: the run of `make run`).
 CASE ?= run/testcase.ctl
