@@ -1,6 +1,7 @@
 // The cooling zone: set-up, the cold block's fill and the gust-front tracking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -103,9 +104,10 @@ TEST_P(ColdBlock, FillsTheBlockOnTheGridAndNothingElse) {
   for (const Field2D* th : {&s.ptemp.th_now, &s.ptemp.th_past}) {
     for (int k = 1; k <= nzm; ++k) {
       for (int i = 1; i <= nxm; ++i) {
-        const bool ghost = (k == 1 || k == nz || i == 1 || i == nx) && k <= nz && i <= nx;
-        if (ghost) continue;  // the ghost-point conditions' business
-        const bool cold = k >= 2 && k <= c.top && i >= c.first && i <= c.last;
+        // Ghost points copy their nearest interior point (zero-gradient conditions).
+        const int ii = i <= nx ? std::clamp(i, 2, nx - 1) : i;
+        const int kk = k <= nz ? std::clamp(k, 2, nz - 1) : k;
+        const bool cold = kk >= 2 && kk <= c.top && ii >= c.first && ii <= c.last;
         ASSERT_EQ((*th)(i, k), cold ? -4.5f : 0.0f) << "column " << i << " level " << k;
       }
     }
