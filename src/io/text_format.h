@@ -66,7 +66,7 @@ class FreeForm {
 template <class... Items>
 std::string free_form(const Items&... items) {
   FreeForm f;
-  (f << ... << items);
+  ((f << items), ...);
   return f.str();
 }
 
