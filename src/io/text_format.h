@@ -13,22 +13,31 @@
 
 namespace kosa::io {
 
-// Free-form real: shortest round-trip digits, fixed layout for decimal
-// exponents -6..6, otherwise d.dddE+x; "+Inf", "-Inf", "NaN"; -0. keeps its sign.
+// Free-form real: the shortest digits that read back as x (the nearest of
+// that length, an exact tie going to the upper digit), in fixed layout for
+// decimal exponents -6..6, otherwise d.dddE+x; "+Inf", "-Inf", "NaN"; a set
+// sign bit always shows, so negative zero gives -0.
 std::string free_real(float x);
 // Free-form integer: the digits, a minus sign when negative.
 std::string free_int(int v);
 
-// Iw: right-justified in w columns, w asterisks when it does not fit.
+// The field renderers take w >= 1 (and d >= 1 for Ew.d), as every format of
+// the program does.  A number that does not fit is w asterisks, not an error;
+// "+Inf", "-Inf" and "NaN" are right-justified like numbers.
+
+// Iw: right-justified in w columns.
 std::string fmt_i(int v, int w);
-// Fw.d: exact decimal rounding (ties to even), the leading "0" dropped only
-// when the field is one column too narrow for it, else asterisks.
+// Fw.d: the float's exact value rounded to d decimals (ties to even), a minus
+// sign whenever the sign bit is set (-0.0004 in F10.3 is "    -0.000"), the
+// leading "0" of a magnitude below 1 dropped only when the field is exactly
+// one column too narrow for it.
 std::string fmt_f(float x, int w, int d);
-// Ew.d: 0.ddddddE+xx, exact decimal rounding; the leading "0" dropped when one
-// column too wide, else asterisks.
+// Ew.d: 0.d1...dE+xx, the exact value rounded to d significant digits (ties
+// to even, a carry raising the exponent), zero as 0.000000E+00; the leading
+// "0" dropped when the text is exactly one column too wide.
 std::string fmt_e(float x, int w, int d);
 // Aw: right-justified behind blanks when shorter than w, its leftmost w
-// characters when longer.
+// characters when longer.  An in-memory A4 target is fmt_a(text, 4).
 std::string fmt_a(std::string_view s, int w);
 
 // Builds one free-form record from its items: int (integer item), float (real

@@ -220,6 +220,8 @@ TEST(FormattedFixed, RoundsExactlyAndSignsNegativeZero) {
       {1234567.0f, 10, 3, "**********"},
       {0.5f, 10, 5, "   0.50000"},
       {1.0f, 10, 5, "   1.00000"},
+      {0.125f, 10, 3, "     0.125"},
+      {20.375f, 10, 3, "    20.375"},
       {0.125f, 5, 2, " 0.12"},          // exact halves go to the even digit
       {0.375f, 5, 2, " 0.38"},
       {2.5f, 3, 0, " 2."},
@@ -243,6 +245,7 @@ TEST(FormattedFixed, LeadingZeroGoesOnlyWhenOneColumnShort) {
 TEST(FormattedExponent, RoundsExactlyAndRaisesTheExponentOnCarry) {
   const FieldCase cases[] = {
       {1234.5678f, 15, 6, "   0.123457E+04"},
+      {1886.0f, 15, 6, "   0.188600E+04"},   // the solver's work size on the default grid
       {0.0f, 15, 6, "   0.000000E+00"},
       {-0.0f, 15, 6, "  -0.000000E+00"},
       {-0.001234567f, 15, 6, "  -0.123457E-02"},
