@@ -197,8 +197,14 @@ struct IntCase {
 
 TEST(FormattedInteger, RightJustifiesOrFillsWithAsterisks) {
   const IntCase cases[] = {
-      {0, 1, "0"},     {10, 1, "*"},         {-1, 1, "*"},      {1000, 3, "***"},
-      {-1234, 5, "-1234"}, {42, 5, "   42"}, {-7, 3, " -7"},    {std::numeric_limits<int>::min(), 11, "-2147483648"},
+      {0, 1, "0"},
+      {10, 1, "*"},
+      {-1, 1, "*"},
+      {1000, 3, "***"},
+      {-1234, 5, "-1234"},
+      {42, 5, "   42"},
+      {-7, 3, " -7"},
+      {std::numeric_limits<int>::min(), 11, "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt_i(c.v, c.w), c.text) << c.v << " I" << c.w;
 }
@@ -235,8 +241,12 @@ TEST(FormattedFixed, RoundsExactlyAndSignsNegativeZero) {
 
 TEST(FormattedFixed, LeadingZeroGoesOnlyWhenOneColumnShort) {
   const FieldCase cases[] = {
-      {0.25f, 5, 3, "0.250"}, {0.25f, 4, 3, ".250"},   {0.25f, 3, 3, "***"},
-      {-0.25f, 5, 3, "-.250"}, {-0.25f, 4, 3, "****"}, {0.99996f, 4, 3, "****"},  // "1.000" has no 0 to drop
+      {0.25f, 5, 3, "0.250"},
+      {0.25f, 4, 3, ".250"},
+      {0.25f, 3, 3, "***"},
+      {-0.25f, 5, 3, "-.250"},
+      {-0.25f, 4, 3, "****"},
+      {0.99996f, 4, 3, "****"},  // rounds to 1.000: no leading 0 to drop
       {0.4f, 1, 0, "."},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt_f(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
