@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench deps test-deps test-sanitize plot clean
+.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean
 
 all: build
 
@@ -47,10 +47,20 @@ test-sanitize: deps test-deps
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
-# Plots of a finished run (default: the run of `make run`).
+# The configuration fuzzers (clang, libFuzzer), each for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/ensure-packages fuzz
+	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# Pictures of a finished run (default: the run of `make run`), written beside
+# its control file or into PLOTDIR.
 CASE ?= run/testcase.ctl
 plot:
-	scripts/plot $(CASE)
+	@scripts/ensure-packages plot
+	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(CASE)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
