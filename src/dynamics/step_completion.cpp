@@ -1,5 +1,48 @@
+// End of every step: Robert-Asselin filter of the now level, rotation of the time levels, cooling-zone tracking.
 #include "dynamics/dynamics.h"
+#include "forcing/cases.h"
 
 namespace kosa {
-void complete_step(ModelState&, StepKind) {}
+
+namespace {
+
+// Robert (1966) / Asselin (1972) filter, fused with the rotation:
+//   now   <- now + eps (next - 2 now + past)      (filtered)
+//   past  <- filtered now,  now <- next,  next <- 0
+// Every point i = 1..nx, k = 1..nz, ghost points included.  The filtered value
+// goes straight into the past level, so each point is read and written once.
+static void filter_and_rotate_row(float* __restrict next, float* __restrict now, float* __restrict past, float eps,
+                                  int nx) {
+  for (int i = 1; i <= nx; ++i) {
+    const float n = now[i];
+    const float filtered = n + eps * (next[i] - 2.0f * n + past[i]);
+    past[i] = filtered;
+    now[i] = next[i];
+    next[i] = 0.0f;
+  }
+}
+
+void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const float eps = s.difus.eps;
+  for (int k = 1; k <= nz; ++k) filter_and_rotate_row(next.row(k), now.row(k), past.row(k), eps, nx);
+}
+
+}  // namespace
+
+void complete_step(ModelState& s, StepKind kind) {
+  // The fields in this order: u, v (only while rotation is on: otherwise v is
+  // never touched and stays zero), w, theta', and pi' in the compressible step
+  // (the anelastic step diagnoses pi' into pi_now itself).
+  filter_and_rotate(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past);
+  if (kind == StepKind::compressible && s.vwind.ivflag == 1) {
+    filter_and_rotate(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past);
+  }
+  filter_and_rotate(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past);
+  filter_and_rotate(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past);
+  if (kind == StepKind::compressible) filter_and_rotate(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past);
+  // The zone follows the gust front found in the new th_now at level 2.
+  if (s.coolzone_case.icoolzone == 1) coolzone_update(s);
+}
+
 }  // namespace kosa

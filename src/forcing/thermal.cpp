@@ -1,5 +1,41 @@
+// Thermal case: a warm (or, with delt < 0, cold) cosine-squared bubble in the initial theta'.
+//
+// Runs once at start-up when ithermal = 1, after sounding and zeroit.  The
+// bubble fills the ellipse of radii radx, radz around the centre column at
+// height zcnt and replaces what th_now and th_past held; nothing of it stays
+// as a forcing.
+#include <cmath>
+
 #include "forcing/cases.h"
+#include "state/boundary.h"
 
 namespace kosa {
-void thermal(ModelState&) {}
+
+void thermal(ModelState& s) {
+  const ThermalCase& t = s.thermal_case;
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const int ic = (nx + 1) / 2;  // an even nx puts the bubble on column nx/2
+  const float dx = s.grids.dx, dz = s.grids.dz;
+  const float pival = s.constants.pival;
+  for (int k = 2; k <= nz - 1; ++k) {
+    const float zr = ((static_cast<float>(k) - 1.5f) * dz - t.zcnt) / t.radz;
+    float* const now = s.ptemp.th_now.row(k);
+    float* const past = s.ptemp.th_past.row(k);
+    for (int i = 2; i <= nx - 1; ++i) {
+      const float xr = dx * static_cast<float>(i - ic) / t.radx;
+      const float rad = std::sqrt(xr * xr + zr * zr);
+      if (rad > 1.0f) {
+        now[i] = 0.0f;
+      } else {
+        // 0.5 delt (1 + cos(pi rad)) = delt cos^2(pi rad / 2): delt at the centre, 0 on the rim.
+        now[i] = 0.5f * t.delt * (1.0f + std::cos(pival * rad));
+        print(s, " ik ", i, k, " rad ", rad, " th ", now[i]);
+      }
+      past[i] = now[i];
+    }
+  }
+  scalarbc(s, s.ptemp.th_now);
+  scalarbc(s, s.ptemp.th_past);
+}
+
 }  // namespace kosa

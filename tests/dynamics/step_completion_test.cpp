@@ -1,0 +1,146 @@
+// The step completion: Robert-Asselin filter and rotation of the time levels, per step kind.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dynamics/dynamics.h"
+#include "support/state_fixture.h"
+
+namespace kosa {
+namespace {
+
+struct Levels {
+  Field2D *next, *now, *past;
+};
+
+struct Completion : ::testing::Test {
+  test::StateFixture f;
+  ModelState& s = f.s;
+  static constexpr int nx = 6, nz = 5;
+  void SetUp() override {
+    f.grid(nx, nz);
+    s.difus.eps = 0.1f;
+  }
+  Levels u() { return {&s.uwind.u_next, &s.uwind.u_now, &s.uwind.u_past}; }
+  Levels v() { return {&s.vwind.v_next, &s.vwind.v_now, &s.vwind.v_past}; }
+  Levels w() { return {&s.wwind.w_next, &s.wwind.w_now, &s.wwind.w_past}; }
+  Levels th() { return {&s.ptemp.th_next, &s.ptemp.th_now, &s.ptemp.th_past}; }
+  Levels pi() { return {&s.piprt.pi_next, &s.piprt.pi_now, &s.piprt.pi_past}; }
+  // Distinct values on every point of the capacity, so that a point beyond
+  // nx or nz that the completion touched would show.
+  static void fill(const Levels& l, float base) {
+    for (int k = 1; k <= nzm; ++k) {
+      for (int i = 1; i <= nxm; ++i) {
+        (*l.next)(i, k) = base + 0.25f * static_cast<float>(i) + static_cast<float>(k);
+        (*l.now)(i, k) = base - 0.5f * static_cast<float>(i * k);
+        (*l.past)(i, k) = base + 2.0f * static_cast<float>(k) - static_cast<float>(i);
+      }
+    }
+  }
+  struct Copy {
+    Field2D next, now, past;
+  };
+  static std::unique_ptr<Copy> copy(const Levels& l) {
+    auto c = std::make_unique<Copy>();
+    c->next = *l.next;
+    c->now = *l.now;
+    c->past = *l.past;
+    return c;
+  }
+};
+
+// after == filter and rotation of `before`, on exactly i = 1..nx, k = 1..nz.
+void expect_rotated(const Completion::Copy& before, const Levels& after, float eps, int nx, int nz,
+                    const std::string& name) {
+  for (int k = 1; k <= nzm; ++k) {
+    for (int i = 1; i <= nxm; ++i) {
+      const bool active = i <= nx && k <= nz;
+      const float n = before.now(i, k);
+      const float filtered = n + eps * (before.next(i, k) - 2.0f * n + before.past(i, k));
+      ASSERT_EQ((*after.past)(i, k), active ? filtered : before.past(i, k)) << name << " past " << i << "," << k;
+      ASSERT_EQ((*after.now)(i, k), active ? before.next(i, k) : before.now(i, k)) << name << " now " << i << "," << k;
+      ASSERT_EQ((*after.next)(i, k), active ? 0.0f : before.next(i, k)) << name << " next " << i << "," << k;
+    }
+  }
+}
+
+void expect_untouched(const Completion::Copy& before, const Levels& after, const std::string& name) {
+  for (int k = 1; k <= nzm; ++k) {
+    for (int i = 1; i <= nxm; ++i) {
+      ASSERT_EQ((*after.next)(i, k), before.next(i, k)) << name;
+      ASSERT_EQ((*after.now)(i, k), before.now(i, k)) << name;
+      ASSERT_EQ((*after.past)(i, k), before.past(i, k)) << name;
+    }
+  }
+}
+
+struct KindCase {
+  const char* name;
+  StepKind kind;
+  int ivflag;
+  bool v_rotated, pi_rotated;
+};
+
+class FieldSets : public Completion, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(FieldSets, FiltersAndRotatesExactlyTheFieldsOfTheStepKindOverGhostPointsToo) {
+  const KindCase& c = GetParam();
+  s.vwind.ivflag = c.ivflag;
+  const Levels all[] = {u(), v(), w(), th(), pi()};
+  const char* names[] = {"u", "v", "w", "th", "pi"};
+  std::vector<std::unique_ptr<Copy>> before;
+  for (int n = 0; n < 5; ++n) {
+    fill(all[n], 10.0f * static_cast<float>(n + 1));
+    before.push_back(copy(all[n]));
+  }
+  complete_step(s, c.kind);
+  const bool rotated[] = {true, c.v_rotated, true, true, c.pi_rotated};
+  for (int n = 0; n < 5; ++n) {
+    if (rotated[n]) {
+      expect_rotated(*before[n], all[n], 0.1f, nx, nz, names[n]);
+    } else {
+      expect_untouched(*before[n], all[n], names[n]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FieldSets,
+    ::testing::Values(KindCase{"CompressibleWithoutRotation", StepKind::compressible, 0, false, true},
+                      KindCase{"CompressibleWithRotation", StepKind::compressible, 1, true, true},
+                      KindCase{"AnelasticLeavesPiToItsSolve", StepKind::anelastic, 0, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Completion, ZeroEpsKeepsTheNowLevelAsItWas) {
+  s.difus.eps = 0.0f;
+  fill(th(), 3.0f);
+  auto before = copy(th());
+  complete_step(s, StepKind::compressible);
+  for (int k = 1; k <= nz; ++k)
+    for (int i = 1; i <= nx; ++i) ASSERT_EQ(s.ptemp.th_past(i, k), before->now(i, k));
+}
+
+TEST_F(Completion, EqualLevelsPassTheFilterUnchangedForAnyEps) {
+  for (float eps : {0.005f, 0.3f, 1.0f}) {
+    s.difus.eps = eps;
+    for (int k = 1; k <= nz; ++k) {
+      for (int i = 1; i <= nx; ++i) {
+        const float x = 0.1f * static_cast<float>(i) - 7.3f * static_cast<float>(k);
+        s.ptemp.th_next(i, k) = s.ptemp.th_now(i, k) = s.ptemp.th_past(i, k) = x;
+      }
+    }
+    complete_step(s, StepKind::compressible);
+    for (int k = 1; k <= nz; ++k) {
+      for (int i = 1; i <= nx; ++i) {
+        const float x = 0.1f * static_cast<float>(i) - 7.3f * static_cast<float>(k);
+        ASSERT_EQ(s.ptemp.th_past(i, k), x) << eps;
+        ASSERT_EQ(s.ptemp.th_now(i, k), x) << eps;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kosa

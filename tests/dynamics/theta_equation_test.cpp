@@ -1,0 +1,155 @@
+// The theta' equation: its surface-flux and cooling-zone terms, and a quiet atmosphere.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "dynamics/dynamics.h"
+#include "support/state_fixture.h"
+
+namespace kosa {
+namespace {
+
+// A calm base state with diffusion off, so that one theta' update shows the
+// forcing terms alone: no wind, theta' only where a test puts it.
+struct ThetaTerms : ::testing::Test {
+  test::StateFixture f;
+  ModelState& s = f.s;
+  static constexpr int nx = 8, nz = 7;
+  void SetUp() override {
+    f.grid(nx, nz);
+    f.base_state();
+    s.difus.dkx = 0.0f;
+    s.difus.dkz = 0.0f;
+  }
+  void set_surface_flux(float ground_minus_air) {
+    HeatfluxCase& hf = s.heatflux_case;
+    hf.ishflux = 1;
+    hf.cdh = 0.0072f;
+    for (int i = 1; i <= nx; ++i) {
+      hf.tsurf[i] = s.base.tinit[2] + ground_minus_air;
+      hf.addflx[i] = 1.0f;
+    }
+  }
+  void set_wind_at_level_2(float u) {
+    for (int i = 1; i <= nx; ++i) s.uwind.u_now(i, 2) = u;
+  }
+};
+
+struct FluxCase {
+  const char* name;
+  float ground_minus_air;
+  float wind;            // u at both faces of every lowest cell
+  float speed_factor2;   // what sqrt() must see: V^2 + (2 sqrt(dT))^2, 0 for no flux
+};
+
+class SurfaceFlux : public ThetaTerms, public ::testing::WithParamInterface<FluxCase> {};
+
+TEST_P(SurfaceFlux, HeatsTheLowestLevelFromTheGroundAirDifference) {
+  const FluxCase& c = GetParam();
+  set_surface_flux(c.ground_minus_air);
+  set_wind_at_level_2(c.wind);
+  theta_update(s);
+  const float d2t = s.grids.d2t, dz = s.grids.dz;
+  const float dT = c.ground_minus_air > 0.0f ? c.ground_minus_air : 0.0f;
+  const float want = c.speed_factor2 == 0.0f ? 0.0f : d2t * 0.0072f * 1.0f * dT * std::sqrt(c.speed_factor2) / dz;
+  for (int i = 2; i <= nx - 1; ++i) {
+    EXPECT_EQ(s.ptemp.th_next(i, 2), want) << i;
+    EXPECT_EQ(s.ptemp.th_next(i, 3), 0.0f) << "only the lowest level";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurfaceFlux,
+    ::testing::Values(FluxCase{"CalmAirGetsTheFiveMetreFloor", 4.0f, 0.0f, 25.0f + 16.0f},  // sqrt(41)
+                      FluxCase{"EightMetresPerSecondBeatTheFloor", 4.0f, 8.0f, 64.0f + 16.0f},
+                      FluxCase{"WindFromTheWestCountsByItsSize", 4.0f, -8.0f, 64.0f + 16.0f},
+                      FluxCase{"GroundCoolerThanAirGivesNoFlux", -3.0f, 8.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ThetaTerms, SurfaceFluxSeesTheAirOfThePastLevelAndTheColumnMultiplier) {
+  set_surface_flux(4.0f);
+  for (int i = 1; i <= nx; ++i) {
+    s.ptemp.th_past(i, 2) = 1.0f;  // air 1 K warmer: dT = 3
+    s.ptemp.th_now(i, 2) = 3.5f;   // must not count
+  }
+  s.heatflux_case.addflx[4] = 1.05f;
+  theta_update(s);
+  const float d2t = s.grids.d2t, dz = s.grids.dz;
+  const float s3 = 2.0f * std::sqrt(3.0f);
+  const float flux = d2t * 0.0072f * 1.0f * 3.0f * std::sqrt(25.0f + s3 * s3) / dz;
+  const float flux4 = d2t * 0.0072f * 1.05f * 3.0f * std::sqrt(25.0f + s3 * s3) / dz;
+  // With no wind theta' keeps its past value plus the flux.
+  EXPECT_EQ(s.ptemp.th_next(3, 2), 1.0f + flux);
+  EXPECT_EQ(s.ptemp.th_next(4, 2), 1.0f + flux4);
+}
+
+TEST_F(ThetaTerms, CoolingZoneRelaxesThePastLevelInsideItsInclusiveEdges) {
+  CoolzoneCase& cz = s.coolzone_case;
+  cz.icoolzone = 1;
+  cz.icooll = 3;
+  cz.icoolr = 5;
+  cz.cz_depth = 625.0f;  // exactly the height of level 4
+  cz.cz_ampl = 4.5f;
+  cz.cz_rinv = 1.0f / 600.0f;
+  for (int k = 1; k <= nz; ++k) {
+    for (int i = 1; i <= nx; ++i) {
+      s.ptemp.th_past(i, k) = -1.0f;
+      s.ptemp.th_now(i, k) = 0.0f;  // the now level plays no part in the relaxation
+    }
+  }
+  s.ptemp.th_past(4, 3) = -4.5f;  // already at the target
+  theta_update(s);
+  const float d2t = s.grids.d2t;
+  const float cooled = -1.0f - d2t * cz.cz_rinv * (4.5f + -1.0f);
+  for (int k = 2; k <= nz - 1; ++k) {
+    for (int i = 2; i <= nx - 1; ++i) {
+      const bool inside = i >= 3 && i <= 5 && k <= 4;
+      float want = inside ? cooled : -1.0f;
+      if (i == 4 && k == 3) want = -4.5f;
+      EXPECT_EQ(s.ptemp.th_next(i, k), want) << i << "," << k;
+    }
+  }
+}
+
+TEST_F(ThetaTerms, ZoneReachingBeyondTheInteriorCoolsOnlyInteriorColumns) {
+  CoolzoneCase& cz = s.coolzone_case;
+  cz.icoolzone = 1;
+  cz.icooll = -40;  // the zone update sets no lower bound
+  cz.icoolr = nx + 5;
+  cz.cz_depth = 10000.0f;
+  cz.cz_ampl = 4.5f;
+  cz.cz_rinv = 1.0f / 600.0f;
+  theta_update(s);
+  for (int k = 2; k <= nz - 1; ++k)
+    for (int i = 2; i <= nx - 1; ++i) EXPECT_LT(s.ptemp.th_next(i, k), 0.0f);
+  // Ghost points are the copies of scalarbc, nothing more.
+  EXPECT_EQ(s.ptemp.th_next(1, 3), s.ptemp.th_next(2, 3));
+  EXPECT_EQ(s.ptemp.th_next(nx, 3), s.ptemp.th_next(nx - 1, 3));
+}
+
+TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
+  s.heatsrc_case.hsrc(3, 4) = 0.05f;
+  s.heatsrc_case.h_fac = 1.25f;
+  s.seabreeze_case.sb_hsrc(3, 4) = 0.0002f;
+  s.seabreeze_case.sb_fac = -0.5f;
+  s.grids.d2t = 2.0f;
+  theta_update(s);
+  const float d2t = 2.0f;
+  EXPECT_EQ(s.ptemp.th_next(3, 4), 0.0f + d2t * 0.05f * 1.25f + d2t * 0.0002f * -0.5f);
+  EXPECT_EQ(s.ptemp.th_next(4, 4), 0.0f);
+}
+
+TEST_F(ThetaTerms, QuietAtmosphereKeepsThetaExactlyZero) {
+  s.difus.dkx = 500.0f;
+  s.difus.dkz = 100.0f;
+  for (int linear : {0, 1}) {
+    s.model.linear = linear;
+    theta_update(s);
+    for (int k = 1; k <= nz; ++k)
+      for (int i = 1; i <= nx; ++i) ASSERT_EQ(s.ptemp.th_next(i, k), 0.0f) << linear;
+  }
+}
+
+}  // namespace
+}  // namespace kosa
