@@ -129,7 +129,8 @@ int NamelistReader::get() {
       std::memmove(context_.data(), context_.data() + 20, context_.size() - 20);
       context_size_ -= 20;
     }
-    context_[context_size_++] = static_cast<char>(c);
+    // A NUL would cut the diagnostic short wherever it is passed on as C text.
+    context_[context_size_++] = c == 0 ? ' ' : static_cast<char>(c);
   }
   return c;
 }
@@ -271,17 +272,19 @@ GroupOutcome NamelistReader::read_group(std::string_view group, std::span<const 
     get();
     skip_blanks();  // comments are not skipped here: "!" would be the value
     if (peek() == kEnd) return GroupOutcome::end_of_input;
-    std::visit(
-        [&](auto* target) {
-          if constexpr (std::is_same_v<decltype(target), std::string*>) {
-            read_character(*target, part);
-          } else if constexpr (std::is_same_v<decltype(target), int*>) {
-            read_integer(*target);
-          } else {
-            read_real(*target);
-          }
-        },
-        found->target);
+    if (!is_separator(peek())) {  // a value that is empty is null
+      std::visit(
+          [&](auto* target) {
+            if constexpr (std::is_same_v<decltype(target), std::string*>) {
+              read_character(*target, part);
+            } else if constexpr (std::is_same_v<decltype(target), int*>) {
+              read_integer(*target);
+            } else {
+              read_real(*target);
+            }
+          },
+          found->target);
+    }
     assigned = true;
 
     skip_blanks();
