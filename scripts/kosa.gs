@@ -1,0 +1,535 @@
+* kosa.gs: pictures of a finished kosa run, drawn by GrADS in batch mode.
+*
+*   grads -blc "run scripts/kosa.gs MODE CASE.ctl OUT.png [ZTOP]"
+*
+* MODE is one of
+*   last    theta' shaded, u' contoured (upper frame) and w contoured (lower
+*           frame), at the last output time
+*   panel   theta' shaded and u' contoured at six output times up to the last,
+*           all on the same shading and contour levels
+*   series  the largest |theta'|, |u'| and |w| over the section, against time
+* ZTOP is the top of the cross-sections in km, "all" for the whole column, or
+* "auto" (the default): a little above the highest level at which theta', u'
+* or w reaches a tenth of its largest value at the last output time.
+* scripts/plot runs all three; this script can also be run by hand.
+*
+* The model's x-z section is a GrADS grid whose x axis GrADS takes for a
+* longitude and whose z axis it takes for a pressure-like level: the axes are
+* relabelled in plain km ("set xlab %g", "set ylab %g"), the level axis is kept
+* linear ("set zlog off") and, since the levels increase, z is drawn upward.
+* The y axis is a single dummy point and stays fixed.
+
+function main(args)
+  mode = subwrd(args, 1)
+  ctl = subwrd(args, 2)
+  out = subwrd(args, 3)
+  ztop = subwrd(args, 4)
+  if (mode = '' | ctl = '' | out = '')
+    say 'kosa.gs: usage: run kosa.gs last|panel|series CASE.ctl OUT.png [ZTOP_KM]'
+    'quit'
+    return
+  endif
+  if (openrun(ctl) != 0)
+    'quit'
+    return
+  endif
+  if (ztop = '' | ztop = 'auto')
+    ztop = autotop()
+  endif
+  if (ztop = 'all')
+    ztop = ''
+  endif
+  _ktop = _nz
+  if (ztop != '')
+    _ktop = level(ztop)
+  endif
+* Height labels at a round step, about four of them.
+  'set z '_ktop
+  'q dims'
+  line = sublin(result, 4)
+  zmax = subwrd(line, 6)
+  _zlint = interval(zmax * 5 / 4)
+  if (mode = 'last')
+    rc = last(ztop)
+  else
+    if (mode = 'panel')
+      rc = panel(ztop)
+    else
+      if (mode = 'series')
+        rc = series()
+      else
+        say 'kosa.gs: unknown mode 'mode
+        rc = 1
+      endif
+    endif
+  endif
+  if (rc = 0)
+    'printim 'out' x1100 y850 white'
+    say 'kosa.gs: 'result
+  endif
+  'quit'
+return
+
+* Opens the control file and learns the grid, the times and the case name.
+function openrun(ctl)
+  'open 'ctl
+  if (rc != 0)
+    say 'kosa.gs: cannot open 'ctl
+    return 1
+  endif
+  'q file'
+  sizes = sublin(result, 5)
+  _nx = subwrd(sizes, 3)
+  _nz = subwrd(sizes, 9)
+  _nt = subwrd(sizes, 12)
+  if (_nt < 1 | _nz < 1 | _nx < 1)
+    say 'kosa.gs: 'ctl' holds no output time'
+    return 1
+  endif
+* The case name is the file name without its directory and ".ctl".
+  _case = ctl
+  i = 1
+  c = substr(ctl, i, 1)
+  while (c != '')
+    if (c = '/')
+      _case = substr(ctl, i + 1, 999)
+    endif
+    i = i + 1
+    c = substr(ctl, i, 1)
+  endwhile
+  n = math_strlen(_case)
+  if (n > 4 & substr(_case, n - 3, 4) = '.ctl')
+    _case = substr(_case, 1, n - 4)
+  endif
+* The lowest level, where the sections begin.
+  'set z 1'
+  'q dims'
+  line = sublin(result, 4)
+  _zbot = subwrd(line, 6)
+* Minutes between output times, from the time axis of the control file.
+  _tinc = 0
+  'q ctlinfo'
+  i = 1
+  line = sublin(result, i)
+  while (line != '')
+    if (subwrd(line, 1) = 'tdef')
+      step = subwrd(line, 5)
+      _tinc = minutes(step)
+    endif
+    i = i + 1
+    line = sublin(result, i)
+  endwhile
+  'set grads off'
+  'set timelab off'
+  'set grid off'
+  'set mproj off'
+  'set zlog off'
+  'set xlab %g'
+  'set ylab %g'
+  'set xlopts 1 3 0.11'
+  'set ylopts 1 3 0.11'
+  'set clopts -1 3 0.08'
+  'set rgb 16 5 48 97'
+  'set rgb 17 33 102 172'
+  'set rgb 18 67 147 195'
+  'set rgb 19 146 197 222'
+  'set rgb 20 209 229 240'
+  'set rgb 21 255 255 255'
+  'set rgb 22 253 219 199'
+  'set rgb 23 244 165 130'
+  'set rgb 24 214 96 77'
+  'set rgb 25 178 24 43'
+  'set rgb 26 103 0 31'
+return 0
+
+* "5mn", "1hr" or "1dy" in minutes; 0 for anything else.
+function minutes(step)
+  i = 1
+  num = ''
+  c = substr(step, i, 1)
+  while (c >= '0' & c <= '9' & c != '')
+    num = num % c
+    i = i + 1
+    c = substr(step, i, 1)
+  endwhile
+  if (num = '')
+    return 0
+  endif
+  unit = substr(step, i, 2)
+  if (unit = 'mn')
+    return num
+  endif
+  if (unit = 'hr')
+    return num * 60
+  endif
+  if (unit = 'dy')
+    return num * 1440
+  endif
+return 0
+
+* The model time of output time t, as text.
+function when(t)
+  if (_tinc > 0)
+    return 't = 'math_format('%g', (t - 1) * _tinc)' min'
+  endif
+  'set t 't
+  'q time'
+return subwrd(result, 3)
+
+* The index of the lowest level at or above height h (km).
+function level(h)
+  if (valnum(h) = 0)
+    say 'kosa.gs: not a height in km: 'h
+    return _nz
+  endif
+  'set lev '_zbot' 'h
+  'q dims'
+  line = sublin(result, 4)
+  k = subwrd(line, 13)
+  if (k = '')
+    k = subwrd(line, 9)
+  endif
+  kk = math_int(k)
+  if (kk < k)
+    kk = kk + 1
+  endif
+  if (kk > _nz)
+    kk = _nz
+  endif
+  if (kk < 2)
+    kk = 2
+  endif
+return kk
+
+* Sets the section: all x, the one y, z up to level _ktop.
+function section()
+  'set x 1 '_nx
+  'set y 1'
+  'set z 1 '_ktop
+  'set ylint '_zlint
+return
+
+* The top of the sections for "auto", in whole km ('' for the whole column).
+function autotop()
+  'set t '_nt
+  'set y 1'
+  'set x 1'
+  'set z 1 '_nz
+  column = absmax('lev')
+  top = 0
+  f.1 = 'thp'
+  f.2 = 'up'
+  f.3 = 'w'
+  j = 1
+  while (j <= 3)
+    'set x 1 '_nx
+    big = absmax(f.j)
+    if (big > 0)
+      'set x 1'
+      h = absmax('maskout(lev, max(abs('f.j'), x=1, x='_nx') - 'big / 10')')
+      if (h > top)
+        top = h
+      endif
+    endif
+    j = j + 1
+  endwhile
+  if (top <= 0)
+    return ''
+  endif
+  top = math_int(1.25 * top) + 1
+  if (top >= column)
+    return ''
+  endif
+return top
+
+* Largest |field| over the section at time t.
+function amax(field, t, ztop)
+  'set t 't
+  rc = section()
+  big = absmax(field)
+return big
+
+* Largest absolute value of an expression over the dimensions that are set.
+function absmax(expr)
+  'set gxout stat'
+  'd 'expr
+  i = 1
+  line = sublin(result, i)
+  big = 0
+  while (line != '')
+    if (subwrd(line, 1) = 'Min,')
+      lo = subwrd(line, 4)
+      hi = subwrd(line, 5)
+      if (lo < 0)
+        lo = -lo
+      endif
+      if (hi < 0)
+        hi = -hi
+      endif
+      big = lo
+      if (hi > big)
+        big = hi
+      endif
+    endif
+    i = i + 1
+    line = sublin(result, i)
+  endwhile
+return big
+
+* The interval of five symmetric levels that cover +-big: 1, 1.5, 2, 2.5, 3,
+* 4, 5, 6 or 8 times a power of ten.
+function interval(big)
+  if (big <= 0)
+    return 1
+  endif
+  n.1 = 1
+  n.2 = 1.5
+  n.3 = 2
+  n.4 = 2.5
+  n.5 = 3
+  n.6 = 4
+  n.7 = 5
+  n.8 = 6
+  n.9 = 8
+  raw = big / 5
+  e = math_log10(raw)
+  e = math_int(e)
+  p = math_pow(10, e)
+  m = raw / p
+  c = 10
+  j = 9
+  while (j >= 1)
+    if (m <= n.j)
+      c = n.j
+    endif
+    j = j - 1
+  endwhile
+return math_format('%.6g', c * p)
+
+* "-5c -4c ... -c" or "c ... 5c".
+function levels(c, sign)
+  s = ''
+  j = 1
+  while (j <= 5)
+    if (sign < 0)
+      s = s' 'math_format('%.6g', -(6 - j) * c)
+    else
+      s = s' 'math_format('%.6g', j * c)
+    endif
+    j = j + 1
+  endwhile
+return s
+
+* theta' shaded on +-c ... +-5c, white between -c and c.
+function shade(c)
+  'set gxout shaded'
+  'set clevs 'levels(c, -1)' 'levels(c, 1)
+  'set ccols 16 17 18 19 20 21 22 23 24 25 26'
+  'd thp'
+return
+
+* A field contoured on +-c ... +-5c, dashed where negative, no zero line.
+function contour(field, c)
+  'set gxout contour'
+  'set clab on'
+  'set ccolor 1'
+  'set cthick 4'
+  'set cstyle 3'
+  'set clevs 'levels(c, -1)
+  'd 'field
+  'set gxout contour'
+  'set clab on'
+  'set ccolor 1'
+  'set cthick 4'
+  'set cstyle 1'
+  'set clevs 'levels(c, 1)
+  'd 'field
+return
+
+* A colour bar for the shading, centred below the frames at height y.
+function colorbar(c, y)
+  w = 0.55
+  x = 5.5 - 5.5 * w
+  'set strsiz 0.1'
+  'set string 1 tc 3'
+  j = 16
+  while (j <= 26)
+    'set line 'j
+    'draw recf 'x' 'y' 'x + w' 'y + 0.18
+    'set line 1 1 3'
+    'draw rec 'x' 'y' 'x + w' 'y + 0.18
+    if (j < 26)
+      k = j - 21
+      if (k < 0)
+        v = math_format('%.6g', k * c)
+      else
+        v = math_format('%.6g', (k + 1) * c)
+      endif
+      'draw string 'x + w' 'y - 0.05' 'v
+    endif
+    x = x + w
+    j = j + 1
+  endwhile
+  'set string 1 l 3'
+  'draw string 'x + 0.1' 'y + 0.09' K'
+return
+
+* Axis titles of the frame drawn last.
+function axes(xtitle, ztitle)
+  'set strsiz 0.12'
+  if (xtitle = 1)
+    'draw xlab x (km)'
+  endif
+  if (ztitle = 1)
+    'draw ylab z (km)'
+  endif
+return
+
+function caption(x, y, text, size)
+  'set strsiz 'size
+  'set string 1 c 4'
+  'draw string 'x' 'y' 'text
+return
+
+function last(ztop)
+  t = _nt
+  big = amax('thp', t, ztop)
+  cth = interval(big)
+  big = amax('up', t, ztop)
+  cu = interval(big)
+  big = amax('w', t, ztop)
+  cw = interval(big)
+  'set t 't
+  rc = section()
+  time = when(t)
+  rc = caption(5.5, 8.15, _case": `3z`0' (K) shaded, "time, 0.18)
+
+  'set parea 1.0 10.5 4.8 7.6'
+  rc = shade(cth)
+  rc = contour('up', cu)
+  rc = axes(0, 1)
+  rc = caption(5.75, 7.75, "u' (m/s) contoured every "cu" m/s, dashed below zero", 0.13)
+
+  'set parea 1.0 10.5 1.3 4.1'
+  rc = shade(cth)
+  rc = contour('w', cw)
+  rc = axes(1, 1)
+  rc = caption(5.75, 4.25, 'w (m/s) contoured every 'cw' m/s, dashed below zero', 0.13)
+
+  rc = colorbar(cth, 0.35)
+return 0
+
+function panel(ztop)
+* Six output times spread evenly up to the last (all of them when fewer).
+  n = 6
+  if (_nt < n)
+    n = _nt
+  endif
+  j = 1
+  big = 0
+  bigu = 0
+  while (j <= n)
+    tt.j = math_nint(_nt - (n - j) * (_nt - 1) / n)
+    if (n = _nt)
+      tt.j = j
+    endif
+    b = amax('thp', tt.j, ztop)
+    if (b > big)
+      big = b
+    endif
+    b = amax('up', tt.j, ztop)
+    if (b > bigu)
+      bigu = b
+    endif
+    j = j + 1
+  endwhile
+  cth = interval(big)
+  cu = interval(bigu)
+  rc = caption(5.5, 8.2, _case": `3z`0' (K) shaded, u' (m/s) contoured every "cu" m/s", 0.17)
+
+  j = 1
+  while (j <= n)
+    col = math_mod(j - 1, 2)
+    row = math_int((j - 1) / 2)
+    x1 = 0.8 + col * 5.1
+    x2 = x1 + 4.6
+    y2 = 7.6 - row * 2.3
+    y1 = y2 - 1.75
+    'set t 'tt.j
+    rc = section()
+    'set parea 'x1' 'x2' 'y1' 'y2
+    rc = shade(cth)
+    rc = contour('up', cu)
+    xt = 0
+    if (j + 2 > n)
+      xt = 1
+    endif
+    zt = 0
+    if (col = 0)
+      zt = 1
+    endif
+    rc = axes(xt, zt)
+    time = when(tt.j)
+    rc = caption((x1 + x2) / 2, y2 + 0.13, time, 0.12)
+    j = j + 1
+  endwhile
+  rc = colorbar(cth, 0.3)
+return 0
+
+function series()
+  if (_nt < 2)
+    say 'kosa.gs: one output time only, no time series'
+    return 1
+  endif
+  'set x 1'
+  'set y 1'
+  'set z 1'
+  'set t 1 '_nt
+* Five evenly spaced labels of the time axis in model minutes.
+  labels = ''
+  j = 0
+  while (j <= 4)
+    if (_tinc > 0)
+      v = math_format('%g', j * (_nt - 1) * _tinc / 4)
+    else
+      v = ''
+    endif
+    if (j = 0)
+      labels = v
+    else
+      labels = labels' | 'v
+    endif
+    j = j + 1
+  endwhile
+  rc = caption(5.5, 8.2, _case': largest values over the section', 0.17)
+  f.1 = 'thp'
+  u.1 = "`3z`0'| (K)"
+  f.2 = 'up'
+  u.2 = "u'| (m/s)"
+  f.3 = 'w'
+  u.3 = 'w| (m/s)'
+  j = 1
+  while (j <= 3)
+    expr = 'max(max(abs('f.j'), x=1, x='_nx'), z=1, z='_nz')'
+    hi = absmax(expr)
+    if (hi <= 0)
+      hi = 1
+    endif
+    y2 = 7.55 - (j - 1) * 2.35
+    'set parea 1.2 10.3 'y2 - 1.65' 'y2
+    'set gxout line'
+    'set vrange 0 'hi * 1.05
+    'set cmark 0'
+    'set ccolor 1'
+    'set cthick 5'
+    'set xlab auto'
+    'set xlabs 'labels
+    'set ylab %g'
+    'set ylint 'interval(hi)
+    'd 'expr
+    rc = caption(5.75, y2 + 0.17, 'max |'u.j, 0.13)
+    j = j + 1
+  endwhile
+  'set strsiz 0.12'
+  'draw xlab model time (min)'
+return 0
