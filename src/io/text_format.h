@@ -46,28 +46,36 @@ std::string fmt_a(std::string_view s, int w);
 // the model does not compute in.
 class FreeForm {
  public:
+  FreeForm() : line_(&own_) {}
+  // Builds into `buffer`, emptied first; its capacity is reused, so a record
+  // built into a long-lived buffer allocates nothing once the buffer has grown.
+  explicit FreeForm(std::string& buffer) : line_(&buffer) { buffer.clear(); }
+  FreeForm(const FreeForm&) = delete;
+  FreeForm& operator=(const FreeForm&) = delete;
+
   FreeForm& operator<<(int v) { return number(free_int(v)); }
   FreeForm& operator<<(float x) { return number(free_real(x)); }
   FreeForm& operator<<(double) = delete;
   FreeForm& operator<<(std::string_view s) {
-    line_ += last_was_text_ ? "" : " ";
-    line_ += s;
+    if (!last_was_text_) *line_ += ' ';
+    *line_ += s;
     last_was_text_ = true;
     return *this;
   }
   FreeForm& operator<<(const char* s) { return *this << std::string_view(s); }
   FreeForm& operator<<(const std::string& s) { return *this << std::string_view(s); }
 
-  const std::string& str() const { return line_; }
+  const std::string& str() const { return *line_; }
 
  private:
   FreeForm& number(const std::string& digits) {
-    line_ += ' ';  // the leading blank of the record, or the separator
-    line_ += digits;
+    *line_ += ' ';  // the leading blank of the record, or the separator
+    *line_ += digits;
     last_was_text_ = false;
     return *this;
   }
-  std::string line_;
+  std::string own_;
+  std::string* line_;
   // False at the start: the record's leading blank is written like a separator.
   bool last_was_text_ = false;
 };

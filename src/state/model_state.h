@@ -214,6 +214,7 @@ struct Units {
   std::istream* input = nullptr;   // standard input (the namelist)
   io::TextFile ctl;                // unit 44, the control file
   io::RecordFile dat;              // unit 66, the data file
+  std::string line;                // buffer of the free-form record being built
 };
 
 struct ModelState {
@@ -251,7 +252,9 @@ std::unique_ptr<ModelState> make_model_state();
 // One free-form record on standard output.
 template <class... Items>
 void print(ModelState& s, const Items&... items) {
-  s.units.console->record(io::free_form(items...));
+  io::FreeForm record(s.units.line);
+  ((record << items), ...);
+  s.units.console->record(record.str());
 }
 
 }  // namespace kosa
