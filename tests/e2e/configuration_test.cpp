@@ -1,0 +1,195 @@
+// The configuration on the real binary: name lines, confirmations, echo, stops, refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/run_kosa.h"
+
+namespace kosa {
+namespace {
+
+using test::namelist;
+using test::run_kosa;
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+std::string name_lines(const std::string& casename, const std::string& stem) {
+  return " casename is " + padded(casename) + "\r\n ctlfile is " + padded(stem + ".ctl") + "\r\n datfile is " +
+         padded(stem + ".dat") + "\r\n";
+}
+
+std::string confirmations(std::initializer_list<const char*> groups) {
+  std::string text;
+  for (const char* g : groups) text += std::string("Namelist ") + g + " sucessfully read.\r\n";
+  return text;
+}
+
+const std::string kAllConfirmations =
+    confirmations({"grid_run", "framework", "numerics", "environ", "thermal", "surface_flux", "streamfunction",
+                   "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"});
+
+const std::string kSeparator = "  ========================================= \r\n";
+
+const std::string kGeneralEcho = kSeparator + "  input parameters to KOSA model \r\n" + kSeparator +
+                                 "  BYTESWAP =  0.  =1 if byteswapping needed\r\n"
+                                 "  NX =  101  number of horizontal grid points\r\n"
+                                 "  NZ =  84  number of vertical grid points\r\n"
+                                 "  DX =  1000.  horizontal grid spacing (m)\r\n"
+                                 "  DZ =  250.  vertical grid spacing (m)\r\n"
+                                 "  DT =  1.  time step (s)\r\n"
+                                 "  TIMEND =  7200.  model runtime (s)\r\n"
+                                 "  PLOT =  300.  plotting interval (s)\r\n"
+                                 "  IPRESSURE =  0  output pressure decomps \r\n"
+                                 "  IANELASTIC =  0  anelastic=1 compressible=0\r\n"
+                                 "  CSND =  50.  sound speed (m/s)\r\n"
+                                 "  CSTAR =  50.  gravity wave speed for boundary (m/s)\r\n"
+                                 "  DKX =  500.  horizontal diffusion (m*m/s)\r\n"
+                                 "  DKZ =  100.  vertical diffusion (m*m/s)\r\n"
+                                 "  EPS =  0.005  leapfrog time filter (ndim)\r\n"
+                                 "  BVPBL =  0.01  PBL BV freq (1/s)\r\n"
+                                 "  PBLD =  2000.  PBL depth (m)\r\n"
+                                 "  BVTROPO =  0.01  free tropospheric BV freq (1/s)\r\n"
+                                 "  TROPO =  12000.  tropopause height (m)\r\n"
+                                 "  BVSTRAT =  0.02  stratospheric BV freq (1/s)\r\n"
+                                 "  PSURF =  965.  surface pressure (mb)\r\n"
+                                 "  USURF =  0.  surface wind speed (m/s)\r\n"
+                                 "    1st layer shear  0.  (1/s); depth  3000.  m\r\n"
+                                 "    2nd layer shear  0.  (1/s); depth  1500.  m\r\n"
+                                 "    3rd layer shear  0.  (1/s)\r\n" +
+                                 kSeparator;
+
+const std::string kSeabreezeEcho = "  Rotunno seabreeze heat source activated \r\n"
+                                   "   SB_AMPL =  0.000175  heat source amplitude (K/s)\r\n"
+                                   "   SB_X0 =  1000.  horizontal factor (m)\r\n"
+                                   "   SB_Z0 =  1000.  vertical depth (m)\r\n"
+                                   "   SB_PERIOD =  1.  source period (days)\r\n"
+                                   "   SB_LATITUDE =  60.  latitude (degrees)\r\n"
+                                   "   SB_LINEAR =  1.  1=linearize model \r\n" +
+                                   kSeparator;
+
+const std::string kErrorBlock = "  *********************************************** \r\n"
+                                "  THERE WAS AN ERROR READING THE INPUT NAMELIST.\r\n"
+                                "  The model will not run.\r\n"
+                                "  *********************************************** \r\n";
+
+bool no_files_in(const std::string& dir) { return std::filesystem::is_empty(dir); }
+
+TEST(Configuration, EmptyGroupsGiveTheDefaultNameLinesConfirmationsAndEcho) {
+  const auto r = run_kosa(namelist({}));
+  const std::string expected = name_lines("testcase", "testcase") + kAllConfirmations + kGeneralEcho + kSeabreezeEcho;
+  EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+  EXPECT_TRUE(std::filesystem::exists(r.workdir + "/testcase.ctl"));
+  EXPECT_TRUE(std::filesystem::exists(r.workdir + "/testcase.dat"));
+}
+
+TEST(Configuration, NoActiveCaseStopsAfterTheWholeEchoWithoutFiles) {
+  const auto r = run_kosa(namelist({{"rotunno_seabreeze", "iseabreeze = 0"}}));
+  EXPECT_EQ(r.out, name_lines("testcase", "testcase") + kAllConfirmations + kGeneralEcho +
+                       "  ***** NO CASE SPECIFIED IN NAMELIST ***** \r\n  Please activate a case. \r\n");
+  EXPECT_EQ(r.err, "STOP no_case\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(no_files_in(r.workdir));
+}
+
+TEST(Configuration, InputEndingEarlyOrOutOfOrderStopsWithTheErrorBlock) {
+  std::string swapped = namelist({});
+  const auto framework = swapped.find("&framework\n/\n");
+  swapped.erase(framework, 13);
+  swapped.insert(swapped.find("&environ"), "&framework\n/\n");  // now after numerics
+  const struct {
+    std::string input;
+    std::string confirmed;
+  } cases[] = {
+      {"&experiment\n/\n", ""},
+      {swapped, confirmations({"grid_run", "framework"})},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_kosa(c.input);
+    EXPECT_EQ(r.out, name_lines("testcase", "testcase") + c.confirmed + kErrorBlock);
+    EXPECT_EQ(r.err, "STOP error\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(no_files_in(r.workdir));
+  }
+}
+
+TEST(Configuration, GridOfFullCapacityRunsOneColumnMoreIsRefused) {
+  const auto full = run_kosa(namelist({{"grid_run", "nx = 503, nz = 122, timend = 2."}}));
+  EXPECT_NE(full.out.find("Namelist grid_run sucessfully read.\r\n"), std::string::npos);
+  EXPECT_NE(full.out.find("  NX =  503  number of horizontal grid points\r\n"), std::string::npos);
+  EXPECT_EQ(full.err, "");
+  EXPECT_EQ(full.status, 0);
+
+  const auto over = run_kosa(namelist({{"grid_run", "nx = 504"}}));
+  EXPECT_EQ(over.out, name_lines("testcase", "testcase"));
+  EXPECT_EQ(over.err, "STOP nx exceeds nxm in storage.txt\n");
+  EXPECT_EQ(over.status, 1);
+  EXPECT_TRUE(no_files_in(over.workdir));
+}
+
+TEST(Configuration, ColdBlockEchoShowsNoCoolingRateAndNoSeparator) {
+  const auto r = run_kosa(namelist({{"cooling_zone", "icoolzone = 2"}}));
+  const std::string expected = name_lines("testcase", "testcase") + kAllConfirmations + kGeneralEcho + kSeabreezeEcho +
+                               "  Impulsive cold block implemented \r\n"
+                               "   CZ_AMPL =  4.5  perturbation in cold block (K)\r\n"
+                               "   CZ_RIGHTEDGE =  0.6  block right edge (%)\r\n"
+                               "   CZ_DEPTH =  2500.  block depth (m)\r\n"
+                               "   CZ_WIDTH =  46000.  block width (m)\r\n";
+  EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+  EXPECT_NE(r.out.substr(expected.size(), kSeparator.size()), kSeparator);
+}
+
+TEST(Configuration, CaseNameWithABlankNamesTheFilesAfterItsFirstWord) {
+  const auto r = run_kosa(namelist({{"experiment", "casename = 'my run'"}, {"grid_run", "timend = 2."}}));
+  EXPECT_EQ(r.out.substr(0, name_lines("my run", "my").size()), name_lines("my run", "my"));
+  EXPECT_TRUE(std::filesystem::exists(r.workdir + "/my.ctl"));
+  EXPECT_TRUE(std::filesystem::exists(r.workdir + "/my.dat"));
+}
+
+TEST(Configuration, FaultInAGroupIsFatalWithItsDiagnosticAndCreatesNoFiles) {
+  const struct {
+    const char* body;
+    std::string err;
+  } cases[] = {
+      {"nx = 1.0",
+       "kosa: fatal: error reading namelist group grid_run from standard input\nBad integer for item 1 in list input\n"},
+      {"nx = 5, dz2 = 1.",
+       "kosa: fatal: error reading namelist group grid_run from standard input\nIn line 2 of namelist grid_run:\n"
+       "Namelist variable 'dz2' not found\nnx = 5, dz2\n          ^\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_kosa(namelist({{"grid_run", c.body}}));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, name_lines("testcase", "testcase"));
+    EXPECT_TRUE(no_files_in(r.workdir));
+  }
+}
+
+// Inputs that would corrupt memory, loop for ever or write outside the
+// working directory stop before any file is opened.
+TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) {
+  const struct {
+    const char* group;
+    const char* body;
+    const char* err;
+  } cases[] = {
+      {"grid_run", "nx = 1", "STOP nx must be at least 2\n"},
+      {"grid_run", "nz = -3", "STOP nz must be at least 2\n"},
+      {"grid_run", "dt = 0.", "STOP dt must be positive and finite\n"},
+      {"experiment", "casename = '../kosa_escaped'",
+       "STOP casename must not contain '/': the output files are written in the working directory\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_kosa(namelist({{c.group, c.body}}));
+    EXPECT_EQ(r.status, 1) << c.body;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(no_files_in(r.workdir)) << c.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists("kosa_escaped.ctl"));
+}
+
+}  // namespace
+}  // namespace kosa
