@@ -123,21 +123,22 @@ void name_files(ModelState& s, const std::string& casename) {
 }
 
 // The files are created in the working directory under the case name, so the
-// name must not lead elsewhere, and both suffixes must fit in 80 positions
-// (a longer stem would cut them and could give both files one name).
-void check_file_stem(ModelState& s) {
-  const std::size_t n = s.grads.ilen > 0 ? static_cast<std::size_t>(s.grads.ilen - 1) : 0;
-  const std::string_view stem = std::string_view(s.grads.ctlfile).substr(0, std::min(n, kNameLength));
+// name must not lead elsewhere, and both suffixes must fit in the 80
+// positions of the file names (a longer name would cut them, down to one name
+// for both files).
+void check_file_stem(const std::string& casename, int ilen) {
+  const std::string_view stem = std::string_view(casename).substr(0, ilen > 0 ? ilen - 1 : 0);
   if (stem.find('/') != std::string_view::npos) {
     stop("casename must not contain '/': the output files are written in the working directory");
   }
   if (stem.find('\0') != std::string_view::npos) stop("casename must not contain a NUL character");
-  if (n > kMaxFileStem) stop("casename too long: at most 76 characters before the first blank");
+  if (stem.size() > kMaxFileStem) stop("casename too long: at most 76 characters before the first blank");
 }
 
-// The grid must fit the arrays, and leave the ghost columns and levels the
-// boundary routines copy between (two points each way at least); the time
-// step must move time forward.
+// The grid must fit the arrays and hold at least two columns and two levels:
+// the ghost-point routines copy column nx-1 into column nx and level nz-1
+// into level nz, which lie outside the arrays for fewer.  The time step must
+// move time forward, or the time loop never ends.
 void check_grid(const ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   if (nx > nxm) stop("nx exceeds nxm in storage.txt");
@@ -222,7 +223,7 @@ void readnl(ModelState& s) {
   print(s, "casename is ", casename);
   print(s, "ctlfile is ", s.grads.ctlfile);
   print(s, "datfile is ", s.grads.datfile);
-  check_file_stem(s);
+  check_file_stem(casename, s.grads.ilen);
 
   // 6. The grid, checked before it is confirmed.
   Grids& g = s.grids;

@@ -26,12 +26,13 @@
 //     with a letter, go on with letters, digits, "_" and "$", at most 63 of
 //     them.  A comma may follow a value.
 //   - The group ends at "/", "&" or "$" where a name could start (so "/",
-//     "&end" and "$end" all close it) or after a value; the rest of that line
-//     is not read.  At the end of the input it ends too, if it holds an
-//     assignment.
+//     "&end" and "$end" all close it) or at "/" after a value; the rest of
+//     that line is not read.  At the end of the input it ends too, if it
+//     holds an assignment.
 //   - A value ends at a blank, tab, carriage return, line end, comma, "/" or
-//     the end of the input; one that is empty is null and leaves the variable
-//     as it was.  r*value gives the value once; r* alone is null.
+//     the end of the input, not at "!" (500.!x is no number); one that is
+//     empty is null and leaves the variable as it was.  r*value gives the
+//     value once; r* alone is null.
 //   - integer: [sign] digits, within the 32-bit range.
 //   - real: [sign] digits with at most one point, then an exponent letter
 //     E, e, D or d with [sign] digits, or just sign and digits (1.5-3);
