@@ -25,7 +25,7 @@ function main(args)
   out = subwrd(args, 3)
   ztop = subwrd(args, 4)
   if (mode = '' | ctl = '' | out = '')
-    say 'kosa.gs: usage: run kosa.gs last|panel|series CASE.ctl OUT.png [ZTOP_KM]'
+    say 'kosa.gs: usage: run kosa.gs last|panel|series CASE.ctl OUT.png [KM|all|auto]'
     'quit'
     return
   endif
@@ -50,10 +50,10 @@ function main(args)
   zmax = subwrd(line, 6)
   _zlint = interval(zmax * 5 / 4)
   if (mode = 'last')
-    rc = last(ztop)
+    rc = last()
   else
     if (mode = 'panel')
-      rc = panel(ztop)
+      rc = panel()
     else
       if (mode = 'series')
         rc = series()
@@ -243,7 +243,7 @@ function autotop()
 return top
 
 * Largest |field| over the section at time t.
-function amax(field, t, ztop)
+function amax(field, t)
   'set t 't
   rc = section()
   big = absmax(field)
@@ -391,13 +391,13 @@ function caption(x, y, text, size)
   'draw string 'x' 'y' 'text
 return
 
-function last(ztop)
+function last()
   t = _nt
-  big = amax('thp', t, ztop)
+  big = amax('thp', t)
   cth = interval(big)
-  big = amax('up', t, ztop)
+  big = amax('up', t)
   cu = interval(big)
-  big = amax('w', t, ztop)
+  big = amax('w', t)
   cw = interval(big)
   'set t 't
   rc = section()
@@ -419,7 +419,7 @@ function last(ztop)
   rc = colorbar(cth, 0.35)
 return 0
 
-function panel(ztop)
+function panel()
 * Six output times spread evenly up to the last (all of them when fewer).
   n = 6
   if (_nt < n)
@@ -433,11 +433,11 @@ function panel(ztop)
     if (n = _nt)
       tt.j = j
     endif
-    b = amax('thp', tt.j, ztop)
+    b = amax('thp', tt.j)
     if (b > big)
       big = b
     endif
-    b = amax('up', tt.j, ztop)
+    b = amax('up', tt.j)
     if (b > bigu)
       bigu = b
     endif
@@ -478,7 +478,7 @@ return 0
 
 function series()
   if (_nt < 2)
-    say 'kosa.gs: one output time only, no time series'
+    say 'kosa.gs: skipped: one output time only, no time series'
     return 1
   endif
   'set x 1'
