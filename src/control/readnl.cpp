@@ -147,6 +147,9 @@ void check_grid(const ModelState& s) {
   if (nz < 2) stop("nz must be at least 2");
   const float dt = s.grids.dt;
   if (!(dt > 0.0f) || std::isinf(dt)) stop("dt must be positive and finite");
+  // A NaN or infinite run length is never passed: the loop would only end when
+  // single-precision time stops advancing, millions of steps later.
+  if (!std::isfinite(s.grids.timend)) stop("timend must be finite");
 }
 
 // Steps 9-14: the echo block of every active case; the parameters of every

@@ -179,6 +179,8 @@ TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
       {"grid_run", "dt = -1.", "dt must be positive and finite"},
       {"grid_run", "dt = NaN", "dt must be positive and finite"},
       {"grid_run", "dt = Inf", "dt must be positive and finite"},
+      {"grid_run", "timend = NaN", "timend must be finite"},
+      {"grid_run", "timend = -Inf", "timend must be finite"},
       {"experiment", "casename = '../up'", "casename must not contain '/': the output files are written in the working directory"},
       {"experiment", "casename = '/tmp/x'", "casename must not contain '/': the output files are written in the working directory"},
       {"experiment", std::string("casename = 'a") + '\0' + "b'", "casename must not contain a NUL character"},
