@@ -3,6 +3,7 @@
 // 5-character string).  Its only outcomes are read, end of input and a
 // NamelistError whose diagnostic keeps the documented shape; anything else
 // is a crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +35,10 @@ std::vector<std::string> lines_of(const std::string& text) {
   }
 }
 
-// The block of a fault in a name: location, message, context, caret.
-// NamelistError carries its text as a C string: a NUL byte read into the
-// context cuts the block there (known, reported), so such inputs are let be.
-void check_diagnostic(const std::string& what, bool input_has_nul) {
+// The block of a fault in a name: location, message, context, caret.  It
+// travels as C text, so a NUL read into the context must not cut it short.
+void check_diagnostic(const std::string& what) {
   if (what.empty() || what.size() > 1024) fail("diagnostic empty or unbounded", what);
-  if (input_has_nul) return;
   if (what.back() == '\n') fail("diagnostic ends with a line feed", what);
   if (what.rfind("In line ", 0) != 0) {
     if (what.find('\n') != std::string::npos) fail("a value fault's diagnostic has more than its message", what);
@@ -53,7 +52,7 @@ void check_diagnostic(const std::string& what, bool input_has_nul) {
   if (caret.empty() || caret.back() != '^' || caret.find_first_not_of(' ') != caret.size() - 1) {
     fail("caret line is not blanks and a caret", what);
   }
-  if (caret.size() > 60) fail("caret beyond the context", what);
+  if (caret.size() != std::max<std::size_t>(context.size(), 1)) fail("caret not under the last character read", what);
 }
 
 struct Variables {
@@ -81,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       if (reader.read_group(r.group, r.variables) == GroupOutcome::end_of_input) break;
     } catch (const kosa::io::NamelistError& e) {
-      check_diagnostic(e.what(), input.find('\0') != std::string::npos);
+      check_diagnostic(e.what());
       break;
     }
     if (v.name.size() != 80 || v.tag.size() != 5) fail("a character variable changed its length");
