@@ -1,8 +1,105 @@
+// The solver entry: argument checks, the workspace length, the initialisation
+// of the methods and the dispatch of each solve.
 #include "solver/blktri.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "solver/cosine_solver.h"
+#include "solver/operator_structure.h"
+#include "solver/z_eigen_solver.h"
+
 namespace kosa {
-struct Blktri::Impl {};
-Blktri::Blktri() = default;
+
+namespace {
+
+bool same_values(const std::vector<float>& kept, const float* given, int count) {
+  return static_cast<int>(kept.size()) == count && std::memcmp(kept.data(), given, sizeof(float) * count) == 0;
+}
+
+}  // namespace
+
+struct Blktri::Impl {
+  Method method;
+  bool initialised = false;
+  // The z part of the initialisation; every solve must pass the same.
+  std::vector<float> an, bn, cn;
+  bool z_zero_row_sums = false;
+  // The x part of the initialisation, for which the fast method is prepared.
+  std::vector<float> am, bm, cm;
+  bool x_zero_row_sums = false;
+  bool cosine_ready = false;
+  solver::CosineSolver cosine;
+  solver::ZEigenSolver general;
+
+  int initialise(int n, const float* an_, const float* bn_, const float* cn_, int m, const float* am_,
+                 const float* bm_, const float* cm_) {
+    initialised = false;
+    cosine_ready = false;
+    an.assign(an_, an_ + n);
+    bn.assign(bn_, bn_ + n);
+    cn.assign(cn_, cn_ + n);
+    am.assign(am_, am_ + m);
+    bm.assign(bm_, bm_ + m);
+    cm.assign(cm_, cm_ + m);
+    z_zero_row_sums = solver::has_zero_row_sums(n, an_, bn_, cn_);
+    x_zero_row_sums = solver::has_zero_row_sums(m, am_, bm_, cm_);
+    // The general method is always prepared: it serves solves whose x
+    // coefficients differ from these.
+    if (const int code = general.prepare(n, an_, bn_, cn_, z_zero_row_sums); code != 0) return code;
+    float a = 0.0f;
+    if (method == Method::automatic && solver::is_uniform_neumann(m, am_, bm_, cm_, a))
+      cosine_ready = cosine.prepare(m, a, n, an_, bn_, cn_, z_zero_row_sums);
+    initialised = true;
+    return 0;
+  }
+
+  int solve(int n, const float* an_, const float* bn_, const float* cn_, int m, const float* am_, const float* bm_,
+            const float* cm_, int idimy, float* y, float* scratch) {
+    if (!initialised || !same_values(an, an_, n) || !same_values(bn, bn_, n) || !same_values(cn, cn_, n)) return 4;
+    const bool x_as_initialised = same_values(am, am_, m) && same_values(bm, bm_, m) && same_values(cm, cm_, m);
+    if (x_as_initialised && cosine_ready) {
+      cosine.solve(idimy, y);
+      return 0;
+    }
+    const bool x_singular = x_as_initialised ? x_zero_row_sums : solver::has_zero_row_sums(m, am_, bm_, cm_);
+    general.solve(m, am_, bm_, cm_, x_singular, idimy, y, scratch);
+    return 0;
+  }
+};
+
+Blktri::Blktri(Method method) : impl_(std::make_unique<Impl>()) { impl_->method = method; }
 Blktri::~Blktri() = default;
-void Blktri::operator()(int, int, int, const float*, const float*, const float*, int, int, const float*, const float*, const float*, int, float*, int& ierror, float*) { ierror = 0; }
+
+double Blktri::workspace_length(int n, int m) {
+  int k = 2;
+  while ((static_cast<long long>(1) << k) < static_cast<long long>(n) + 1) ++k;
+  const double reduction = static_cast<double>(k - 2) * static_cast<double>(static_cast<long long>(1) << (k + 1));
+  return reduction + k + 5 + std::max(2.0 * n, 6.0 * m);
+}
+
+void Blktri::operator()(int iflg, int /*np*/, int n, const float* an, const float* bn, const float* cn, int /*mp*/,
+                        int m, const float* am, const float* bm, const float* cm, int idimy, float* y, int& ierror,
+                        float* w) {
+  if (m < 5) {
+    ierror = 1;
+    return;
+  }
+  if (n < 3) {
+    ierror = 2;
+    return;
+  }
+  if (idimy < m) {
+    ierror = 3;
+    return;
+  }
+  w[0] = static_cast<float>(workspace_length(n, m));
+  if (iflg == 0) {
+    ierror = impl_->initialise(n, an, bn, cn, m, am, bm, cm);
+  } else {
+    ierror = impl_->solve(n, an, bn, cn, m, am, bm, cm, idimy, y, w + 1);
+  }
+}
+
 }  // namespace kosa

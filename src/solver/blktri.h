@@ -1,31 +1,64 @@
 // Block-tridiagonal solver of the separable pressure system.
 //
-// The system, for i = 1..m and j = 1..n:
+// THE SYSTEM, for i = 1..m and j = 1..n:
 //
 //   an(j) x(i,j-1) + am(i) x(i-1,j) + (bn(j) + bm(i)) x(i,j)
 //                  + cn(j) x(i,j+1) + cm(i) x(i+1,j) = y(i,j)
 //
-// with np = mp = 1 (no periodic coupling: an(1), cn(n), am(1), cm(m) are zero
-// and terms outside the index ranges do not occur).  Arrays are passed as
-// pointers to their first element (element 1); y has leading dimension idimy,
-// so y(i,j) is y[(i-1) + (j-1)*idimy].
+// No periodic coupling: terms with x(0,j), x(m+1,j), x(i,0), x(i,n+1) do not
+// occur, so an(1), cn(n), am(1), cm(m) are never read.  np and mp are taken
+// as 1 whatever is passed; periodic systems are not supported.
 //
-// Two phases: iflg = 0 initialises from n, np, an, bn, cn, m and idimy (y is
-// not used); any other iflg solves for the right-hand side in y, using the
-// initialisation, and overwrites y(1..m, 1..n) with the solution.  Every solve
-// must get the same n, np, an, bn, cn as the initialisation and w unchanged.
+// ARGUMENTS, in the fifteen-argument order of the call: iflg, np, n, an, bn,
+// cn, mp, m, am, bm, cm, idimy, y, ierror, w.  Vectors are passed as pointers
+// to their element 1; y has leading dimension idimy, so y(i,j) is
+// y[(i-1) + (j-1)*idimy].  Only y(1..m, 1..n) is read or written.
 //
-// ierror: 0 success; 1 m < 5; 2 n < 3; 3 idimy < m.  Codes 1-3 are returned
-// before anything else is done, with w(1) unchanged.  Every call that passes
-// these checks first stores in w(1) the workspace length
-// (K-2) 2^(K+1) + K + 5 + max(2n, 6m), K the smallest integer >= 2 with
-// 2^K >= n+1.
+// TWO PHASES.  iflg = 0 initialises from n, an, bn, cn (and m, am, bm, cm,
+// idimy, which let it prepare a faster method for those x coefficients); y is
+// not used.  Any other iflg solves for the right-hand side in y and overwrites
+// it with the solution.  A solve must get the n, an, bn, cn of the
+// initialisation; its m, am, bm, cm may differ from those of the
+// initialisation (the solve is then slower but still exact).  Any number of
+// solves may follow one initialisation.
 //
-// The model's operator is singular (every row sums to zero, a Neumann
-// problem): before solving, the part of y that violates the solvability
-// condition is removed, y -= sum(wgt y)/sum(wgt) with the weights of the
-// condition, so any method returns the same solution up to an additive
-// constant; callers use solutions relative to element (1,1).
+// ierror:
+//   0  success
+//   1  m < 5                              (checked first, every call)
+//   2  n < 3                              (every call)
+//   3  idimy < m                          (every call)
+//   4  the z coefficients could not be prepared (an(j) cn(j-1) = 0 with only
+//      one of the two zero); on a solve: no successful initialisation, or n,
+//      an, bn, cn differ from it.  y is left unchanged.
+//   5  an(j) cn(j-1) < 0 for some j in 2..n (initialising call)
+// Codes 1-3 return at once, with w(1) unchanged.  Every call that passes them
+// first stores in w(1) the workspace length
+//   (K-2) 2^(K+1) + K + 5 + max(2n, 6m),  K the smallest integer >= 2 with 2^K >= n+1
+// (1886 for m = 99, n = 82; 4298 for m = 501, n = 120).  The caller provides
+// that many elements; a solve uses w(2..3m+1) as scratch.  What the
+// initialisation prepares is kept in this object, allocated by the
+// initialising call only; a solve allocates nothing.
+//
+// SINGULAR SYSTEMS.  When both the x and the z rows sum to zero (Neumann
+// conditions on all four sides, as the model's pressure operator), the
+// operator's null space is the constants, and a solution exists only when
+// sum over i,j of  wgt(i,j) y(i,j) = 0,  wgt(i,j) = lx(i) lz(j),
+// lx and lz the left null vectors of the x and z parts (lz(j+1) = lz(j)
+// cn(j)/an(j+1), likewise lx; for the model's operator lz(j) is
+// rou(j+1) tinit(j+1) and lx is constant).  A right-hand side is consistent
+// only to its rounding (and, with radiation boundaries, not even that), so
+// the solver first removes the constant c = sum(wgt y)/sum(wgt) from every
+// element of y and then solves the consistent system.  The result does not
+// depend on the method used; it is fixed up to an additive constant, so
+// callers use it relative to one element.  The values are always finite.
+//
+// METHODS.  When the x coefficients are those of a uniform grid with
+// zero-gradient ends (am = cm = a, bm = -2a, -a in the end rows, as the
+// model's), a cosine transform in x leaves one tridiagonal system in z per
+// cosine mode; otherwise (or when it is cheaper) the z part is diagonalised
+// once, at the initialisation, and each solve is a transform in z plus one
+// tridiagonal solve in x per z mode.  Both are direct and accurate to single
+// precision.
 #pragma once
 
 #include <memory>
@@ -34,13 +67,20 @@ namespace kosa {
 
 class Blktri {
  public:
-  Blktri();
+  // automatic: the fastest method that suits the coefficients; general: always
+  // the method that diagonalises the z part (for tests of that method).
+  enum class Method { automatic, general };
+
+  explicit Blktri(Method method = Method::automatic);
   ~Blktri();
   Blktri(const Blktri&) = delete;
   Blktri& operator=(const Blktri&) = delete;
 
   void operator()(int iflg, int np, int n, const float* an, const float* bn, const float* cn, int mp, int m,
                   const float* am, const float* bm, const float* cm, int idimy, float* y, int& ierror, float* w);
+
+  // The workspace length stored in w(1) (as a real by the call).
+  static double workspace_length(int n, int m);
 
  private:
   struct Impl;

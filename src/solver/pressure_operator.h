@@ -2,6 +2,8 @@
 #pragma once
 #include "state/model_state.h"
 namespace kosa {
-// Fills am, bm, cm (x, nx-2 unknowns) and an, bn, cn (z, nz-2 unknowns).
+// Fills am, bm, cm (x, nx-2 unknowns) and an, bn, cn (z, nz-2 unknowns) of
+// the operator d2p/dx2 + (1/(rho theta)) d/dz(rho theta dp/dz) at the interior
+// scalar points, with zero normal gradient on all four sides.
 void assemble_pressure_operator(ModelState& s);
-}
+}  // namespace kosa
