@@ -1,0 +1,122 @@
+// Arbitrary bytes as the configuration of a whole (small) run: the main
+// program from the configuration through the time loop to the control file,
+// in-process, so that odd parameter values reach the base state, the case
+// routines, the solver and the steps under the sanitizers.  Inputs whose run
+// would be long (a large grid or many steps) are passed over after a dry
+// configuration.  The run's only outcomes are the normal end, a stop, or a
+// fatal error; anything else is a crash.  Its files go to a scratch directory
+// and are removed after each run.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "control/main_program.h"
+#include "control/readnl.h"
+#include "io/console.h"
+#include "io/stop.h"
+#include "state/model_state.h"
+
+namespace {
+
+using kosa::ModelState;
+
+// Grid points times steps: a few milliseconds of model time.
+constexpr double kBudget = 40000.0;
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "model fuzzer: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+std::string trimmed(const std::string& name) {
+  auto end = name.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
+}
+
+// The configuration alone: whether the run is small enough, and its file names.
+bool small_run(const std::string& input, std::string& ctl, std::string& dat) {
+  auto state = kosa::make_model_state();
+  ModelState& s = *state;
+  auto console = kosa::io::Console::capture();
+  std::istringstream in(input);
+  s.units.console = &console;
+  s.units.input = &in;
+  try {
+    kosa::readnl(s);
+  } catch (const kosa::Stop&) {
+    return false;
+  } catch (const kosa::FatalError&) {
+    return false;
+  }
+  const double steps = std::floor(static_cast<double>(s.grids.timend) / s.grids.dt) + 1.0;
+  const double points = static_cast<double>(s.dsize.nx) * s.dsize.nz;
+  if (!(steps * points <= kBudget)) return false;
+  ctl = trimmed(s.grads.ctlfile);
+  dat = trimmed(s.grads.datfile);
+  return true;
+}
+
+// The run's files are written in a scratch directory; libFuzzer's own paths
+// are relative to where it was started, so each run goes there and back.
+class InScratchDirectory {
+ public:
+  InScratchDirectory() {
+    static const std::string dir = [] {
+      char name[] = "/tmp/kosa_model_fuzzer_XXXXXX";
+      if (::mkdtemp(name) == nullptr) fail("no scratch directory");
+      return std::string(name);
+    }();
+    home_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home_ < 0 || ::chdir(dir.c_str()) != 0) fail("cannot enter the scratch directory");
+  }
+  ~InScratchDirectory() {
+    if (::fchdir(home_) != 0) fail("cannot leave the scratch directory");
+    ::close(home_);
+  }
+
+ private:
+  int home_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  std::string ctl, dat;
+  if (!small_run(input, ctl, dat)) return 0;
+  InScratchDirectory scratch;
+
+  auto state = kosa::make_model_state();
+  ModelState& s = *state;
+  auto console = kosa::io::Console::capture();
+  std::istringstream in(input);
+  s.units.console = &console;
+  s.units.input = &in;
+  try {
+    kosa::main_program(s);
+    fail("the main program returned instead of stopping");
+  } catch (const kosa::Stop& st) {
+    if (st.has_text && (st.text.empty() || st.text.find('\n') != std::string::npos)) {
+      fail("a stop text that is not one line", st.text);
+    }
+  } catch (const kosa::FatalError&) {
+    // An output file the system refused: a diagnosed end.
+  }
+  try {
+    s.units.ctl.close();
+    s.units.dat.close();
+  } catch (const kosa::FatalError&) {
+  }
+  const std::string& out = console.text();
+  if (!out.empty() && out.compare(out.size() - 2, 2, "\r\n") != 0) fail("the console ends inside a record");
+  ::unlink(ctl.c_str());
+  ::unlink(dat.c_str());
+  return 0;
+}
