@@ -1,7 +1,9 @@
 #include "control/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "control/main_program.h"
@@ -26,6 +28,21 @@ void close_files(ModelState& s) {
   if (!failure.empty()) throw FatalError(failure);
 }
 
+// A standard stream closed at the start would lend its descriptor to the
+// first output file opened, and console text or a stop line would land in that
+// file.  Such a stream is held on /dev/null opened for reading only: reading
+// gives the end of the input, and writing still fails and is reported.
+void hold_closed_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 void report_fatal(io::Console& err, const char* what) {
   try {
     err.raw(std::string("kosa: fatal: ") + what + "\n");
@@ -37,6 +54,7 @@ void report_fatal(io::Console& err, const char* what) {
 }  // namespace
 
 int run_process(std::istream& input) {
+  hold_closed_standard_streams();
   // A closed reader of our output must give a diagnosed failure, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
   io::Console out(STDOUT_FILENO, "standard output");

@@ -36,6 +36,7 @@ enum class Stream {
   DevFull,     // /dev/full: every write fails with "No space left on device"
   DevNull,     // /dev/null
   ClosedPipe,  // a pipe whose reading end is already closed
+  Closed,      // no open descriptor at all
 };
 
 struct ChildOptions {
@@ -74,6 +75,8 @@ inline int open_stream(Stream s, const std::string& file, int pipe_write_end) {
       return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     case Stream::ClosedPipe:
       return ::dup(pipe_write_end);
+    case Stream::Closed:
+      return ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // a stand-in, closed in the child
   }
   return -1;
 }
@@ -129,6 +132,8 @@ inline ChildResult run_child(const std::string& input, const std::string& workdi
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+    if (o.out == Stream::Closed) ::close(1);
+    if (o.err == Stream::Closed) ::close(2);
     if (::chdir(workdir.c_str()) != 0) ::_exit(125);
     ::signal(SIGPIPE, SIG_DFL);
     rlimit cpu{o.cpu_seconds, o.cpu_seconds + 5};

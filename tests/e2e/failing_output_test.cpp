@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailingOutput{"StandardOutputOnAFullDevice", nothing, with_stdout(Stream::DevFull),
                       "kosa: fatal: cannot write to standard output: No space left on device\n"},
         FailingOutput{"StandardOutputIntoAClosedPipe", nothing, with_stdout(Stream::ClosedPipe),
-                      "kosa: fatal: cannot write to standard output: Broken pipe\n"}),
+                      "kosa: fatal: cannot write to standard output: Broken pipe\n"},
+        FailingOutput{"StandardOutputClosed", nothing, with_stdout(Stream::Closed),
+                      "kosa: fatal: cannot write to standard output: Bad file descriptor\n"}),
     [](const ::testing::TestParamInfo<FailingOutput>& info) { return std::string(info.param.name); });
 
 // With both console streams refused there is nobody left to tell, but the
@@ -104,6 +106,21 @@ TEST(FailingOutput, BothConsoleStreamsRefusedStillExitWithStatusTwo) {
   auto r = test::run_child(small_run(), dir, o);
   ASSERT_TRUE(r.exited) << test::describe(r);
   EXPECT_EQ(r.status, 2);
+}
+
+// A standard stream closed from the start lends its descriptor to no output
+// file: what is meant for it never lands in the control or data file.
+TEST(FailingOutput, ClosedStandardErrorNeverWritesIntoTheOutputFiles) {
+  const std::string dir = test::fresh_directory("failing_output");
+  ChildOptions o;
+  o.err = Stream::Closed;
+  // The anelastic model has no linearised form: a stop after both files are open.
+  auto r = test::run_child(test::namelist({{"grid_run", "nx=21, nz=12, timend=4"}, {"framework", "ianelastic=1"}}),
+                           dir, o);
+  ASSERT_TRUE(r.exited) << test::describe(r);
+  EXPECT_EQ(r.status, 2) << "the stop line cannot be written: " << test::describe(r);
+  EXPECT_EQ(test::read_file(dir + "/testcase.ctl"), "");
+  EXPECT_EQ(test::read_file(dir + "/testcase.dat"), "");
 }
 
 // A control file that fails at the end leaves the data file complete: the
