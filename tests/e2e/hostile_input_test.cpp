@@ -175,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"RepeatCountOfThousandsOfDigits",
                 namelist({{"grid_run", ("nx = " + std::string(5000, '9') + "*21").c_str()}}), 2,
                 fatal("grid_run", "Repeat count overflow in item 1 of list input"), "", ""},
+        // A string of megabytes is cut to the 80 positions of the case name,
+        // which then holds no blank: the files are named just ".ctl" and ".dat".
+        Hostile{"FourMegabyteString", echo_only("experiment", "casename = '" + std::string(4 * kMiB, 'a') + "'"), 1,
+                kNoCase, " ctlfile is .ctl" + std::string(76, ' '), ""},
         Hostile{"StringThatNeverCloses", unclosed_string_input(), 1, "STOP error\n", "", unclosed_string_output()},
         // A repeated group is passed over while the next group is sought.
         Hostile{"GroupRepeated",
