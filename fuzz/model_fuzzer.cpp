@@ -68,13 +68,15 @@ bool small_run(const std::string& input, std::string& ctl, std::string& dat) {
 class InScratchDirectory {
  public:
   InScratchDirectory() {
-    static const std::string dir = [] {
-      char name[] = "/tmp/kosa_model_fuzzer_XXXXXX";
-      if (::mkdtemp(name) == nullptr) fail("no scratch directory");
-      return std::string(name);
+    static char dir[] = "/tmp/kosa_model_fuzzer_XXXXXX";
+    static const bool made = [] {
+      if (::mkdtemp(dir) == nullptr) fail("no scratch directory");
+      std::atexit([] { ::rmdir(dir); });
+      return true;
     }();
+    (void)made;
     home_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (home_ < 0 || ::chdir(dir.c_str()) != 0) fail("cannot enter the scratch directory");
+    if (home_ < 0 || ::chdir(dir) != 0) fail("cannot enter the scratch directory");
   }
   ~InScratchDirectory() {
     if (::fchdir(home_) != 0) fail("cannot leave the scratch directory");
