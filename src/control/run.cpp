@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
+#include <new>
 
 #include "control/main_program.h"
 #include "io/console.h"
@@ -59,7 +61,13 @@ int run_process(std::istream& input) {
   std::signal(SIGPIPE, SIG_IGN);
   io::Console out(STDOUT_FILENO, "standard output");
   io::Console err(STDERR_FILENO, "standard error");
-  auto state = make_model_state();
+  std::unique_ptr<ModelState> state;
+  try {
+    state = make_model_state();
+  } catch (const std::bad_alloc&) {
+    report_fatal(err, "cannot allocate the model state: out of memory");
+    return 2;
+  }
   ModelState& s = *state;
   s.units.console = &out;
   s.units.input = &input;
@@ -82,6 +90,13 @@ int run_process(std::istream& input) {
       // The first failure is the one reported.
     }
     report_fatal(err, e.what());
+    status = 2;
+  } catch (const std::bad_alloc&) {
+    try {
+      close_files(s);
+    } catch (const FatalError&) {
+    }
+    report_fatal(err, "out of memory");
     status = 2;
   }
   return status;
