@@ -192,11 +192,10 @@ void pressure_accelerations(ModelState& s) {
     float* dudtb = a.dudtb.row(k);
     float* dudtt = a.dudtt.row(k);
     const float weight = -cp * base.tinit[k];
-    for (int i = 2; i <= nx - 1; ++i) {
-      dudtd[i] = weight * (pdyn[i] - pdyn[i - 1]) / dx;
-      dudtb[i] = weight * (pbyc[i] - pbyc[i - 1]) / dx;
-      dudtt[i] = dudtd[i] + dudtb[i];
-    }
+    // One loop per field: few enough pointers for the vectoriser's alias checks.
+    for (int i = 2; i <= nx - 1; ++i) dudtd[i] = weight * (pdyn[i] - pdyn[i - 1]) / dx;
+    for (int i = 2; i <= nx - 1; ++i) dudtb[i] = weight * (pbyc[i] - pbyc[i - 1]) / dx;
+    for (int i = 2; i <= nx - 1; ++i) dudtt[i] = dudtd[i] + dudtb[i];
   }
   scalarbc(s, a.dudtb);
   scalarbc(s, a.dudtd);
@@ -216,11 +215,10 @@ void pressure_accelerations(ModelState& s) {
     float* dwdtt = a.dwdtt.row(k);
     const float pw = -0.5f * cp * (base.tinit[k] + base.tinit[k - 1]) / dz;
     const float theta = base.tinit[k], theta_below = base.tinit[k - 1];
-    for (int i = 2; i <= nx - 1; ++i) {
-      dwdtd[i] = pw * (pdyn[i] - pdyn_below[i]);
+    for (int i = 2; i <= nx - 1; ++i) dwdtd[i] = pw * (pdyn[i] - pdyn_below[i]);
+    for (int i = 2; i <= nx - 1; ++i)
       dwdtb[i] = pw * (pbyc[i] - pbyc_below[i]) + half_g * (th[i] / theta + th_below[i] / theta_below);
-      dwdtt[i] = dwdtd[i] + dwdtb[i];
-    }
+    for (int i = 2; i <= nx - 1; ++i) dwdtt[i] = dwdtd[i] + dwdtb[i];
   }
   wbc(s, a.dwdtb);
   wbc(s, a.dwdtd);

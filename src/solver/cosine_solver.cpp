@@ -1,8 +1,6 @@
 // The fast method: cosine transform in x, one tridiagonal solve in z per mode.
 #include "solver/cosine_solver.h"
 
-#include <fftw3.h>
-
 #include <cfloat>
 #include <cmath>
 
@@ -16,21 +14,10 @@ namespace {
 // Rows padded to whole cache lines, so every row starts aligned.
 int padded(int m) { return (m + 15) / 16 * 16; }
 
-fftwf_plan as_plan(void* p) { return static_cast<fftwf_plan>(p); }
-
 }  // namespace
-
-CosineSolver::~CosineSolver() { release(); }
-
-void CosineSolver::release() {
-  if (forward_) fftwf_destroy_plan(as_plan(forward_));
-  if (backward_) fftwf_destroy_plan(as_plan(backward_));
-  forward_ = backward_ = nullptr;
-}
 
 bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* bn, const float* cn,
                            bool zero_row_sums) {
-  release();
   // Every mode p >= 1 adds lambda(p) < 0 to a weakly dominant negative
   // diagonal: strictly dominant, so the elimination needs no pivoting.
   if (!is_negative_diagonally_dominant(n, an, bn, cn)) return false;
@@ -55,48 +42,164 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
   m_ = m;
   n_ = n;
   ld_ = ld;
+  pairs_ = (n + 1) / 2;
+  ldc_ = (m + 3) / 4 * 4;  // complex rows of whole 32-byte units
   singular_ = zero_row_sums;
   an_.assign(an, an + n);
   cn_.assign(cn, cn + n);
+  cos_.resize(m);
+  sin_.resize(m);
+  half_cos_.resize(m);
+  half_sin_.resize(m);
+  for (int p = 0; p < m; ++p) {
+    cos_[p] = static_cast<float>(std::cos(pi * p / (2.0 * m)));
+    sin_[p] = static_cast<float>(std::sin(pi * p / (2.0 * m)));
+    half_cos_[p] = 0.5f * cos_[p];
+    half_sin_[p] = 0.5f * sin_[p];
+  }
+  zero_row_.assign(ld, 0.0f);
+  work_.reset(4 * static_cast<size_t>(ld));
   inverse_pivot_.reset(static_cast<size_t>(ld) * n);
   std::copy(pivots.begin(), pivots.end(), inverse_pivot_.data());
-  rows_.reset(static_cast<size_t>(ld) * n);
   modes_.reset(static_cast<size_t>(ld) * n);
+  signal_.reset(2 * static_cast<size_t>(ldc_) * pairs_);
+  spectrum_.reset(2 * static_cast<size_t>(ldc_) * pairs_);
 
-  // Planned with FFTW_ESTIMATE: the plan, and so every result, is the same in
-  // every run, independent of timings on the machine.
-  const fftwf_r2r_kind dct2 = FFTW_REDFT10, dct3 = FFTW_REDFT01;
-  forward_ = fftwf_plan_many_r2r(1, &m, n, rows_.data(), nullptr, 1, ld, modes_.data(), nullptr, 1, ld, &dct2,
-                                 FFTW_ESTIMATE);
-  backward_ = fftwf_plan_many_r2r(1, &m, n, modes_.data(), nullptr, 1, ld, rows_.data(), nullptr, 1, ld, &dct3,
-                                  FFTW_ESTIMATE);
-  if (!forward_ || !backward_) {
-    release();
-    return false;
-  }
+  if (!dft_.prepare(m, pairs_, ldc_, signal_.data(), spectrum_.data())) return false;
   return true;
 }
 
+namespace {
+
+// Row kernels of the transforms, each a simple loop the compiler vectorises.
+
+// Makhoul's order, scaled: v(k) = scale x(2k), v(m-1-k) = scale x(2k+1).
+void makhoul_order(int m, float scale, const float* __restrict x, float* __restrict v) {
+  for (int k = 0; k < m / 2; ++k) {
+    v[k] = scale * x[2 * k];
+    v[m - 1 - k] = scale * x[2 * k + 1];
+  }
+  if (m % 2 == 1) v[m / 2] = scale * x[m - 1];
+}
+
+// Its inverse: x(2k) = v(k), x(2k+1) = v(m-1-k).
+void natural_order(int m, const float* __restrict v, float* __restrict x) {
+  for (int k = 0; k < m / 2; ++k) {
+    x[2 * k] = v[k];
+    x[2 * k + 1] = v[m - 1 - k];
+  }
+  if (m % 2 == 1) x[m - 1] = v[m / 2];
+}
+
+void interleave(int m, const float* __restrict re, const float* __restrict im, float* __restrict z) {
+  for (int k = 0; k < m; ++k) {
+    z[2 * k] = re[k];
+    z[2 * k + 1] = im[k];
+  }
+}
+
+void deinterleave(int m, const float* __restrict z, float* __restrict re, float* __restrict im) {
+  for (int k = 0; k < m; ++k) {
+    re[k] = z[2 * k];
+    im[k] = z[2 * k + 1];
+  }
+}
+
+// The two real spectra of one complex DFT Z = DFT(va + i vb), turned into
+// DCT-II modes: with W = exp(-i pi p/2m),
+// a(p) = Re(W (Z(p) + conj Z(m-p)))/2,  b(p) = Im(W (Z(p) - conj Z(m-p)))/2.
+void split_spectra(int m, const float* __restrict zr, const float* __restrict zi, const float* __restrict half_cos,
+                   const float* __restrict half_sin, float* __restrict a, float* __restrict b) {
+  a[0] = zr[0];
+  b[0] = zi[0];
+  for (int p = 1; p < m; ++p) {
+    a[p] = half_cos[p] * (zr[p] + zr[m - p]) + half_sin[p] * (zi[p] - zi[m - p]);
+    b[p] = half_cos[p] * (zi[p] + zi[m - p]) - half_sin[p] * (zr[p] - zr[m - p]);
+  }
+}
+
+// The reverse: Z(p) = conj W (a(p) + b(m-p) + i (b(p) - a(m-p))), whose
+// inverse DFT is va + i vb (times m).
+void join_spectra(int m, const float* __restrict a, const float* __restrict b, const float* __restrict cosine,
+                  const float* __restrict sine, float* __restrict zr, float* __restrict zi) {
+  zr[0] = a[0];
+  zi[0] = b[0];
+  for (int p = 1; p < m; ++p) {
+    const float re = a[p] + b[m - p], im = b[p] - a[m - p];
+    zr[p] = cosine[p] * re - sine[p] * im;
+    zi[p] = cosine[p] * im + sine[p] * re;
+  }
+}
+
+}  // namespace
+
+// y (scaled by 1/m, the inverse DFT's missing factor) to the DCT-II modes, two
+// rows per complex DFT.
+void CosineSolver::to_modes(int idimy, const float* y) {
+  const int m = m_, n = n_, ld = ld_, ldc = ldc_;
+  const float scale = 1.0f / static_cast<float>(m);
+  float* work = work_.data();
+  float *va = work, *vb = work + ld, *zr = work + 2 * ld, *zi = work + 3 * ld;
+  float* signal = signal_.data();
+  for (int q = 0; q < pairs_; ++q) {
+    const int j = 2 * q;
+    makhoul_order(m, scale, y + static_cast<size_t>(j) * idimy, va);
+    if (j + 1 < n) {
+      makhoul_order(m, scale, y + static_cast<size_t>(j + 1) * idimy, vb);
+    } else {
+      std::fill(vb, vb + m, 0.0f);  // odd n: the last pair's second row is zero
+    }
+    interleave(m, va, vb, signal + 2 * static_cast<size_t>(q) * ldc);
+  }
+  dft_.forward();
+  const float* spectrum = spectrum_.data();
+  float* modes = modes_.data();
+  for (int q = 0; q < pairs_; ++q) {
+    const int j = 2 * q;
+    deinterleave(m, spectrum + 2 * static_cast<size_t>(q) * ldc, zr, zi);
+    float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : vb;
+    split_spectra(m, zr, zi, half_cos_.data(), half_sin_.data(), modes + static_cast<size_t>(j) * ld, b);
+  }
+}
+
+// The modes back to y.
+void CosineSolver::from_modes(int idimy, float* y) {
+  const int m = m_, n = n_, ld = ld_, ldc = ldc_;
+  float* work = work_.data();
+  float *va = work, *vb = work + ld, *zr = work + 2 * ld, *zi = work + 3 * ld;
+  const float* modes = modes_.data();
+  float* spectrum = spectrum_.data();
+  for (int q = 0; q < pairs_; ++q) {
+    const int j = 2 * q;
+    const float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : zero_row_.data();
+    join_spectra(m, modes + static_cast<size_t>(j) * ld, b, cos_.data(), sin_.data(), zr, zi);
+    interleave(m, zr, zi, spectrum + 2 * static_cast<size_t>(q) * ldc);
+  }
+  dft_.backward();
+  const float* signal = signal_.data();
+  for (int q = 0; q < pairs_; ++q) {
+    const int j = 2 * q;
+    deinterleave(m, signal + 2 * static_cast<size_t>(q) * ldc, va, vb);
+    natural_order(m, va, y + static_cast<size_t>(j) * idimy);
+    if (j + 1 < n) natural_order(m, vb, y + static_cast<size_t>(j + 1) * idimy);
+  }
+}
+
 void CosineSolver::solve(int idimy, float* y) {
+  to_modes(idimy, y);
+  sweep_modes();
+  from_modes(idimy, y);
+}
+
+void CosineSolver::sweep_modes() {
   const int m = m_, n = n_, ld = ld_;
-  float* rows = rows_.data();
   float* modes = modes_.data();
   const float* inverse_pivot = inverse_pivot_.data();
-
-  // DCT-II followed by DCT-III multiplies by 2m: divide on the way in.
-  const float scale = 1.0f / (2.0f * static_cast<float>(m));
-  for (int j = 0; j < n; ++j) {
-    const float* src = y + j * idimy;
-    float* dst = rows + j * ld;
-    for (int i = 0; i < m; ++i) dst[i] = scale * src[i];
-  }
-  fftwf_execute(as_plan(forward_));
-
   // Mode 0 of the singular system (the sum over x of every row) holds the whole
-  // inconsistent part: a constant c subtracted from every y(i,j) is 2mc
-  // subtracted from mode 0 of every row and nothing from the others.  It is
-  // solved alone, made consistent and in flux form; the other modes by
-  // elimination with the prepared pivots, all modes at once.
+  // inconsistent part: a constant c subtracted from every y(i,j) changes mode
+  // 0 of every row by the same amount and no other mode.  It is solved alone,
+  // made consistent and in flux form; the other modes by elimination with the
+  // prepared pivots, all modes at once.
   int first_mode = 0;
   if (singular_) {
     solve_zero_row_sum_tridiagonal(n, an_.data(), cn_.data(), modes, ld);
@@ -120,13 +223,6 @@ void CosineSolver::solve(int idimy, float* y) {
     const float* pivot = inverse_pivot + j * ld;
     const float coupling = cn_[j];
     for (int p = first_mode; p < m; ++p) row[p] = (row[p] - coupling * above[p]) * pivot[p];
-  }
-
-  fftwf_execute(as_plan(backward_));
-  for (int j = 0; j < n; ++j) {
-    const float* src = rows + j * ld;
-    float* dst = y + j * idimy;
-    for (int i = 0; i < m; ++i) dst[i] = src[i];
   }
 }
 

@@ -4,13 +4,19 @@
 // lambda(p) = -4 a sin^2(pi p / 2m), p = 0..m-1.  Each cosine mode p then
 // needs one tridiagonal solve in z with the matrix T + lambda(p) I.
 //
-// The transforms are FFTW's, planned once for all n rows.  The elimination
-// factors of every mode are computed at the initialisation, and the sweeps run
-// along z with the mode index as the inner, contiguous loop.
+// The transforms are complex DFTs of length m (batched_dft.h), two rows at a time
+// (one as the real, one as the imaginary part), with Makhoul's reordering
+// (J. Makhoul, IEEE Trans. ASSP 28, 1980): v(k) = x(2k), v(m-1-k) = x(2k+1)
+// gives DCT-II(x)(p) = Re(exp(-i pi p/2m) DFT(v)(p)), and the inverse undoes
+// it.  FFTW's real-to-real transforms do the same, but several times slower:
+// its complex codelets are the vectorised ones.
+// The elimination factors of every mode are computed at the initialisation,
+// and the sweeps run along z with the mode index as the inner, contiguous loop.
 #pragma once
 
 #include <vector>
 
+#include "solver/batched_dft.h"
 #include "solver/fftw_buffer.h"
 
 namespace kosa::solver {
@@ -18,7 +24,6 @@ namespace kosa::solver {
 class CosineSolver {
  public:
   CosineSolver() = default;
-  ~CosineSolver();
   CosineSolver(const CosineSolver&) = delete;
   CosineSolver& operator=(const CosineSolver&) = delete;
 
@@ -33,15 +38,23 @@ class CosineSolver {
   void solve(int idimy, float* y);
 
  private:
-  void release();
+
+  void to_modes(int idimy, const float* y);
+  void from_modes(int idimy, float* y);
+  void sweep_modes();
 
   int m_ = 0, n_ = 0, ld_ = 0;
+  int pairs_ = 0, ldc_ = 0;        // row pairs, and the complex row length
   bool singular_ = false;          // z rows sum to zero: mode 0 is singular
   std::vector<float> an_, cn_;     // z couplings
-  FftwBuffer rows_, modes_;        // n rows of ld_: the field and its cosine modes
+  std::vector<float> cos_, sin_;   // cos and sin of pi p / 2m
+  std::vector<float> half_cos_, half_sin_;
+  std::vector<float> zero_row_;    // the missing second row of the last pair (odd n)
+  FftwBuffer modes_;               // [j][p], n rows of ld_
+  FftwBuffer work_;                // four rows: a pair of signals and a spectrum apart
+  FftwBuffer signal_, spectrum_;   // [pair][k], complex, pairs_ rows of ldc_
   FftwBuffer inverse_pivot_;       // [j][p]: 1 / pivot of row j of mode p
-  void* forward_ = nullptr;        // fftwf_plan, DCT-II of every row
-  void* backward_ = nullptr;       // fftwf_plan, DCT-III of every row
+  BatchedDft dft_;                 // DFT of every pair of rows, signal <-> spectrum
 };
 
 }  // namespace kosa::solver

@@ -212,6 +212,7 @@ TEST(BlktriAccuracy, SolvesAgainstDenseReference) {
 }
 
 TEST(BlktriAccuracy, ResidualIsAtSinglePrecisionLevelOnLargeGrids) {
+  // 501 = 3 x 167: the cosine transforms of the full capacity go through the chirp-z DFT.
   const std::pair<int, int> sizes[] = {{99, 82}, {501, 120}, {64, 33}, {5, 120}};
   for (Kind kind : {Kind::model, Kind::general_singular, Kind::general_regular})
     for (auto [m, n] : sizes)

@@ -1,0 +1,118 @@
+// Speed of the pressure solver and of the anelastic step: one solve on the
+// default grid and at full capacity, and one anelastic step beside one
+// compressible step of the same warm thermal on the default grid.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dynamics/dynamics.h"
+#include "dynamics/time_loop.h"
+#include "forcing/cases.h"
+#include "solver/pressure_operator.h"
+#include "support/state_fixture.h"
+
+namespace {
+
+using kosa::Blktr;
+using kosa::Blktri;
+using kosa::ModelState;
+using kosa::test::StateFixture;
+
+// The model's operator on an nx x nz grid over the default sounding.
+std::unique_ptr<StateFixture> operator_on(int nx, int nz) {
+  auto f = std::make_unique<StateFixture>();
+  f->grid(nx, nz);
+  f->base_state();
+  kosa::assemble_pressure_operator(f->s);
+  return f;
+}
+
+// One solve of a random right-hand side (restored, untimed, before each solve).
+void BM_Solve(benchmark::State& state) {
+  const int nx = static_cast<int>(state.range(0)), nz = static_cast<int>(state.range(1));
+  const int m = nx - 2, n = nz - 2;
+  Blktri solver(state.range(2) == 0 ? Blktri::Method::automatic : Blktri::Method::general);
+  auto f = operator_on(nx, nz);
+  Blktr& b = f->s.blktr;
+  int ierror = 0;
+  solver(0, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), kosa::nxm,
+         b.yinit.data(), ierror, b.wa.data());
+  std::mt19937 gen(1);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::vector<float> rhs(static_cast<size_t>(kosa::nxm) * n);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < m; ++i) rhs[j * kosa::nxm + i] = value(gen);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(rhs.begin(), rhs.end(), b.rhst.data());
+    state.ResumeTiming();
+    solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), kosa::nxm,
+           b.rhst.data(), ierror, b.wa.data());
+    benchmark::DoNotOptimize(b.rhst.v[1]);
+  }
+  state.counters["unknowns"] = static_cast<double>(m) * n;
+}
+// Default grid (99 x 82 unknowns) and full capacity (501 x 120), with the
+// method the solver chooses (0) and with the general method (1).
+BENCHMARK(BM_Solve)->Args({101, 84, 0})->Args({503, 122, 0})->Args({101, 84, 1})->Args({503, 122, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The default thermal, nonlinear, no rotation, started as the main program
+// starts it (the anelastic run with its initial pressure).
+std::unique_ptr<StateFixture> warm_thermal(bool anelastic) {
+  auto f = std::make_unique<StateFixture>();
+  ModelState& s = f->s;
+  s.comp.ianelastic = anelastic ? 1 : 0;
+  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
+  f->base_state();
+  kosa::thermal(s);
+  kosa::assemble_pressure_operator(s);
+  Blktr& b = s.blktr;
+  int ierror = 0;
+  b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
+           b.cm.data(), kosa::nxm, b.yinit.data(), ierror, b.wa.data());
+  if (anelastic) kosa::pressure(s);
+  f->take_output();
+  return f;
+}
+
+void prepare_step(ModelState& s) {
+  s.grids.time = s.grids.time + s.grids.dt;
+  s.leap.dtx = s.grids.d2t / s.grids.dx;
+  s.leap.dtz = s.grids.d2t / s.grids.dz;
+  s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
+  s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
+  s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
+}
+
+// One step of the warm thermal; the run restarts (untimed) after 3600 steps,
+// so every timed step is one of a real run.
+template <bool Anelastic>
+void BM_WarmThermalStep(benchmark::State& state) {
+  auto f = warm_thermal(Anelastic);
+  int steps = 0;
+  for (auto _ : state) {
+    if (steps == 3600) {
+      state.PauseTiming();
+      f = warm_thermal(Anelastic);
+      steps = 0;
+      state.ResumeTiming();
+    }
+    ModelState& s = f->s;
+    prepare_step(s);
+    if (Anelastic) {
+      kosa::anelastic(s);
+    } else {
+      kosa::leapfrog(s);
+    }
+    s.grids.d2t = 2.0f * s.grids.dt;
+    ++steps;
+  }
+}
+BENCHMARK(BM_WarmThermalStep<false>)->Name("BM_WarmThermalStep/compressible")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmThermalStep<true>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
+
+}  // namespace

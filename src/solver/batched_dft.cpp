@@ -1,0 +1,185 @@
+// Batched complex DFTs: FFTW directly, or Bluestein's algorithm for lengths
+// with large prime factors.
+#include "solver/batched_dft.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kosa::solver {
+
+namespace {
+
+fftwf_plan as_plan(void* p) { return static_cast<fftwf_plan>(p); }
+fftwf_complex* as_complex(float* p) { return reinterpret_cast<fftwf_complex*>(p); }
+
+// Operations FFTW counts for a plan (a fused multiply-add as two).
+double operations(void* plan) {
+  double add = 0.0, mul = 0.0, fma = 0.0;
+  fftwf_flops(as_plan(plan), &add, &mul, &fma);
+  return add + mul + 2.0 * fma;
+}
+
+// z = a * b for complex numbers stored as (re, im); z may not overlap a or b.
+void multiply(int count, const float* __restrict a, const float* __restrict b, float* __restrict z) {
+  for (int k = 0; k < count; ++k) {
+    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+    z[2 * k] = ar * br - ai * bi;
+    z[2 * k + 1] = ar * bi + ai * br;
+  }
+}
+
+// z = z * b.
+void multiply_in_place(int count, float* __restrict z, const float* __restrict b) {
+  for (int k = 0; k < count; ++k) {
+    const float zr = z[2 * k], zi = z[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
+    z[2 * k] = zr * br - zi * bi;
+    z[2 * k + 1] = zr * bi + zi * br;
+  }
+}
+
+}  // namespace
+
+BatchedDft::~BatchedDft() { release(); }
+
+void BatchedDft::release() {
+  for (void** p : {&forward_, &backward_, &work_forward_, &work_backward_}) {
+    if (*p) fftwf_destroy_plan(as_plan(*p));
+    *p = nullptr;
+  }
+  chirp_length_ = 0;
+}
+
+bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum) {
+  release();
+  n_ = n;
+  rows_ = rows;
+  ld_ = ld;
+  signal_ = signal;
+  spectrum_ = spectrum;
+  forward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(signal), nullptr, 1, ld, as_complex(spectrum), nullptr, 1, ld,
+                                 FFTW_FORWARD, FFTW_ESTIMATE);
+  backward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(spectrum), nullptr, 1, ld, as_complex(signal), nullptr, 1,
+                                  ld, FFTW_BACKWARD, FFTW_ESTIMATE);
+  if (!forward_ || !backward_) {
+    release();
+    return false;
+  }
+
+  // The chirp-z alternative: two transforms of length L and three products,
+  // a few rows at a time so that the padded rows stay in the first-level cache.
+  int length = 1;
+  while (length < 2 * n - 1) length *= 2;
+  const int chunks = (rows + chunk_rows - 1) / chunk_rows;
+  work_.reset(2 * static_cast<size_t>(length) * chunk_rows);
+  transformed_.reset(2 * static_cast<size_t>(length) * chunk_rows);
+  convolved_.reset(2 * static_cast<size_t>(length) * chunk_rows);
+  fftwf_complex* work = as_complex(work_.data());
+  fftwf_complex* transformed = as_complex(transformed_.data());
+  fftwf_complex* convolved = as_complex(convolved_.data());
+  work_forward_ = fftwf_plan_many_dft(1, &length, chunk_rows, work, nullptr, 1, length, transformed, nullptr, 1,
+                                      length, FFTW_FORWARD, FFTW_ESTIMATE);
+  work_backward_ = fftwf_plan_many_dft(1, &length, chunk_rows, transformed, nullptr, 1, length, convolved, nullptr,
+                                       1, length, FFTW_BACKWARD, FFTW_ESTIMATE);
+  const double direct = operations(forward_);
+  const double chirp = work_forward_ && work_backward_
+                           ? chunks * (operations(work_forward_) + operations(work_backward_)) +
+                                 6.0 * rows * (2.0 * n + length)
+                           : direct;
+  if (!(chirp < direct)) {
+    for (void** p : {&work_forward_, &work_backward_}) {
+      if (*p) fftwf_destroy_plan(as_plan(*p));
+      *p = nullptr;
+    }
+    work_.reset(0);
+    transformed_.reset(0);
+    convolved_.reset(0);
+    return true;
+  }
+
+  chirp_length_ = length;
+  // Chirp angles from k^2 mod 2n in integers, so that they stay exact for every k.
+  const double pi = 3.14159265358979323846;
+  std::vector<double> angle(n);
+  for (int k = 0; k < n; ++k) {
+    const long long k2 = (static_cast<long long>(k) * k) % (2LL * n);
+    angle[k] = pi * static_cast<double>(k2) / n;
+  }
+  forward_weight_.assign(2 * static_cast<size_t>(n), 0.0f);
+  backward_weight_.assign(2 * static_cast<size_t>(n), 0.0f);
+  for (int k = 0; k < n; ++k) {
+    forward_weight_[2 * k] = backward_weight_[2 * k] = static_cast<float>(std::cos(angle[k]));
+    forward_weight_[2 * k + 1] = static_cast<float>(-std::sin(angle[k]));
+    backward_weight_[2 * k + 1] = static_cast<float>(std::sin(angle[k]));
+  }
+  // Kernels: c(k) (forward) and conj c(k) (backward) at k and L-k, their DFT
+  // of length L, divided by L (the inverse transform's missing factor).
+  for (auto [kernel, sign] : {std::pair{&forward_kernel_, 1.0}, std::pair{&backward_kernel_, -1.0}}) {
+    kernel->reset(2 * static_cast<size_t>(length));
+    float* b = kernel->data();
+    for (int k = 0; k < n; ++k) {
+      const float re = static_cast<float>(std::cos(angle[k]) / length);
+      const float im = static_cast<float>(sign * std::sin(angle[k]) / length);
+      b[2 * k] = re;
+      b[2 * k + 1] = im;
+      if (k > 0) {
+        b[2 * (length - k)] = re;
+        b[2 * (length - k) + 1] = im;
+      }
+    }
+    fftwf_plan plan = fftwf_plan_dft_1d(length, as_complex(b), as_complex(b), FFTW_FORWARD, FFTW_ESTIMATE);
+    if (!plan) {
+      release();
+      return false;
+    }
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+  }
+  return true;
+}
+
+void BatchedDft::chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel) {
+  const int n = n_, length = chirp_length_;
+  // The padding of the work rows (beyond n) is zero from reset() and is never
+  // written: the transforms go to other buffers.
+  float* work = work_.data();
+  float* transformed = transformed_.data();
+  const float* convolved = convolved_.data();
+  for (int first = 0; first < rows_; first += chunk_rows) {
+    const int count = std::min(chunk_rows, rows_ - first);
+    for (int r = 0; r < chunk_rows; ++r) {
+      float* w = work + 2 * static_cast<size_t>(r) * length;
+      if (r < count) {
+        multiply(n, in + 2 * static_cast<size_t>(first + r) * ld_, weight.data(), w);
+      } else {
+        std::fill(w, w + 2 * n, 0.0f);  // rows past the last are zero
+      }
+    }
+    fftwf_execute(as_plan(work_forward_));
+    for (int r = 0; r < count; ++r)
+      multiply_in_place(length, transformed + 2 * static_cast<size_t>(r) * length, kernel.data());
+    fftwf_execute(as_plan(work_backward_));
+    for (int r = 0; r < count; ++r)
+      multiply(n, convolved + 2 * static_cast<size_t>(r) * length, weight.data(),
+               out + 2 * static_cast<size_t>(first + r) * ld_);
+  }
+}
+
+void BatchedDft::forward() {
+  if (chirp_length_ > 0) {
+    chirp_z(signal_, spectrum_, forward_weight_, forward_kernel_);
+  } else {
+    fftwf_execute(as_plan(forward_));
+  }
+}
+
+void BatchedDft::backward() {
+  if (chirp_length_ > 0) {
+    chirp_z(spectrum_, signal_, backward_weight_, backward_kernel_);
+  } else {
+    fftwf_execute(as_plan(backward_));
+  }
+}
+
+}  // namespace kosa::solver
