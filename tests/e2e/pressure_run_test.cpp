@@ -1,6 +1,7 @@
-// Runs with the pressure decomposition, compressible and anelastic: the
-// solver's start-up line, and exactly the seventeen fields that ipressure = 1
-// calls for, in the data file and in the control file.
+// The solver in whole runs: its start-up line at and around its grid limits,
+// the stop at the first solve on a grid too small for it, and runs with the
+// pressure decomposition (compressible and anelastic) that hold exactly the
+// seventeen fields ipressure = 1 calls for, in the data and control files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -116,6 +117,41 @@ TEST_P(PressureRun, WritesTheDecompositionAsSeventeenFieldsAtEveryOutputTime) {
       EXPECT_NEAR(data.at(last, ptot, i, k), data.at(last, pbyc, i, k) + data.at(last, pdyn, i, k),
                   1e-3f * largest_pbyc)
           << i << "," << k;
+}
+
+// The start-up line for grids at and around the solver's limits; a run that
+// needs no solve goes on to its normal end whatever the code.
+TEST(SolverStartUp, PrintsTheCodeAndTheWorkspaceLengthOfTheGrid) {
+  struct {
+    const char* grid;
+    const char* line;
+  } const cases[] = {
+      {"timend=0.5", " blktri initial ier = 0 wa(1) is    0.188600E+04"},                  // 101 x 84
+      {"nx=503, nz=122, timend=0.5", " blktri initial ier = 0 wa(1) is    0.429800E+04"},  // full capacity
+      {"nx=6, nz=12, timend=0.5", " blktri initial ier = 1 wa(1) is    0.000000E+00"},
+      {"nx=7, nz=12, timend=0.5", " blktri initial ier = 0 wa(1) is    0.103000E+03"},
+      {"nx=12, nz=4, timend=0.5", " blktri initial ier = 2 wa(1) is    0.000000E+00"},
+      {"nx=12, nz=5, timend=0.5", " blktri initial ier = 0 wa(1) is    0.670000E+02"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grid);
+    const auto r = run_kosa(namelist({{"grid_run", c.grid}}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\r\n" + std::string(c.line) + "\r\n"), std::string::npos);
+    EXPECT_NE(r.out.find("  normal model stop"), std::string::npos);
+  }
+}
+
+TEST(SolverStartUp, AnelasticRunOnAGridTooSmallForTheSolverStopsAtTheFirstSolve) {
+  const auto r = run_kosa(namelist({{"grid_run", "nx=6, nz=12, timend=5"},
+                                    {"framework", "ianelastic=1"},
+                                    {"thermal", "ithermal=1"},
+                                    {"rotunno_seabreeze", "iseabreeze=0"}}));
+  EXPECT_NE(r.out.find("\r\n blktri initial ier = 1 wa(1) is    0.000000E+00\r\n  pbyc ier  1\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "STOP blktri\n");
+  EXPECT_EQ(r.out.find("using blktri"), std::string::npos) << "the initial pressure is never reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(CompressibleAndAnelastic, PressureRun, ::testing::Values(false, true),
