@@ -58,7 +58,7 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
     half_sin_[p] = 0.5f * sin_[p];
   }
   zero_row_.assign(ld, 0.0f);
-  work_.reset(4 * static_cast<size_t>(ld));
+  work_.reset(3 * static_cast<size_t>(ld));
   inverse_pivot_.reset(static_cast<size_t>(ld) * n);
   std::copy(pivots.begin(), pivots.end(), inverse_pivot_.data());
   modes_.reset(static_cast<size_t>(ld) * n);
@@ -73,28 +73,32 @@ namespace {
 
 // Row kernels of the transforms, each a simple loop the compiler vectorises.
 
-// Makhoul's order, scaled: v(k) = scale x(2k), v(m-1-k) = scale x(2k+1).
-void makhoul_order(int m, float scale, const float* __restrict x, float* __restrict v) {
+// Two rows in Makhoul's order, scaled, as the real and imaginary parts of one
+// complex signal.
+void pack_pair(int m, float scale, const float* __restrict xa, const float* __restrict xb, float* __restrict z) {
   for (int k = 0; k < m / 2; ++k) {
-    v[k] = scale * x[2 * k];
-    v[m - 1 - k] = scale * x[2 * k + 1];
+    z[2 * k] = scale * xa[2 * k];
+    z[2 * k + 1] = scale * xb[2 * k];
+    z[2 * (m - 1 - k)] = scale * xa[2 * k + 1];
+    z[2 * (m - 1 - k) + 1] = scale * xb[2 * k + 1];
   }
-  if (m % 2 == 1) v[m / 2] = scale * x[m - 1];
+  if (m % 2 == 1) {
+    z[m - 1] = scale * xa[m - 1];
+    z[m] = scale * xb[m - 1];
+  }
 }
 
-// Its inverse: x(2k) = v(k), x(2k+1) = v(m-1-k).
-void natural_order(int m, const float* __restrict v, float* __restrict x) {
+// Its inverse.
+void unpack_pair(int m, const float* __restrict z, float* __restrict xa, float* __restrict xb) {
   for (int k = 0; k < m / 2; ++k) {
-    x[2 * k] = v[k];
-    x[2 * k + 1] = v[m - 1 - k];
+    xa[2 * k] = z[2 * k];
+    xb[2 * k] = z[2 * k + 1];
+    xa[2 * k + 1] = z[2 * (m - 1 - k)];
+    xb[2 * k + 1] = z[2 * (m - 1 - k) + 1];
   }
-  if (m % 2 == 1) x[m - 1] = v[m / 2];
-}
-
-void interleave(int m, const float* __restrict re, const float* __restrict im, float* __restrict z) {
-  for (int k = 0; k < m; ++k) {
-    z[2 * k] = re[k];
-    z[2 * k + 1] = im[k];
+  if (m % 2 == 1) {
+    xa[m - 1] = z[m - 1];
+    xb[m - 1] = z[m];
   }
 }
 
@@ -119,15 +123,15 @@ void split_spectra(int m, const float* __restrict zr, const float* __restrict zi
 }
 
 // The reverse: Z(p) = conj W (a(p) + b(m-p) + i (b(p) - a(m-p))), whose
-// inverse DFT is va + i vb (times m).
+// inverse DFT is va + i vb (times m), interleaved.
 void join_spectra(int m, const float* __restrict a, const float* __restrict b, const float* __restrict cosine,
-                  const float* __restrict sine, float* __restrict zr, float* __restrict zi) {
-  zr[0] = a[0];
-  zi[0] = b[0];
+                  const float* __restrict sine, float* __restrict z) {
+  z[0] = a[0];
+  z[1] = b[0];
   for (int p = 1; p < m; ++p) {
     const float re = a[p] + b[m - p], im = b[p] - a[m - p];
-    zr[p] = cosine[p] * re - sine[p] * im;
-    zi[p] = cosine[p] * im + sine[p] * re;
+    z[2 * p] = cosine[p] * re - sine[p] * im;
+    z[2 * p + 1] = cosine[p] * im + sine[p] * re;
   }
 }
 
@@ -139,17 +143,13 @@ void CosineSolver::to_modes(int idimy, const float* y) {
   const int m = m_, n = n_, ld = ld_, ldc = ldc_;
   const float scale = 1.0f / static_cast<float>(m);
   float* work = work_.data();
-  float *va = work, *vb = work + ld, *zr = work + 2 * ld, *zi = work + 3 * ld;
+  float *spare = work, *zr = work + ld, *zi = work + 2 * ld;
   float* signal = signal_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
-    makhoul_order(m, scale, y + static_cast<size_t>(j) * idimy, va);
-    if (j + 1 < n) {
-      makhoul_order(m, scale, y + static_cast<size_t>(j + 1) * idimy, vb);
-    } else {
-      std::fill(vb, vb + m, 0.0f);  // odd n: the last pair's second row is zero
-    }
-    interleave(m, va, vb, signal + 2 * static_cast<size_t>(q) * ldc);
+    // odd n: the last pair's second row is zero
+    const float* xb = j + 1 < n ? y + static_cast<size_t>(j + 1) * idimy : zero_row_.data();
+    pack_pair(m, scale, y + static_cast<size_t>(j) * idimy, xb, signal + 2 * static_cast<size_t>(q) * ldc);
   }
   dft_.forward();
   const float* spectrum = spectrum_.data();
@@ -157,7 +157,7 @@ void CosineSolver::to_modes(int idimy, const float* y) {
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
     deinterleave(m, spectrum + 2 * static_cast<size_t>(q) * ldc, zr, zi);
-    float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : vb;
+    float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : spare;
     split_spectra(m, zr, zi, half_cos_.data(), half_sin_.data(), modes + static_cast<size_t>(j) * ld, b);
   }
 }
@@ -165,23 +165,21 @@ void CosineSolver::to_modes(int idimy, const float* y) {
 // The modes back to y.
 void CosineSolver::from_modes(int idimy, float* y) {
   const int m = m_, n = n_, ld = ld_, ldc = ldc_;
-  float* work = work_.data();
-  float *va = work, *vb = work + ld, *zr = work + 2 * ld, *zi = work + 3 * ld;
+  float* spare = work_.data();
   const float* modes = modes_.data();
   float* spectrum = spectrum_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
     const float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : zero_row_.data();
-    join_spectra(m, modes + static_cast<size_t>(j) * ld, b, cos_.data(), sin_.data(), zr, zi);
-    interleave(m, zr, zi, spectrum + 2 * static_cast<size_t>(q) * ldc);
+    join_spectra(m, modes + static_cast<size_t>(j) * ld, b, cos_.data(), sin_.data(),
+                 spectrum + 2 * static_cast<size_t>(q) * ldc);
   }
   dft_.backward();
   const float* signal = signal_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
-    deinterleave(m, signal + 2 * static_cast<size_t>(q) * ldc, va, vb);
-    natural_order(m, va, y + static_cast<size_t>(j) * idimy);
-    if (j + 1 < n) natural_order(m, vb, y + static_cast<size_t>(j + 1) * idimy);
+    float* xb = j + 1 < n ? y + static_cast<size_t>(j + 1) * idimy : spare;  // odd n: the zero row is dropped
+    unpack_pair(m, signal + 2 * static_cast<size_t>(q) * ldc, y + static_cast<size_t>(j) * idimy, xb);
   }
 }
 

@@ -51,7 +51,7 @@ class CosineSolver {
   std::vector<float> half_cos_, half_sin_;
   std::vector<float> zero_row_;    // the missing second row of the last pair (odd n)
   FftwBuffer modes_;               // [j][p], n rows of ld_
-  FftwBuffer work_;                // four rows: a pair of signals and a spectrum apart
+  FftwBuffer work_;                // three rows: a spare row and a spectrum taken apart
   FftwBuffer signal_, spectrum_;   // [pair][k], complex, pairs_ rows of ldc_
   FftwBuffer inverse_pivot_;       // [j][p]: 1 / pivot of row j of mode p
   BatchedDft dft_;                 // DFT of every pair of rows, signal <-> spectrum
