@@ -39,9 +39,9 @@
 // initialisation prepares is kept in this object, allocated by the
 // initialising call only; a solve allocates nothing.
 //
-// SINGULAR SYSTEMS.  When both the x and the z rows sum to zero (Neumann
-// conditions on all four sides, as the model's pressure operator), the
-// operator's null space is the constants, and a solution exists only when
+// SINGULAR SYSTEMS.  When both the x and the z rows sum to zero and every
+// neighbour coupling is nonzero (Neumann conditions on all four sides, as the
+// model's pressure operator), the operator's null space is the constants, and a solution exists only when
 // sum over i,j of  wgt(i,j) y(i,j) = 0,  wgt(i,j) = lx(i) lz(j),
 // lx and lz the left null vectors of the x and z parts (lz(j+1) = lz(j)
 // cn(j)/an(j+1), likewise lx; for the model's operator lz(j) is
@@ -50,15 +50,16 @@
 // the solver first removes the constant c = sum(wgt y)/sum(wgt) from every
 // element of y and then solves the consistent system.  The result does not
 // depend on the method used; it is fixed up to an additive constant, so
-// callers use it relative to one element.  The values are always finite.
+// callers use it relative to one element, and its values are finite.
 //
 // METHODS.  When the x coefficients are those of a uniform grid with
 // zero-gradient ends (am = cm = a, bm = -2a, -a in the end rows, as the
-// model's), a cosine transform in x leaves one tridiagonal system in z per
-// cosine mode; otherwise (or when it is cheaper) the z part is diagonalised
-// once, at the initialisation, and each solve is a transform in z plus one
-// tridiagonal solve in x per z mode.  Both are direct and accurate to single
-// precision.
+// model's) and the z part is diagonally dominant, a cosine transform in x
+// leaves one tridiagonal system in z per cosine mode (cosine_solver.h).
+// Otherwise the z part is diagonalised once, at the initialisation, and each
+// solve is a transform in z plus one tridiagonal solve in x per z mode
+// (z_eigen_solver.h).  Both are direct and accurate to single precision, and
+// both give the same result for the same arguments in every run.
 #pragma once
 
 #include <memory>
