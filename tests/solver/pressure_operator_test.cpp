@@ -62,6 +62,16 @@ TEST_F(OperatorFixture, ZFluxesAreWeightedWithDensityAndMeanThetaOfTheirLevel) {
   }
 }
 
+TEST_F(OperatorFixture, GridsWithoutInteriorColumnsWriteNothingOutsideTheirRows) {
+  // m = nx - 2 is 0 or negative: the end-row rules name elements 0 and -1.
+  for (int nx : {2, 1}) {
+    Blktr& b = f.s.blktr;
+    for (Row* r : {&b.am, &b.bm, &b.cm}) r->v[0] = 7.0f;
+    build(nx, 6);
+    for (Row* r : {&b.am, &b.bm, &b.cm}) EXPECT_EQ(r->v[0], 7.0f) << "nx " << nx;
+  }
+}
+
 TEST_F(OperatorFixture, DefaultGridInitialisesTheSolverWithWorkspaceLength1886) {
   build(101, 84);
   Blktr& b = f.s.blktr;
