@@ -61,11 +61,16 @@ BENCHMARK(BM_Solve)->Args({101, 84, 0})->Args({503, 122, 0})->Args({101, 84, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The default thermal, nonlinear, no rotation, started as the main program
-// starts it (the anelastic run with its initial pressure).
-std::unique_ptr<StateFixture> warm_thermal(bool anelastic) {
+// starts it (the anelastic run, and a run with the decomposition, with their
+// initial pressure).
+enum class Run { compressible, compressible_with_decomposition, anelastic };
+
+std::unique_ptr<StateFixture> warm_thermal(Run run) {
+  const bool anelastic = run == Run::anelastic;
   auto f = std::make_unique<StateFixture>();
   ModelState& s = f->s;
   s.comp.ianelastic = anelastic ? 1 : 0;
+  s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
   s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
   kosa::thermal(s);
@@ -74,7 +79,7 @@ std::unique_ptr<StateFixture> warm_thermal(bool anelastic) {
   int ierror = 0;
   b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
            b.cm.data(), kosa::nxm, b.yinit.data(), ierror, b.wa.data());
-  if (anelastic) kosa::pressure(s);
+  if (run != Run::compressible) kosa::pressure(s);
   f->take_output();
   return f;
 }
@@ -89,21 +94,23 @@ void prepare_step(ModelState& s) {
 }
 
 // One step of the warm thermal; the run restarts (untimed) after 3600 steps,
-// so every timed step is one of a real run.
-template <bool Anelastic>
+// so every timed step is one of a real run.  The compressible step with the
+// decomposition (ipressure = 1) makes the same three solves per step as the
+// anelastic one.
+template <Run R>
 void BM_WarmThermalStep(benchmark::State& state) {
-  auto f = warm_thermal(Anelastic);
+  auto f = warm_thermal(R);
   int steps = 0;
   for (auto _ : state) {
     if (steps == 3600) {
       state.PauseTiming();
-      f = warm_thermal(Anelastic);
+      f = warm_thermal(R);
       steps = 0;
       state.ResumeTiming();
     }
     ModelState& s = f->s;
     prepare_step(s);
-    if (Anelastic) {
+    if (R == Run::anelastic) {
       kosa::anelastic(s);
     } else {
       kosa::leapfrog(s);
@@ -112,7 +119,10 @@ void BM_WarmThermalStep(benchmark::State& state) {
     ++steps;
   }
 }
-BENCHMARK(BM_WarmThermalStep<false>)->Name("BM_WarmThermalStep/compressible")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarmThermalStep<true>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmThermalStep<Run::compressible>)->Name("BM_WarmThermalStep/compressible")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmThermalStep<Run::anelastic>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmThermalStep<Run::compressible_with_decomposition>)
+    ->Name("BM_WarmThermalStep/compressible_with_decomposition")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
