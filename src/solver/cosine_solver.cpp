@@ -1,8 +1,10 @@
 // The fast method: cosine transform in x, one tridiagonal solve in z per mode.
 #include "solver/cosine_solver.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "solver/operator_structure.h"
 #include "solver/tridiagonal.h"
@@ -65,13 +67,12 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
   signal_.reset(2 * static_cast<size_t>(ldc_) * pairs_);
   spectrum_.reset(2 * static_cast<size_t>(ldc_) * pairs_);
 
-  if (!dft_.prepare(m, pairs_, ldc_, signal_.data(), spectrum_.data())) return false;
-  return true;
+  return dft_.prepare(m, pairs_, ldc_, signal_.data(), spectrum_.data());
 }
 
 namespace {
 
-// Row kernels of the transforms, each a simple loop the compiler vectorises.
+// Row kernels of the transforms: one simple loop over contiguous rows each.
 
 // Two rows in Makhoul's order, scaled, as the real and imaginary parts of one
 // complex signal.
