@@ -20,18 +20,7 @@ namespace kosa::test {
 namespace {
 
 // Anelastic steps prepared as the main program's time loop prepares them.
-void anelastic_steps(ModelState& s, int steps) {
-  for (int n = 0; n < steps; ++n) {
-    s.grids.time = s.grids.time + s.grids.dt;
-    s.leap.dtx = s.grids.d2t / s.grids.dx;
-    s.leap.dtz = s.grids.d2t / s.grids.dz;
-    s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
-    s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
-    s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
-    anelastic(s);
-    s.grids.d2t = 2.0f * s.grids.dt;
-  }
-}
+void anelastic_steps(ModelState& s, int steps) { run_steps(s, steps, anelastic); }
 
 struct AnelasticFixture : ::testing::Test {
   StateFixture f;
