@@ -12,19 +12,11 @@
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
+#include "state/truncate.h"
 
 namespace kosa {
 
 namespace {
-
-// Real-to-integer conversion truncating toward zero, defined for every input:
-// NaN gives 0, values beyond the integer range saturate.
-int truncate_to_int(float x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (x <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(x);
-}
 
 std::string trimmed(const std::string& name) {
   auto end = name.find_last_not_of(' ');

@@ -13,6 +13,7 @@
 #include "forcing/coolzone_columns.h"
 #include "io/stop.h"
 #include "state/boundary.h"
+#include "state/truncate.h"
 
 namespace kosa {
 
@@ -55,8 +56,8 @@ void coolzone(ModelState& s) {
     cz.cz_rinv = 1.0f / cz.cz_coolrate;
   }
 
-  cz.icoolr = coolzone_columns::truncate(cz.cz_rightedge * static_cast<float>(s.dsize.nx));
-  cz.icoolw = coolzone_columns::truncate(cz.cz_width / s.grids.dx);
+  cz.icoolr = truncate_to_int(cz.cz_rightedge * static_cast<float>(s.dsize.nx));
+  cz.icoolw = truncate_to_int(cz.cz_width / s.grids.dx);
   print(s, " cooling zone width is ", cz.icoolw, " grid points ");
   // A zone wider than its right edge allows starts at the first interior column.
   cz.icooll = std::max(coolzone_columns::left_edge(cz.icoolr, cz.icoolw), 2);

@@ -6,17 +6,8 @@
 #pragma once
 
 #include <climits>
-#include <cmath>
 
 namespace kosa::coolzone_columns {
-
-// Truncation toward zero; NaN gives 0, values beyond the int range saturate.
-inline int truncate(float x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483648.0f) return INT_MAX;
-  if (x <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(x);
-}
 
 // The left edge icoolr - icoolw + 1, saturated to the int range.
 inline int left_edge(int icoolr, int icoolw) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "output/grads.h"
+#include "state/truncate.h"
 
 namespace kosa {
 
@@ -25,16 +26,6 @@ std::string real_field(float x, int w, int d) {
     f = io::fmt_f(x, w, d);
   }
   return f;
-}
-
-// Truncation toward zero, defined for every input: NaN gives 0, values
-// beyond the integer range saturate (an absurd dt or plot must not be
-// undefined behaviour).
-int truncate_to_int(float x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483648.0f) return std::numeric_limits<int>::max();
-  if (x <= -2147483648.0f) return std::numeric_limits<int>::min();
-  return static_cast<int>(x);
 }
 
 // Height of scalar level k in km.
