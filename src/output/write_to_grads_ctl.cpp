@@ -1,6 +1,5 @@
 // write_to_grads_ctl: the GrADS control file describing the data file, written once at the end of a run.
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "output/grads.h"
