@@ -2,7 +2,6 @@
 #include "control/main_program.h"
 
 #include <cmath>
-#include <limits>
 
 #include "control/readnl.h"
 #include "dynamics/dynamics.h"
