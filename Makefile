@@ -14,8 +14,11 @@ all: build
 deps:
 	@scripts/ensure-packages build
 
+# The suite includes the plot and NetCDF script tests, so it needs their tools too.
 test-deps:
 	@scripts/ensure-packages test
+	@scripts/ensure-packages plot
+	@scripts/ensure-packages netcdf
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -33,6 +36,7 @@ test: deps test-deps $(BUILD)/CMakeCache.txt
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@scripts/ensure-packages test
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/kosa_bench
