@@ -30,7 +30,7 @@ void fill_cold_block(ModelState& s) {
   const int last = std::min(cz.icoolr, s.dsize.nx);
   const float th_block = -cz.cz_ampl;
   for (int k = 2; k <= nz - 1; ++k) {
-    if ((static_cast<float>(k) - 1.5f) * dz > cz.cz_depth) continue;
+    if (!((static_cast<float>(k) - 1.5f) * dz <= cz.cz_depth)) continue;  // a NaN depth fills no level
     float* th_now = s.ptemp.th_now.row(k);
     float* th_past = s.ptemp.th_past.row(k);
     for (int i = cz.icooll; i <= last; ++i) {
