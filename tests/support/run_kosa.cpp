@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace kosa::test {
 
@@ -25,11 +26,35 @@ std::string read_file(const std::string& path) {
 
 std::string source_path(const std::string& relative) { return std::string(KOSA_SOURCE_DIR) + "/" + relative; }
 
+namespace {
+
+// The scratch directories of this test process, removed when it exits (a
+// default run leaves 8 MB behind); KOSA_KEEP_TEST_DIRS=1 keeps them for a look.
+// Never destroyed, so that the exit handler can still read it.
+std::vector<std::string>& scratch_directories() {
+  static auto* dirs = new std::vector<std::string>;
+  return *dirs;
+}
+
+void remove_scratch_directories() {
+  if (const char* keep = std::getenv("KOSA_KEEP_TEST_DIRS"); keep != nullptr && std::string(keep) == "1") return;
+  for (const auto& dir : scratch_directories()) {
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (std::system(cmd.c_str()) != 0) {
+      // Nothing to do about it at exit; the directory is git-ignored.
+    }
+  }
+}
+
+}  // namespace
+
 std::string fresh_directory(const std::string& tag) {
   static std::atomic<int> counter{0};
+  if (counter == 0) std::atexit(remove_scratch_directories);
   std::string dir = "kosa_run_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
   std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
   if (std::system(cmd.c_str()) != 0) throw std::runtime_error("cannot make " + dir);
+  scratch_directories().push_back(dir);
   return dir;
 }
 
