@@ -13,6 +13,11 @@ namespace kosa::io {
 
 namespace {
 
+// The one message for every malformed substring of a character variable
+// (a second substring, a missing colon or parenthesis, a bare sign), word for
+// word as users and their scripts see it.
+constexpr const char* kBadSubstring = "Syntax error in substring specif" "ication";
+
 constexpr int kEnd = -1;      // end of the input
 constexpr int kLineEnd = -2;  // a line feed (a carriage return right before it is dropped)
 constexpr std::size_t kMaxName = 63;
@@ -221,14 +226,14 @@ NamelistReader::Substring NamelistReader::read_substring(std::int64_t length) {
       v = times_ten_plus(v, get());
     }
     while (peek() == ' ' || peek() == '\t') get();
-    if (!any && sign) name_error("Syntax error in substring specification");
+    if (!any && sign) name_error(kBadSubstring);
     return !any ? omitted : (negative ? -v : v);
   };
   Substring part;
   part.start = bound(1);
-  if (get() != ':') name_error("Syntax error in substring specification");
+  if (get() != ':') name_error(kBadSubstring);
   part.end = bound(length);
-  if (get() != ')') name_error("Syntax error in substring specification");
+  if (get() != ')') name_error(kBadSubstring);
   if (part.start < 1 || part.start > length) name_error("Substring start out of range");
   if (part.end < 1 || part.end > length) name_error("Substring end out of range");
   return part;
@@ -262,7 +267,7 @@ GroupOutcome NamelistReader::read_group(std::string_view group, std::span<const 
       skip_blanks_and_comments();
       if (peek() == '(') {
         get();
-        name_error("Syntax error in substring specification");
+        name_error(kBadSubstring);
       }
     }
     c = peek();
