@@ -74,11 +74,7 @@ std::unique_ptr<StateFixture> warm_thermal(Run run) {
   s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
   kosa::thermal(s);
-  kosa::assemble_pressure_operator(s);
-  Blktr& b = s.blktr;
-  int ierror = 0;
-  b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-           b.cm.data(), kosa::nxm, b.yinit.data(), ierror, b.wa.data());
+  kosa::initialise_pressure_solver(s);
   if (run != Run::compressible) kosa::pressure(s);
   f->take_output();
   return f;

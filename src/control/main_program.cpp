@@ -59,14 +59,12 @@ void print_diagnostics(ModelState& s) {
   print(s, " umax ", umax);
 }
 
-// Start-up steps 7 and 8: the pressure operator and the solver's initialisation.
-void initialise_pressure_solver(ModelState& s) {
-  assemble_pressure_operator(s);
-  Blktr& b = s.blktr;
-  int ierror = 0;
-  b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-           b.cm.data(), nxm, b.yinit.data(), ierror, b.wa.data());
-  s.units.console->record(" blktri initial ier = " + io::fmt_i(ierror, 1) + " wa(1) is " + io::fmt_e(b.wa[0], 15, 6));
+// Start-up steps 7 and 8: the pressure operator and the solver's
+// initialisation, whose error code is only printed.
+void start_pressure_solver(ModelState& s) {
+  const int ierror = initialise_pressure_solver(s);
+  s.units.console->record(" blktri initial ier = " + io::fmt_i(ierror, 1) + " wa(1) is " +
+                          io::fmt_e(s.blktr.wa[0], 15, 6));
 }
 
 }  // namespace
@@ -90,7 +88,7 @@ void main_program(ModelState& s) {
   if (s.seabreeze_case.iseabreeze == 1) seabreeze(s);
   if (s.coolzone_case.icoolzone > 0) coolzone(s);
   // 7-8. Pressure operator and solver initialisation; the error code is only printed.
-  initialise_pressure_solver(s);
+  start_pressure_solver(s);
   // 9. The anelastic model has no linearised form.
   if (s.model.linear == 1) {
     if (s.comp.ianelastic == 1) stop(" anelastic - nonlinear");

@@ -6,4 +6,8 @@ namespace kosa {
 // the operator d2p/dx2 + (1/(rho theta)) d/dz(rho theta dp/dz) at the interior
 // scalar points, with zero normal gradient on all four sides.
 void assemble_pressure_operator(ModelState& s);
+
+// Assembles the operator and makes the solver's one initialising call
+// (flag 0, right-hand side yinit, workspace wa); returns its error code.
+int initialise_pressure_solver(ModelState& s);
 }  // namespace kosa

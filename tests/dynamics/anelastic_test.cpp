@@ -36,12 +36,8 @@ struct AnelasticFixture : ::testing::Test {
       s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
       thermal(s);
     }
-    assemble_pressure_operator(s);
+    ASSERT_EQ(initialise_pressure_solver(s), 0);
     Blktr& b = s.blktr;
-    int ierror = 0;
-    b.blktri(0, 1, nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx - 2, b.am.data(), b.bm.data(), b.cm.data(),
-             nxm, b.yinit.data(), ierror, b.wa.data());
-    ASSERT_EQ(ierror, 0);
     pressure(s);
     for (int k = 2; k <= nz - 1; ++k)
       for (int i = 2; i <= nx - 1; ++i) s.piprt.pi_now(i, k) = s.piprt.pi_past(i, k) = b.ptot(i, k);
@@ -155,11 +151,7 @@ WarmCore warm_bubble_after(float seconds, bool anelastic_model, float csnd = 50.
   f.base_state();
   s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   thermal(s);
-  assemble_pressure_operator(s);
-  Blktr& b = s.blktr;
-  int ierror = 0;
-  b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-           b.cm.data(), nxm, b.yinit.data(), ierror, b.wa.data());
+  initialise_pressure_solver(s);
   const int steps = static_cast<int>(seconds / dt);
   if (anelastic_model) {
     anelastic_steps(s, steps);

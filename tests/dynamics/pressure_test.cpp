@@ -25,11 +25,7 @@ struct DecompositionFixture : ::testing::Test {
     f.base_state();
     s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
     thermal(s);
-    assemble_pressure_operator(s);
-    Blktr& b = s.blktr;
-    int ierror = 0;
-    b.blktri(0, 1, nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx - 2, b.am.data(), b.bm.data(), b.cm.data(),
-             nxm, b.yinit.data(), ierror, b.wa.data());
+    initialise_pressure_solver(s);
     f.take_output();
   }
 
