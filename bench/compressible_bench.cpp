@@ -1,4 +1,5 @@
-// Speed of the compressible step on the default grid: the linear sea breeze with rotation, a nonlinear thermal, the whole run.
+// Speed of the compressible step on the default grid: the linear sea breeze with rotation, a nonlinear thermal, the
+// whole run.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -57,7 +57,11 @@ void BM_Solve(benchmark::State& state) {
 }
 // Default grid (99 x 82 unknowns) and full capacity (501 x 120), with the
 // method the solver chooses (0) and with the general method (1).
-BENCHMARK(BM_Solve)->Args({101, 84, 0})->Args({503, 122, 0})->Args({101, 84, 1})->Args({503, 122, 1})
+BENCHMARK(BM_Solve)
+    ->Args({101, 84, 0})
+    ->Args({503, 122, 0})
+    ->Args({101, 84, 1})
+    ->Args({503, 122, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The default thermal, nonlinear, no rotation, started as the main program
@@ -115,7 +119,9 @@ void BM_WarmThermalStep(benchmark::State& state) {
     ++steps;
   }
 }
-BENCHMARK(BM_WarmThermalStep<Run::compressible>)->Name("BM_WarmThermalStep/compressible")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarmThermalStep<Run::compressible>)
+    ->Name("BM_WarmThermalStep/compressible")
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmThermalStep<Run::anelastic>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmThermalStep<Run::compressible_with_decomposition>)
     ->Name("BM_WarmThermalStep/compressible_with_decomposition")

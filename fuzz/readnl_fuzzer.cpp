@@ -43,8 +43,7 @@ std::string digest(const ModelState& s) {
   std::string d;
   for (int v : {s.dsize.nx, s.dsize.nz, s.comp.ianelastic, s.blktr.ipressure, s.model.linear, s.grads.ilen,
                 s.thermal_case.ithermal, s.heatflux_case.ishflux, s.heatflux_case.icoast, s.heatflux_case.irand,
-                s.strfcn_case.istrfcn, s.heatsrc_case.ihsrc, s.seabreeze_case.iseabreeze,
-                s.coolzone_case.icoolzone}) {
+                s.strfcn_case.istrfcn, s.heatsrc_case.ihsrc, s.seabreeze_case.iseabreeze, s.coolzone_case.icoolzone}) {
     d += std::to_string(v) + ",";
   }
   for (float v : {s.grids.dx, s.grids.dz, s.grids.dt, s.grids.timend, s.grids.plot, s.sound.csnd2, s.grads.byteswap,

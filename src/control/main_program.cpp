@@ -126,7 +126,8 @@ void main_program(ModelState& s) {
     if (s.grids.time > s.grids.timend) break;
     // Single precision runs out for a long run with a short step: time would
     // stand still below timend and the loop would never end.
-    if (s.grids.time == previous_time) stop("model time no longer advances: timend too long for dt in single precision");
+    if (s.grids.time == previous_time)
+      stop("model time no longer advances: timend too long for dt in single precision");
     s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
     s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
     s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);

@@ -230,7 +230,7 @@ void readnl(ModelState& s) {
 
   // 6. The grid, checked before it is confirmed.
   Grids& g = s.grids;
-  const NamelistVariable grid_run[] = {{"nx", &s.dsize.nx}, {"nz", &s.dsize.nz}, {"dx", &g.dx},      {"dz", &g.dz},
+  const NamelistVariable grid_run[] = {{"nx", &s.dsize.nx}, {"nz", &s.dsize.nz},   {"dx", &g.dx},    {"dz", &g.dz},
                                        {"dt", &g.dt},       {"timend", &g.timend}, {"plot", &g.plot}};
   read_group(s, reader, "grid_run", grid_run);
   check_grid(s);
@@ -245,10 +245,10 @@ void readnl(ModelState& s) {
                                        {"dkz", &s.difus.dkz},
                                        {"eps", &s.difus.eps}};
   Base& b = s.base;
-  const NamelistVariable environ[] = {{"bvpbl", &locals.bvpbl},     {"pbld", &b.pbld},       {"bvtropo", &locals.bvtropo},
-                                      {"tropo", &b.tropo},          {"bvstrat", &locals.bvstrat}, {"psurf", &b.psurf},
-                                      {"usurf", &b.usurf},          {"shear1", &b.shear1},   {"sdepth1", &b.sdepth1},
-                                      {"shear2", &b.shear2},        {"sdepth2", &b.sdepth2}, {"shear3", &b.shear3}};
+  const NamelistVariable environ[] = {
+      {"bvpbl", &locals.bvpbl},     {"pbld", &b.pbld},     {"bvtropo", &locals.bvtropo}, {"tropo", &b.tropo},
+      {"bvstrat", &locals.bvstrat}, {"psurf", &b.psurf},   {"usurf", &b.usurf},          {"shear1", &b.shear1},
+      {"sdepth1", &b.sdepth1},      {"shear2", &b.shear2}, {"sdepth2", &b.sdepth2},      {"shear3", &b.shear3}};
   ThermalCase& th = s.thermal_case;
   const NamelistVariable thermal[] = {
       {"ithermal", &th.ithermal}, {"delt", &th.delt}, {"radx", &th.radx}, {"radz", &th.radz}, {"zcnt", &th.zcnt}};
@@ -256,8 +256,8 @@ void readnl(ModelState& s) {
   const NamelistVariable surface_flux[] = {
       {"ishflux", &hf.ishflux}, {"tdelt", &hf.tdelt}, {"icoast", &hf.icoast}, {"cdh", &hf.cdh}, {"irand", &hf.irand}};
   StrfcnCase& sf = s.strfcn_case;
-  const NamelistVariable streamfunction[] = {{"istrfcn", &sf.istrfcn},    {"s_repeat", &sf.s_repeat},
-                                             {"s_ampl", &sf.s_ampl},      {"s_znaught", &sf.s_znaught},
+  const NamelistVariable streamfunction[] = {{"istrfcn", &sf.istrfcn},       {"s_repeat", &sf.s_repeat},
+                                             {"s_ampl", &sf.s_ampl},         {"s_znaught", &sf.s_znaught},
                                              {"s_hwavel", &locals.s_hwavel}, {"s_vwavel", &locals.s_vwavel},
                                              {"s_period", &sf.s_period}};
   HeatsrcCase& hs = s.heatsrc_case;
@@ -266,14 +266,14 @@ void readnl(ModelState& s) {
                                                 {"h_center_z", &hs.h_center_z}, {"h_freq", &hs.h_freq},
                                                 {"h_modes", &hs.h_modes}};
   SeabreezeCase& sb = s.seabreeze_case;
-  const NamelistVariable rotunno_seabreeze[] = {{"iseabreeze", &sb.iseabreeze},   {"sb_ampl", &sb.sb_ampl},
-                                                {"sb_x0", &sb.sb_x0},             {"sb_z0", &sb.sb_z0},
-                                                {"sb_period", &sb.sb_period},     {"sb_latitude", &sb.sb_latitude},
+  const NamelistVariable rotunno_seabreeze[] = {{"iseabreeze", &sb.iseabreeze}, {"sb_ampl", &sb.sb_ampl},
+                                                {"sb_x0", &sb.sb_x0},           {"sb_z0", &sb.sb_z0},
+                                                {"sb_period", &sb.sb_period},   {"sb_latitude", &sb.sb_latitude},
                                                 {"sb_linear", &sb.sb_linear}};
   CoolzoneCase& cz = s.coolzone_case;
-  const NamelistVariable cooling_zone[] = {{"icoolzone", &cz.icoolzone},   {"cz_ampl", &cz.cz_ampl},
+  const NamelistVariable cooling_zone[] = {{"icoolzone", &cz.icoolzone},       {"cz_ampl", &cz.cz_ampl},
                                            {"cz_rightedge", &cz.cz_rightedge}, {"cz_depth", &cz.cz_depth},
-                                           {"cz_width", &cz.cz_width},     {"cz_coolrate", &cz.cz_coolrate}};
+                                           {"cz_width", &cz.cz_width},         {"cz_coolrate", &cz.cz_coolrate}};
   const struct {
     std::string_view name;
     std::span<const NamelistVariable> variables;
@@ -314,8 +314,8 @@ void readnl(ModelState& s) {
 
   // 20. A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.
-  const std::int64_t switches = std::int64_t{hf.ishflux} + th.ithermal + sf.istrfcn + hs.ihsrc + sb.iseabreeze +
-                                cz.icoolzone;
+  const std::int64_t switches =
+      std::int64_t{hf.ishflux} + th.ithermal + sf.istrfcn + hs.ihsrc + sb.iseabreeze + cz.icoolzone;
   if (switches == 0) {
     print(s, " ***** NO CASE SPECIFIED IN NAMELIST ***** ");
     print(s, " Please activate a case. ");

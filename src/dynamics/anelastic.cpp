@@ -50,8 +50,7 @@ void update_winds(ModelState& s) {
     const float* pi_below = s.piprt.pi_now.row(k - 1);
     float* next = s.wwind.w_next.row(k);
     const float gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
-    for (int i = 2; i <= nx - 1; ++i)
-      next[i] = past[i] + d2t * (advw[i] + buoyw[i]) - gradient * (pi[i] - pi_below[i]);
+    for (int i = 2; i <= nx - 1; ++i) next[i] = past[i] + d2t * (advw[i] + buoyw[i]) - gradient * (pi[i] - pi_below[i]);
   }
 }
 

@@ -59,13 +59,13 @@ struct URow {
   const float* pi;                          // pi_now at k
   const float *str, *str_up;                // str at k, k+1
   const float* v;                           // v_now at k
-  float advect_x;     // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
-  float advect_z;     // -0.25 (dtz/rou(k))
+  float advect_x;                           // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
+  float advect_z;                           // -0.25 (dtz/rou(k))
   float row_up, row_k;
   float uinit_up, uinit_k, uinit_down;
-  float pressure;     // -(dtx cp tinit(k))
-  float source;       // -(dtz s_fac / rou(k))
-  float coriolis;     // d2t fcor while rotation is on, else 0 (the term is then +0)
+  float pressure;  // -(dtx cp tinit(k))
+  float source;    // -(dtz s_fac / rou(k))
+  float coriolis;  // d2t fcor while rotation is on, else 0 (the term is then +0)
   float kx, kz;
 };
 
@@ -119,8 +119,8 @@ struct VRow {
   const float *past, *past_up, *past_down;  // v_past at k, k+1, k-1
   const float* u;                           // u_now at k
   const float *w, *w_up;                    // w_now at k, k+1
-  float advect_x;  // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
-  float advect_z;  // -0.25 (dtz/rou(k))
+  float advect_x;                           // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
+  float advect_z;                           // -0.25 (dtz/rou(k))
   float row_up, row_k;
   float uinit_k;
   float coriolis;  // d2t fcor
@@ -152,8 +152,8 @@ static void v_row(const VRow& R, int i_first, int i_last) {
       t = vp[i] + ax * (vn[i + 1] - vn[i - 1]);
     } else {
       const float ha = ax * ((un[i + 1] + un[i]) * (vn[i + 1] + vn[i]) - (un[i] + un[i - 1]) * (vn[i] + vn[i - 1]));
-      const float va = az * (row_up * (w_up[i - 1] + w_up[i]) * (vn_up[i] + vn[i]) -
-                             row_k * (w[i - 1] + w[i]) * (vn[i] + vn_dn[i]));
+      const float va =
+          az * (row_up * (w_up[i - 1] + w_up[i]) * (vn_up[i] + vn[i]) - row_k * (w[i - 1] + w[i]) * (vn[i] + vn_dn[i]));
       t = vp[i] + ha + va;
     }
     next[i] = t + kx * dxx(vp, i) - co * (un[i] - ui_k) + kz * dzz(vp_up, vp, vp_dn, i);
@@ -170,13 +170,13 @@ struct WRow {
   const float *pi, *pi_down;                // pi_now at k, k-1
   const float *th, *th_down;                // th_now at k, k-1
   const float* str;                         // str at k
-  float advect_x;  // -0.25 dtx, or -(0.25 dtx (uinit(k-1) + uinit(k))) in the linear form
-  float advect_z;  // -0.25 (dtz/row(k))
+  float advect_x;                           // -0.25 dtx, or -(0.25 dtx (uinit(k-1) + uinit(k))) in the linear form
+  float advect_z;                           // -0.25 (dtz/row(k))
   float rou_k, rou_down;
   float pressure;  // -(0.5 dtz cp (tinit(k) + tinit(k-1)))
   float buoyancy;  // 0.5 d2t g
   float tinit_k, tinit_down;
-  float source;    // dtx s_fac / row(k)
+  float source;  // dtx s_fac / row(k)
   float kx, kz;
 };
 
@@ -209,7 +209,8 @@ static void w_row(const WRow& R, int i_first, int i_last) {
     if constexpr (Linear) {
       t = wp[i] + ax * (wn[i + 1] - wn[i - 1]);
     } else {
-      const float ha = ax * ((un_dn[i + 1] + un[i + 1]) * (wn[i + 1] + wn[i]) - (un_dn[i] + un[i]) * (wn[i] + wn[i - 1]));
+      const float ha =
+          ax * ((un_dn[i + 1] + un[i + 1]) * (wn[i + 1] + wn[i]) - (un_dn[i] + un[i]) * (wn[i] + wn[i - 1]));
       const float above = wn_up[i] + wn[i], below = wn[i] + wn_dn[i];
       const float va = az * (rou_k * (above * above) - rou_dn * (below * below));
       t = wp[i] + ha + va;
@@ -228,8 +229,8 @@ struct PiRow {
   const float *past, *past_up, *past_down;  // pi_past at k, k+1, k-1
   const float* u;                           // u_now at k
   const float *w, *w_up;                    // w_now at k, k+1
-  float divergence_x;  // dtx (csnd2 / (cp tinit(k)))
-  float divergence_z;  // 0.5 dtz (csnd2 / (cp rou(k) tinit(k)^2))
+  float divergence_x;                       // dtx (csnd2 / (cp tinit(k)))
+  float divergence_z;                       // 0.5 dtz (csnd2 / (cp rou(k) tinit(k)^2))
   float row_up, row_k;
   float tinit_sum_up;    // tinit(k+1) + tinit(k)
   float tinit_sum_down;  // tinit(k) + tinit(k-1)

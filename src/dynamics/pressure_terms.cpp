@@ -44,9 +44,9 @@ void u_forcing(ModelState& s, MomentumForcing terms) {
     if (terms == MomentumForcing::advection) {
       for (int i = 3; i <= nx - 1; ++i) {
         const float east = u[i + 1] + u[i], west = u[i] + u[i - 1];
-        advu[i] = -cx * (east * east - west * west) -
-                  cz * (row_top * (w_above[i - 1] + w_above[i]) * (u_above[i] + u[i]) -
-                        row_bottom * (w[i - 1] + w[i]) * (u[i] + u_below[i]));
+        advu[i] =
+            -cx * (east * east - west * west) - cz * (row_top * (w_above[i - 1] + w_above[i]) * (u_above[i] + u[i]) -
+                                                      row_bottom * (w[i - 1] + w[i]) * (u[i] + u_below[i]));
       }
     } else {
       const float* str = s.strfcn_case.str.row(k);
@@ -99,7 +99,8 @@ void w_forcing(ModelState& s, MomentumForcing terms) {
         const float up = w_above[i] + w[i], down = w[i] + w_below[i];
         advw[i] = -cx * ((u_below[i + 1] + u[i + 1]) * (w[i + 1] + w[i]) - (u_below[i] + u[i]) * (w[i] + w[i - 1])) -
                   cz * (rou_here * (up * up) - rou_below * (down * down)) + sf * (str[i + 1] - str[i]) +
-                  kx * (past[i + 1] - 2.0f * past[i] + past[i - 1]) + kz * (past_above[i] - 2.0f * past[i] + past_below[i]);
+                  kx * (past[i + 1] - 2.0f * past[i] + past[i - 1]) +
+                  kz * (past_above[i] - 2.0f * past[i] + past_below[i]);
       }
     }
   }
@@ -138,7 +139,8 @@ void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
     const float cp_theta = cp * base.tinit[k];
     for (int i = 2; i <= nx - 1; ++i) {
       rhsb[i - 1] = (row_top * buoy_above[i] - row_bottom * buoy[i]) / buoyancy_denominator;
-      rhsd[i - 1] = ((advu[i + 1] - advu[i]) / dx + (row_top * advw_above[i] - row_bottom * advw[i]) / dz_rou) / cp_theta;
+      rhsd[i - 1] =
+          ((advu[i + 1] - advu[i]) / dx + (row_top * advw_above[i] - row_bottom * advw[i]) / dz_rou) / cp_theta;
     }
     if (!with_past_divergence) {
       for (int i = 2; i <= nx - 1; ++i) rhst[i - 1] = rhsb[i - 1] + rhsd[i - 1];
@@ -148,9 +150,10 @@ void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
       const float* w_past_above = s.wwind.w_past.row(k + 1);
       const float cp_theta_d2t = cp * base.tinit[k] * d2t;
       for (int i = 2; i <= nx - 1; ++i)
-        rhst[i - 1] = rhsb[i - 1] + rhsd[i - 1] +
-                  ((u_past[i + 1] - u_past[i]) / dx + (row_top * w_past_above[i] - row_bottom * w_past[i]) / dz_rou) /
-                      cp_theta_d2t;
+        rhst[i - 1] =
+            rhsb[i - 1] + rhsd[i - 1] +
+            ((u_past[i + 1] - u_past[i]) / dx + (row_top * w_past_above[i] - row_bottom * w_past[i]) / dz_rou) /
+                cp_theta_d2t;
     }
   }
 }

@@ -34,14 +34,14 @@ struct ThetaLevel {
   const float *now, *now_up, *now_down;     // th_now at k, k+1, k-1
   const float *u, *w, *w_up;                // u_now at k, w_now at k and k+1
   const float *hsrc, *sb_hsrc;
-  float half_dtx;        // 0.5 dtx
-  float half_dtz_rou;    // 0.5 (dtz/rou(k))
-  float linear_advect;   // 0.5 dtx uinit(k), the linear form's factor
-  float row_up, row_k;   // row(k+1), row(k)
-  float dtheta_up;       // tinit(k+1) - tinit(k)
-  float dtheta_down;     // tinit(k) - tinit(k-1)
+  float half_dtx;       // 0.5 dtx
+  float half_dtz_rou;   // 0.5 (dtz/rou(k))
+  float linear_advect;  // 0.5 dtx uinit(k), the linear form's factor
+  float row_up, row_k;  // row(k+1), row(k)
+  float dtheta_up;      // tinit(k+1) - tinit(k)
+  float dtheta_down;    // tinit(k) - tinit(k-1)
   float d2t, h_fac, sb_fac;
-  float kx, kz;          // d2t dkx/dx^2, d2t dkz/dz^2
+  float kx, kz;  // d2t dkx/dx^2, d2t dkz/dz^2
 };
 
 // Advection, base-state advection and the two heat sources; with Diffuse the
@@ -96,8 +96,8 @@ static void cooling_row(float* __restrict next, const float* __restrict tp, floa
 // heats, and the wind speed has a 5 m/s floor; the 2 sqrt(dT) term adds a
 // convective velocity scale to the mean wind of the cell.
 static void surface_flux_row(float* __restrict next, const float* __restrict tp, const float* __restrict u,
-                             const float* __restrict tsurf, const float* __restrict addflx, float tinit2,
-                             float d2t_cdh, float dz, int i_first, int i_last) {
+                             const float* __restrict tsurf, const float* __restrict addflx, float tinit2, float d2t_cdh,
+                             float dz, int i_first, int i_last) {
   for (int i = i_first; i <= i_last; ++i) {
     float dT = tsurf[i] - (tinit2 + tp[i]);
     if (dT < 0.0f) dT = 0.0f;

@@ -16,7 +16,9 @@ namespace {
 // The one message for every malformed substring of a character variable
 // (a second substring, a missing colon or parenthesis, a bare sign), word for
 // word as users and their scripts see it.
-constexpr const char* kBadSubstring = "Syntax error in substring specif" "ication";
+constexpr const char* kBadSubstring =
+    "Syntax error in substring specif"
+    "ication";
 
 constexpr int kEnd = -1;      // end of the input
 constexpr int kLineEnd = -2;  // a line feed (a carriage return right before it is dropped)
@@ -255,8 +257,8 @@ GroupOutcome NamelistReader::read_group(std::string_view group, std::span<const 
     if (c == kEnd) return assigned ? GroupOutcome::read : GroupOutcome::end_of_input;
 
     const std::string name = read_name();
-    const auto found = std::find_if(variables.begin(), variables.end(),
-                                    [&](const NamelistVariable& v) { return v.name == name; });
+    const auto found =
+        std::find_if(variables.begin(), variables.end(), [&](const NamelistVariable& v) { return v.name == name; });
     if (found == variables.end()) name_error("Namelist variable '" + name + "' not found");
     std::string* const* text = std::get_if<std::string*>(&found->target);
     const auto length = text != nullptr ? static_cast<std::int64_t>((*text)->size()) : 0;

@@ -69,14 +69,14 @@ void prepare_grads(ModelState& s) {
   s.grads.nvars = count_fields(s);
 
   // 2. Winds to the scalar points, then the scalars as they stand.
-  write(s.uwind.u_now, 1, zeros, 0.0f);          // u
-  write(s.uwind.u_now, 1, s.base.uinit, -1.0f);  // up
+  write(s.uwind.u_now, 1, zeros, 0.0f);                           // u
+  write(s.uwind.u_now, 1, s.base.uinit, -1.0f);                   // up
   if (s.vwind.ivflag == 1) write(s.vwind.v_now, 1, zeros, 0.0f);  // v
-  write(s.wwind.w_now, 2, zeros, 0.0f);          // w
-  write(s.ptemp.th_now, 0, s.base.tinit, 1.0f);  // th
-  write(s.ptemp.th_now, 0, zeros, 0.0f);         // thp
-  write(s.piprt.pi_now, 0, s.base.pib, 1.0f);    // pi
-  write(s.piprt.pi_now, 0, zeros, 0.0f);         // pip
+  write(s.wwind.w_now, 2, zeros, 0.0f);                           // w
+  write(s.ptemp.th_now, 0, s.base.tinit, 1.0f);                   // th
+  write(s.ptemp.th_now, 0, zeros, 0.0f);                          // thp
+  write(s.piprt.pi_now, 0, s.base.pib, 1.0f);                     // pi
+  write(s.piprt.pi_now, 0, zeros, 0.0f);                          // pip
 
   // 3. ppmb
   pressure_in_mb(s, nx, nz);

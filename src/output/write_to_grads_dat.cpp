@@ -72,11 +72,20 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*l
   Field2D& t = s.temporary.work;
   clear_work(t, nx, nz);
   switch (mode) {
-    case 0: at_centres(t, field, nx, nz, prof, fac); break;
-    case 1: from_left_faces(t, field, nx, nz, prof, fac); break;
-    case 2: from_bottom_faces(t, field, nx, nz, prof, fac); break;
-    case 3: from_corners(t, field, nx, nz, prof, fac); break;
-    default: break;  // an unknown mode writes a field of zeros
+    case 0:
+      at_centres(t, field, nx, nz, prof, fac);
+      break;
+    case 1:
+      from_left_faces(t, field, nx, nz, prof, fac);
+      break;
+    case 2:
+      from_bottom_faces(t, field, nx, nz, prof, fac);
+      break;
+    case 3:
+      from_corners(t, field, nx, nz, prof, fac);
+      break;
+    default:
+      break;  // an unknown mode writes a field of zeros
   }
   // One record per interior level, i = 2..nx-1.  A grid narrower than two
   // columns has no interior: its records are empty, as for nx = 2, rather

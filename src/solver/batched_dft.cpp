@@ -60,8 +60,8 @@ bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum
   spectrum_ = spectrum;
   forward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(signal), nullptr, 1, ld, as_complex(spectrum), nullptr, 1, ld,
                                  FFTW_FORWARD, FFTW_ESTIMATE);
-  backward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(spectrum), nullptr, 1, ld, as_complex(signal), nullptr, 1,
-                                  ld, FFTW_BACKWARD, FFTW_ESTIMATE);
+  backward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(spectrum), nullptr, 1, ld, as_complex(signal), nullptr, 1, ld,
+                                  FFTW_BACKWARD, FFTW_ESTIMATE);
   if (!forward_ || !backward_) {
     release();
     return false;
@@ -78,15 +78,15 @@ bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum
   fftwf_complex* work = as_complex(work_.data());
   fftwf_complex* transformed = as_complex(transformed_.data());
   fftwf_complex* convolved = as_complex(convolved_.data());
-  work_forward_ = fftwf_plan_many_dft(1, &length, chunk_rows, work, nullptr, 1, length, transformed, nullptr, 1,
-                                      length, FFTW_FORWARD, FFTW_ESTIMATE);
-  work_backward_ = fftwf_plan_many_dft(1, &length, chunk_rows, transformed, nullptr, 1, length, convolved, nullptr,
-                                       1, length, FFTW_BACKWARD, FFTW_ESTIMATE);
+  work_forward_ = fftwf_plan_many_dft(1, &length, chunk_rows, work, nullptr, 1, length, transformed, nullptr, 1, length,
+                                      FFTW_FORWARD, FFTW_ESTIMATE);
+  work_backward_ = fftwf_plan_many_dft(1, &length, chunk_rows, transformed, nullptr, 1, length, convolved, nullptr, 1,
+                                       length, FFTW_BACKWARD, FFTW_ESTIMATE);
   const double direct = operations(forward_);
-  const double chirp = work_forward_ && work_backward_
-                           ? chunks * (operations(work_forward_) + operations(work_backward_)) +
-                                 6.0 * rows * (2.0 * n + length)
-                           : direct;
+  const double chirp =
+      work_forward_ && work_backward_
+          ? chunks * (operations(work_forward_) + operations(work_backward_)) + 6.0 * rows * (2.0 * n + length)
+          : direct;
   if (!(chirp < direct)) {
     for (void** p : {&work_forward_, &work_backward_}) {
       if (*p) fftwf_destroy_plan(as_plan(*p));

@@ -33,8 +33,8 @@ struct Blktri::Impl {
   solver::CosineSolver cosine;
   solver::ZEigenSolver general;
 
-  int initialise(int n, const float* an_, const float* bn_, const float* cn_, int m, const float* am_,
-                 const float* bm_, const float* cm_) {
+  int initialise(int n, const float* an_, const float* bn_, const float* cn_, int m, const float* am_, const float* bm_,
+                 const float* cm_) {
     initialised = false;
     cosine_ready = false;
     an.assign(an_, an_ + n);

@@ -38,23 +38,22 @@ class CosineSolver {
   void solve(int idimy, float* y);
 
  private:
-
   void to_modes(int idimy, const float* y);
   void from_modes(int idimy, float* y);
   void sweep_modes();
 
   int m_ = 0, n_ = 0, ld_ = 0;
-  int pairs_ = 0, ldc_ = 0;        // row pairs, and the complex row length
-  bool singular_ = false;          // z rows sum to zero: mode 0 is singular
-  std::vector<float> an_, cn_;     // z couplings
-  std::vector<float> cos_, sin_;   // cos and sin of pi p / 2m
+  int pairs_ = 0, ldc_ = 0;       // row pairs, and the complex row length
+  bool singular_ = false;         // z rows sum to zero: mode 0 is singular
+  std::vector<float> an_, cn_;    // z couplings
+  std::vector<float> cos_, sin_;  // cos and sin of pi p / 2m
   std::vector<float> half_cos_, half_sin_;
-  std::vector<float> zero_row_;    // the missing second row of the last pair (odd n)
-  FftwBuffer modes_;               // [j][p], n rows of ld_
-  FftwBuffer work_;                // three rows: a spare row and a spectrum taken apart
-  FftwBuffer signal_, spectrum_;   // [pair][k], complex, pairs_ rows of ldc_
-  FftwBuffer inverse_pivot_;       // [j][p]: 1 / pivot of row j of mode p
-  BatchedDft dft_;                 // DFT of every pair of rows, signal <-> spectrum
+  std::vector<float> zero_row_;   // the missing second row of the last pair (odd n)
+  FftwBuffer modes_;              // [j][p], n rows of ld_
+  FftwBuffer work_;               // three rows: a spare row and a spectrum taken apart
+  FftwBuffer signal_, spectrum_;  // [pair][k], complex, pairs_ rows of ldc_
+  FftwBuffer inverse_pivot_;      // [j][p]: 1 / pivot of row j of mode p
+  BatchedDft dft_;                // DFT of every pair of rows, signal <-> spectrum
 };
 
 }  // namespace kosa::solver

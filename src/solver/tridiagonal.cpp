@@ -5,8 +5,8 @@
 
 namespace kosa::solver {
 
-void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, float shift, const float* upper,
-                                float* x, float* u0, float* u1, float* u2) {
+void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, float shift, const float* upper, float* x,
+                                float* u0, float* u1, float* u2) {
   // The row being eliminated has its entries in columns i and i+1 (c0, c1);
   // the next row has lower[i+1], its diagonal and upper[i+1].  The larger of
   // the two candidates in column i becomes pivot row i of the factor.

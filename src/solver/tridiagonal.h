@@ -8,8 +8,8 @@ namespace kosa::solver {
 // partial pivoting (row interchanges between neighbours), so any nonsingular
 // matrix is solved stably.  u0, u1, u2 are scratch of m elements each (the
 // three diagonals of the triangular factor).
-void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, float shift, const float* upper,
-                                float* x, float* u0, float* u1, float* u2);
+void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, float shift, const float* upper, float* x,
+                                float* u0, float* u1, float* u2);
 
 // Solves the same system with zero row sums and shift 0, which is singular,
 // along a line of elements x[0], x[stride], ...  First the mean weighted with

@@ -73,26 +73,26 @@ struct Rotate {
   float fcor;  // Coriolis parameter, 1/s
 };
 struct Constants {  // the block `const`
-  float g;      // 9.8 m/s2
-  float cp;     // 1004 J/(kg K)
-  float rd;     // 287 J/(kg K)
-  float p0;     // 100000 Pa
-  float cstar;  // gravity-wave speed of the lateral boundaries, m/s
-  float pival;  // 3.1415927
-  float xk;     // rd/cp = 0.28585657
-  float cvrd;   // cv/rd = 2.4982579
+  float g;          // 9.8 m/s2
+  float cp;         // 1004 J/(kg K)
+  float rd;         // 287 J/(kg K)
+  float p0;         // 100000 Pa
+  float cstar;      // gravity-wave speed of the lateral boundaries, m/s
+  float pival;      // 3.1415927
+  float xk;         // rd/cp = 0.28585657
+  float cvrd;       // cv/rd = 2.4982579
 };
 
 // ---- base state -------------------------------------------------------------
 
 struct Base {
-  Profile uinit;  // base wind at scalar levels, m/s
-  Profile tinit;  // base potential temperature at scalar levels, K
-  Profile qinit;  // base mixing ratio, kg/kg (all zero)
-  Profile rou;    // density at scalar levels, kg/m3
-  Profile row;    // density at w levels, kg/m3
-  Profile pib;    // base Exner function at scalar levels; pib(1), pib(nz) stay 0
-  Profile zeros;  // all zero: the profile of fields without a base part
+  Profile uinit;                     // base wind at scalar levels, m/s
+  Profile tinit;                     // base potential temperature at scalar levels, K
+  Profile qinit;                     // base mixing ratio, kg/kg (all zero)
+  Profile rou;                       // density at scalar levels, kg/m3
+  Profile row;                       // density at w levels, kg/m3
+  Profile pib;                       // base Exner function at scalar levels; pib(1), pib(nz) stay 0
+  Profile zeros;                     // all zero: the profile of fields without a base part
   float bvpbl2, bvtropo2, bvstrat2;  // squared Brunt-Vaisala frequencies, 1/s2
   float pbld, tropo;                 // boundary-layer depth, tropopause height, m
   float psurf;                       // surface pressure, Pa (read in mb)
@@ -172,19 +172,19 @@ struct CoolzoneCase {
 // ---- pressure solver and decomposition --------------------------------------
 
 struct Blktr {
-  Row am, bm, cm;           // x coefficients of the pressure operator
-  Profile an, bn, cn;       // z coefficients of the pressure operator
+  Row am, bm, cm;              // x coefficients of the pressure operator
+  Profile an, bn, cn;          // z coefficients of the pressure operator
   std::array<float, 8000> wa;  // solver workspace; wa[0] is w(1)
-  Field2D yinit;            // right-hand side of the initialising call
-  Field2D buoyw;            // buoyancy at w points, m/s2
-  Field2D pbyc;             // buoyancy pressure (mb after output)
-  Field2D advu;             // advective forcing of u, m/s2
-  Field2D advw;             // advective forcing of w, m/s2
-  Field2D ptot;             // total diagnosed pressure (mb after output)
-  Field2D pdyn;             // dynamic pressure (mb after output)
-  Field2D rhsb, rhsd, rhst;  // right-hand sides, overwritten by solutions
-  int ipressure;            // 1: decomposition computed and written
-  Blktri blktri;            // the solver and what it keeps between calls
+  Field2D yinit;               // right-hand side of the initialising call
+  Field2D buoyw;               // buoyancy at w points, m/s2
+  Field2D pbyc;                // buoyancy pressure (mb after output)
+  Field2D advu;                // advective forcing of u, m/s2
+  Field2D advw;                // advective forcing of w, m/s2
+  Field2D ptot;                // total diagnosed pressure (mb after output)
+  Field2D pdyn;                // dynamic pressure (mb after output)
+  Field2D rhsb, rhsd, rhst;    // right-hand sides, overwritten by solutions
+  int ipressure;               // 1: decomposition computed and written
+  Blktri blktri;               // the solver and what it keeps between calls
 };
 
 struct Accel {

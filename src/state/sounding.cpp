@@ -31,7 +31,7 @@ float layer_n2(const Base& b, float z) {
 
 void clear_fields(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  Field2D* const fields[] = {&s.uwind.u_now,  &s.uwind.u_past,   &s.wwind.w_now,  &s.wwind.w_past, &s.ptemp.th_now,
+  Field2D* const fields[] = {&s.uwind.u_now,   &s.uwind.u_past, &s.wwind.w_now,   &s.wwind.w_past,   &s.ptemp.th_now,
                              &s.ptemp.th_past, &s.piprt.pi_now, &s.piprt.pi_past, &s.strfcn_case.str};
   for (Field2D* f : fields) {
     for (int k = 1; k <= nz; ++k) {

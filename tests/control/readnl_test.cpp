@@ -54,21 +54,41 @@ TEST(Readnl, EmptyGroupsStoreTheDefaultsAndTheDerivedValues) {
     const char* name;
     float value, expected;
   } reals[] = {
-      {"dx", s.grids.dx, 1000.0f},       {"dz", s.grids.dz, 250.0f},         {"dt", s.grids.dt, 1.0f},
-      {"timend", s.grids.timend, 7200.0f}, {"plot", s.grids.plot, 300.0f},   {"csnd", s.sound.csnd, 50.0f},
-      {"csnd2", s.sound.csnd2, 2500.0f}, {"cstar", s.constants.cstar, 50.0f}, {"eps", s.difus.eps, 0.005f},
-      {"pival", s.constants.pival, 3.1415927f}, {"g", s.constants.g, 9.8f}, {"cp", s.constants.cp, 1004.0f},
-      {"rd", s.constants.rd, 287.0f},    {"p0", s.constants.p0, 100000.0f},  {"xk", s.constants.xk, 0.28585657f},
-      {"cvrd", s.constants.cvrd, 2.4982579f}, {"psurf (Pa)", s.base.psurf, 96500.0f},
-      {"bvpbl2", s.base.bvpbl2, 0.01f * 0.01f}, {"bvtropo2", s.base.bvtropo2, 0.01f * 0.01f},
-      {"bvstrat2", s.base.bvstrat2, 0.02f * 0.02f}, {"sdepth2", s.base.sdepth2, 1500.0f},
+      {"dx", s.grids.dx, 1000.0f},
+      {"dz", s.grids.dz, 250.0f},
+      {"dt", s.grids.dt, 1.0f},
+      {"timend", s.grids.timend, 7200.0f},
+      {"plot", s.grids.plot, 300.0f},
+      {"csnd", s.sound.csnd, 50.0f},
+      {"csnd2", s.sound.csnd2, 2500.0f},
+      {"cstar", s.constants.cstar, 50.0f},
+      {"eps", s.difus.eps, 0.005f},
+      {"pival", s.constants.pival, 3.1415927f},
+      {"g", s.constants.g, 9.8f},
+      {"cp", s.constants.cp, 1004.0f},
+      {"rd", s.constants.rd, 287.0f},
+      {"p0", s.constants.p0, 100000.0f},
+      {"xk", s.constants.xk, 0.28585657f},
+      {"cvrd", s.constants.cvrd, 2.4982579f},
+      {"psurf (Pa)", s.base.psurf, 96500.0f},
+      {"bvpbl2", s.base.bvpbl2, 0.01f * 0.01f},
+      {"bvtropo2", s.base.bvtropo2, 0.01f * 0.01f},
+      {"bvstrat2", s.base.bvstrat2, 0.02f * 0.02f},
+      {"sdepth2", s.base.sdepth2, 1500.0f},
       // The sea breeze is on; every other case is off and zeroed.
-      {"sb_ampl", s.seabreeze_case.sb_ampl, 0.000175f}, {"sb_linear", s.seabreeze_case.sb_linear, 1.0f},
-      {"delt", s.thermal_case.delt, 0.0f}, {"zcnt", s.thermal_case.zcnt, 0.0f}, {"cdh", s.heatflux_case.cdh, 0.0f},
-      {"s_ampl", s.strfcn_case.s_ampl, 0.0f}, {"s_omega", s.strfcn_case.s_omega, 0.0f},
-      {"s_period (kept)", s.strfcn_case.s_period, 1200.0f}, {"psik", s.strfcn_case.psik, 0.0f},
-      {"h_modes", s.heatsrc_case.h_modes, 0.0f}, {"h_freq", s.heatsrc_case.h_freq, 0.0f},
-      {"cz_ampl", s.coolzone_case.cz_ampl, 0.0f}, {"cz_coolrate", s.coolzone_case.cz_coolrate, 0.0f},
+      {"sb_ampl", s.seabreeze_case.sb_ampl, 0.000175f},
+      {"sb_linear", s.seabreeze_case.sb_linear, 1.0f},
+      {"delt", s.thermal_case.delt, 0.0f},
+      {"zcnt", s.thermal_case.zcnt, 0.0f},
+      {"cdh", s.heatflux_case.cdh, 0.0f},
+      {"s_ampl", s.strfcn_case.s_ampl, 0.0f},
+      {"s_omega", s.strfcn_case.s_omega, 0.0f},
+      {"s_period (kept)", s.strfcn_case.s_period, 1200.0f},
+      {"psik", s.strfcn_case.psik, 0.0f},
+      {"h_modes", s.heatsrc_case.h_modes, 0.0f},
+      {"h_freq", s.heatsrc_case.h_freq, 0.0f},
+      {"cz_ampl", s.coolzone_case.cz_ampl, 0.0f},
+      {"cz_coolrate", s.coolzone_case.cz_coolrate, 0.0f},
   };
   for (const auto& r : reals) EXPECT_EQ(r.value, r.expected) << r.name;
   EXPECT_EQ(s.heatflux_case.icoast, 0);
@@ -181,8 +201,10 @@ TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
       {"grid_run", "dt = Inf", "dt must be positive and finite"},
       {"grid_run", "timend = NaN", "timend must be finite"},
       {"grid_run", "timend = -Inf", "timend must be finite"},
-      {"experiment", "casename = '../up'", "casename must not contain '/': the output files are written in the working directory"},
-      {"experiment", "casename = '/tmp/x'", "casename must not contain '/': the output files are written in the working directory"},
+      {"experiment", "casename = '../up'",
+       "casename must not contain '/': the output files are written in the working directory"},
+      {"experiment", "casename = '/tmp/x'",
+       "casename must not contain '/': the output files are written in the working directory"},
       {"experiment", std::string("casename = 'a") + '\0' + "b'", "casename must not contain a NUL character"},
       {"experiment", "casename = '" + std::string(77, 'x') + "'",
        "casename too long: at most 76 characters before the first blank"},
@@ -231,8 +253,9 @@ TEST(Readnl, FaultInAGroupBecomesAFatalErrorThatLocatesTheRead) {
 TEST(Readnl, NoActiveCaseStopsAfterTheEcho) {
   Configured c(test::namelist({{"rotunno_seabreeze", "iseabreeze = 0"}}));
   EXPECT_EQ(c.run(), "no_case");
-  const std::string tail = "  ========================================= \r\n"
-                           "  ***** NO CASE SPECIFIED IN NAMELIST ***** \r\n  Please activate a case. \r\n";
+  const std::string tail =
+      "  ========================================= \r\n"
+      "  ***** NO CASE SPECIFIED IN NAMELIST ***** \r\n  Please activate a case. \r\n";
   const std::string& out = c.console.text();
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);

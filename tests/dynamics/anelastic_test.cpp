@@ -63,8 +63,9 @@ TEST_F(AnelasticFixture, RestingAtmosphereIsUnchangedByTheStep) {
     for (int i = 2; i <= nx; ++i) ASSERT_EQ(s.uwind.u_now(i, k), s.base.uinit[k]) << i << "," << k;
   const Blktr& b = s.blktr;
   const Accel& a = s.accel;
-  for (const Field2D* field : std::initializer_list<const Field2D*>{&s.wwind.w_now, &s.ptemp.th_now, &s.piprt.pi_now, &b.pbyc, &b.pdyn, &b.ptot, &a.dudtd,
-                               &a.dudtb, &a.dudtt, &a.dwdtd, &a.dwdtb, &a.dwdtt})
+  for (const Field2D* field :
+       std::initializer_list<const Field2D*>{&s.wwind.w_now, &s.ptemp.th_now, &s.piprt.pi_now, &b.pbyc, &b.pdyn,
+                                             &b.ptot, &a.dudtd, &a.dudtb, &a.dudtt, &a.dwdtd, &a.dwdtb, &a.dwdtt})
     EXPECT_EQ(largest(s, *field), 0.0f);
 }
 
@@ -93,8 +94,8 @@ TEST_F(AnelasticFixture, AnelasticStepLeavesWindNonDivergent) {
         const double dz_rou = static_cast<double>(s.grids.dz) * base.rou[k];
         const double dudx = (east - west) / s.grids.dx, dwdz = (top - bottom) / dz_rou;
         worst = std::max(worst, std::fabs(dudx + dwdz));
-        terms = std::max({terms, (std::fabs(east) + std::fabs(west)) / s.grids.dx,
-                          (std::fabs(top) + std::fabs(bottom)) / dz_rou});
+        terms = std::max(
+            {terms, (std::fabs(east) + std::fabs(west)) / s.grids.dx, (std::fabs(top) + std::fabs(bottom)) / dz_rou});
       }
     ASSERT_GT(terms, 0.0);
     EXPECT_LT(worst, 3e-5 * terms);

@@ -34,7 +34,8 @@ struct Reference {
             b.row[k] * (wn(i - 1, k) + wn(i, k)) * (b.uinit[k] + b.uinit[k - 1]));
     } else {
       ha = -0.25f * dtx *
-           ((un(i + 1, k) + un(i, k)) * (un(i + 1, k) + un(i, k)) - (un(i, k) + un(i - 1, k)) * (un(i, k) + un(i - 1, k)));
+           ((un(i + 1, k) + un(i, k)) * (un(i + 1, k) + un(i, k)) -
+            (un(i, k) + un(i - 1, k)) * (un(i, k) + un(i - 1, k)));
       va = -0.25f * (dtz / b.rou[k]) *
            (b.row[k + 1] * (wn(i - 1, k + 1) + wn(i, k + 1)) * (un(i, k + 1) + un(i, k)) -
             b.row[k] * (wn(i - 1, k) + wn(i, k)) * (un(i, k) + un(i, k - 1)));
@@ -53,8 +54,9 @@ struct Reference {
       const float ha = -0.25f * dtx * b.uinit[k] * (vn(i + 1, k) - vn(i - 1, k));
       return vp(i, k) + ha + kx * dxx(vp, i, k) - d2t * s.rotate.fcor * (un(i, k) - b.uinit[k]) + kz * dzz(vp, i, k);
     }
-    const float ha = -0.25f * dtx *
-                     ((un(i + 1, k) + un(i, k)) * (vn(i + 1, k) + vn(i, k)) - (un(i, k) + un(i - 1, k)) * (vn(i, k) + vn(i - 1, k)));
+    const float ha =
+        -0.25f * dtx *
+        ((un(i + 1, k) + un(i, k)) * (vn(i + 1, k) + vn(i, k)) - (un(i, k) + un(i - 1, k)) * (vn(i, k) + vn(i - 1, k)));
     const float va = -0.25f * (dtz / b.rou[k]) *
                      (b.row[k + 1] * (wn(i - 1, k + 1) + wn(i, k + 1)) * (vn(i, k + 1) + vn(i, k)) -
                       b.row[k] * (wn(i - 1, k) + wn(i, k)) * (vn(i, k) + vn(i, k - 1)));
@@ -94,10 +96,12 @@ struct Reference {
     } else {
       t = tp(i, k) - 0.5f * dtx * (un(i + 1, k) * (tn(i + 1, k) + tn(i, k)) - un(i, k) * (tn(i, k) + tn(i - 1, k))) -
           0.5f * (dtz / b.rou[k]) *
-              (b.row[k + 1] * wn(i, k + 1) * (tn(i, k + 1) + tn(i, k)) - b.row[k] * wn(i, k) * (tn(i, k) + tn(i, k - 1))) +
+              (b.row[k + 1] * wn(i, k + 1) * (tn(i, k + 1) + tn(i, k)) -
+               b.row[k] * wn(i, k) * (tn(i, k) + tn(i, k - 1))) +
           ba;
     }
-    t = t + d2t * s.heatsrc_case.hsrc(i, k) * s.heatsrc_case.h_fac + d2t * s.seabreeze_case.sb_hsrc(i, k) * s.seabreeze_case.sb_fac;
+    t = t + d2t * s.heatsrc_case.hsrc(i, k) * s.heatsrc_case.h_fac +
+        d2t * s.seabreeze_case.sb_hsrc(i, k) * s.seabreeze_case.sb_fac;
     return t + kx * dxx(tp, i, k) + kz * dzz(tp, i, k);
   }
 
@@ -107,7 +111,8 @@ struct Reference {
     const float cp = s.constants.cp, c2 = s.sound.csnd2;
     return pp(i, k) - dtx * (c2 / (cp * b.tinit[k])) * (un(i + 1, k) - un(i, k)) -
            0.5f * dtz * (c2 / (cp * b.rou[k] * (b.tinit[k] * b.tinit[k]))) *
-               (b.row[k + 1] * wn(i, k + 1) * (b.tinit[k + 1] + b.tinit[k]) - b.row[k] * wn(i, k) * (b.tinit[k] + b.tinit[k - 1])) +
+               (b.row[k + 1] * wn(i, k + 1) * (b.tinit[k + 1] + b.tinit[k]) -
+                b.row[k] * wn(i, k) * (b.tinit[k] + b.tinit[k - 1])) +
            kx * dxx(pp, i, k) + kz * dzz(pp, i, k);
   }
 };
@@ -141,7 +146,8 @@ TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
     // A momentum source and a heat source of our own shapes, both with factors away from 1.
     for (int k = 2; k <= nz - 1; ++k) {
       for (int i = 2; i <= nx - 1; ++i) {
-        s.strfcn_case.str(i, k) = 5.0f * std::sin(0.3f * static_cast<float>(i)) * std::cos(0.2f * static_cast<float>(k));
+        s.strfcn_case.str(i, k) =
+            5.0f * std::sin(0.3f * static_cast<float>(i)) * std::cos(0.2f * static_cast<float>(k));
         s.heatsrc_case.hsrc(i, k) = 0.001f * static_cast<float>((i * 7 + k * 3) % 5);
       }
     }

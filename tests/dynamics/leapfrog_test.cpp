@@ -182,9 +182,9 @@ struct RadiationCase {
   const char* name;
   bool v_field;  // the v wind instead of u
   int linear;
-  bool left;      // face 2, else face nx
-  float speed;    // the advecting speed: u_now or v_now at the face, or uinit (linear u)
-  bool held;      // expected: the face keeps its past value
+  bool left;    // face 2, else face nx
+  float speed;  // the advecting speed: u_now or v_now at the face, or uinit (linear u)
+  bool held;    // expected: the face keeps its past value
 };
 
 class Radiation : public ::testing::TestWithParam<RadiationCase> {};

@@ -39,8 +39,8 @@ struct ThetaTerms : ::testing::Test {
 struct FluxCase {
   const char* name;
   float ground_minus_air;
-  float wind;            // u at both faces of every lowest cell
-  float speed_factor2;   // what sqrt() must see: V^2 + (2 sqrt(dT))^2, 0 for no flux
+  float wind;           // u at both faces of every lowest cell
+  float speed_factor2;  // what sqrt() must see: V^2 + (2 sqrt(dT))^2, 0 for no flux
 };
 
 class SurfaceFlux : public ThetaTerms, public ::testing::WithParamInterface<FluxCase> {};
@@ -59,13 +59,13 @@ TEST_P(SurfaceFlux, HeatsTheLowestLevelFromTheGroundAirDifference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SurfaceFlux,
-    ::testing::Values(FluxCase{"CalmAirGetsTheFiveMetreFloor", 4.0f, 0.0f, 25.0f + 16.0f},  // sqrt(41)
-                      FluxCase{"EightMetresPerSecondBeatTheFloor", 4.0f, 8.0f, 64.0f + 16.0f},
-                      FluxCase{"WindFromTheWestCountsByItsSize", 4.0f, -8.0f, 64.0f + 16.0f},
-                      FluxCase{"GroundCoolerThanAirGivesNoFlux", -3.0f, 8.0f, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceFlux,
+                         ::testing::Values(FluxCase{"CalmAirGetsTheFiveMetreFloor", 4.0f, 0.0f,
+                                                    25.0f + 16.0f},  // sqrt(41)
+                                           FluxCase{"EightMetresPerSecondBeatTheFloor", 4.0f, 8.0f, 64.0f + 16.0f},
+                                           FluxCase{"WindFromTheWestCountsByItsSize", 4.0f, -8.0f, 64.0f + 16.0f},
+                                           FluxCase{"GroundCoolerThanAirGivesNoFlux", -3.0f, 8.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ThetaTerms, SurfaceFluxSeesTheAirOfThePastLevelAndTheColumnMultiplier) {
   set_surface_flux(4.0f);

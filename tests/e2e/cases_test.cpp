@@ -17,8 +17,8 @@ using test::read_file;
 using test::run_kosa;
 using test::source_path;
 
-const char* const kGroups[] = {"experiment", "grid_run",          "framework",         "numerics",
-                               "environ",    "thermal",           "surface_flux",      "streamfunction",
+const char* const kGroups[] = {"experiment",        "grid_run",          "framework",    "numerics",
+                               "environ",           "thermal",           "surface_flux", "streamfunction",
                                "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"};
 
 const std::string kBanner =
@@ -83,8 +83,7 @@ TEST_P(ReadyCaseRun, RunsToTheNormalStopAndShowsItsCase) {
   EXPECT_EQ(r.out.find("Inf"), std::string::npos);
   const std::string dat = read_file(r.workdir + "/" + c.casename + ".dat");
   EXPECT_GT(dat.size(), 0u);
-  EXPECT_NE(read_file(r.workdir + "/" + c.casename + ".ctl").find(std::string(c.casename) + ".dat"),
-            std::string::npos);
+  EXPECT_NE(read_file(r.workdir + "/" + c.casename + ".ctl").find(std::string(c.casename) + ".dat"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,9 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "momentum_source",
                   {"  Momentum streamfunction source activated \r\n", "\r\n  argu1_left=  -3.1415927\r\n"}},
         ReadyCase{"heat_source.nml", "heat_source", {"  Heat source activated \r\n", "\r\n  called heatsrc\r\n"}},
-        ReadyCase{"cooling_zone.nml",
-                  "cooling_zone",
-                  {"  Storm-adaptive cooling zone activated \r\n", "\r\n  cooling zone width is  46  grid points \r\n"}},
+        ReadyCase{
+            "cooling_zone.nml",
+            "cooling_zone",
+            {"  Storm-adaptive cooling zone activated \r\n", "\r\n  cooling zone width is  46  grid points \r\n"}},
         ReadyCase{"cold_block.nml",
                   "cold_block",
                   {"  Impulsive cold block implemented \r\n", "\r\n  cooling zone width is  20  grid points \r\n"}}),

@@ -42,11 +42,11 @@ enum class Stream {
 struct ChildOptions {
   Stream out = Stream::File;
   Stream err = Stream::File;
-  bool unprivileged = false;      // as root, run as user and group nobody
-  unsigned wall_seconds = 240;    // SIGALRM after this long
-  unsigned cpu_seconds = 120;     // SIGXCPU after this much CPU time
-  unsigned memory_mb = 1024;      // address space (under ASan: resident size)
-  long file_size_limit = -1;      // bytes any file may grow to; -1: no limit
+  bool unprivileged = false;    // as root, run as user and group nobody
+  unsigned wall_seconds = 240;  // SIGALRM after this long
+  unsigned cpu_seconds = 120;   // SIGXCPU after this much CPU time
+  unsigned memory_mb = 1024;    // address space (under ASan: resident size)
+  long file_size_limit = -1;    // bytes any file may grow to; -1: no limit
 };
 
 struct ChildResult {
@@ -57,8 +57,8 @@ struct ChildResult {
 };
 
 inline std::string describe(const ChildResult& r) {
-  std::string d = r.exited ? "exit status " + std::to_string(r.status)
-                           : std::string("ended by signal ") + ::strsignal(r.signal);
+  std::string d =
+      r.exited ? "exit status " + std::to_string(r.status) : std::string("ended by signal ") + ::strsignal(r.signal);
   return d + "\n--- stderr:\n" + r.err + "\n--- stdout (last 2000 bytes):\n" +
          (r.out.size() > 2000 ? r.out.substr(r.out.size() - 2000) : r.out);
 }

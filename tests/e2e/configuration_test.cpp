@@ -61,19 +61,21 @@ const std::string kGeneralEcho = kSeparator + "  input parameters to KOSA model 
                                  "    3rd layer shear  0.  (1/s)\r\n" +
                                  kSeparator;
 
-const std::string kSeabreezeEcho = "  Rotunno seabreeze heat source activated \r\n"
-                                   "   SB_AMPL =  0.000175  heat source amplitude (K/s)\r\n"
-                                   "   SB_X0 =  1000.  horizontal factor (m)\r\n"
-                                   "   SB_Z0 =  1000.  vertical depth (m)\r\n"
-                                   "   SB_PERIOD =  1.  source period (days)\r\n"
-                                   "   SB_LATITUDE =  60.  latitude (degrees)\r\n"
-                                   "   SB_LINEAR =  1.  1=linearize model \r\n" +
-                                   kSeparator;
+const std::string kSeabreezeEcho =
+    "  Rotunno seabreeze heat source activated \r\n"
+    "   SB_AMPL =  0.000175  heat source amplitude (K/s)\r\n"
+    "   SB_X0 =  1000.  horizontal factor (m)\r\n"
+    "   SB_Z0 =  1000.  vertical depth (m)\r\n"
+    "   SB_PERIOD =  1.  source period (days)\r\n"
+    "   SB_LATITUDE =  60.  latitude (degrees)\r\n"
+    "   SB_LINEAR =  1.  1=linearize model \r\n" +
+    kSeparator;
 
-const std::string kErrorBlock = "  *********************************************** \r\n"
-                                "  THERE WAS AN ERROR READING THE INPUT NAMELIST.\r\n"
-                                "  The model will not run.\r\n"
-                                "  *********************************************** \r\n";
+const std::string kErrorBlock =
+    "  *********************************************** \r\n"
+    "  THERE WAS AN ERROR READING THE INPUT NAMELIST.\r\n"
+    "  The model will not run.\r\n"
+    "  *********************************************** \r\n";
 
 bool no_files_in(const std::string& dir) { return std::filesystem::is_empty(dir); }
 
@@ -154,7 +156,8 @@ TEST(Configuration, FaultInAGroupIsFatalWithItsDiagnosticAndCreatesNoFiles) {
     std::string err;
   } cases[] = {
       {"nx = 1.0",
-       "kosa: fatal: error reading namelist group grid_run from standard input\nBad integer for item 1 in list input\n"},
+       "kosa: fatal: error reading namelist group grid_run from standard input\nBad integer for item 1 in list "
+       "input\n"},
       {"nx = 5, dz2 = 1.",
        "kosa: fatal: error reading namelist group grid_run from standard input\nIn line 2 of namelist grid_run:\n"
        "Namelist variable 'dz2' not found\nnx = 5, dz2\n          ^\n"},

@@ -106,9 +106,8 @@ struct DataFile {
 };
 
 TEST(WarmThermal, RisesWithTheUpdraughtAboveItsCentre) {
-  auto r = run_kosa(namelist({{"grid_run", "timend=600, plot=60"},
-                              {"thermal", "ithermal=1"},
-                              {"rotunno_seabreeze", "iseabreeze=0"}}));
+  auto r = run_kosa(namelist(
+      {{"grid_run", "timend=600, plot=60"}, {"thermal", "ithermal=1"}, {"rotunno_seabreeze", "iseabreeze=0"}}));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto lines = lines_of(r.out);
   const auto times = starting_with(lines, "  time ");

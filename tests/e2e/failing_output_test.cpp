@@ -77,13 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailingOutput{"UnwritableDirectory", [](const std::string& d) { ::chmod(d.c_str(), 0555); }, as_nobody(),
                       "kosa: fatal: cannot open testcase.ctl: Permission denied\n"},
         FailingOutput{"ControlFileNameIsADirectory",
-                      [](const std::string& d) { ::mkdir((d + "/testcase.ctl").c_str(), 0755); }, {},
+                      [](const std::string& d) { ::mkdir((d + "/testcase.ctl").c_str(), 0755); },
+                      {},
                       "kosa: fatal: cannot open testcase.ctl: Is a directory\n"},
-        FailingOutput{"DataFileOnAFullDevice", [](const std::string& d) { link_to("/dev/full", d + "/testcase.dat"); },
-                      {}, "kosa: fatal: cannot write testcase.dat: No space left on device\n"},
+        FailingOutput{"DataFileOnAFullDevice",
+                      [](const std::string& d) { link_to("/dev/full", d + "/testcase.dat"); },
+                      {},
+                      "kosa: fatal: cannot write testcase.dat: No space left on device\n"},
         // The control file is written only after the last step.
         FailingOutput{"ControlFileOnAFullDevice",
-                      [](const std::string& d) { link_to("/dev/full", d + "/testcase.ctl"); }, {},
+                      [](const std::string& d) { link_to("/dev/full", d + "/testcase.ctl"); },
+                      {},
                       "kosa: fatal: cannot write testcase.ctl: No space left on device\n"},
         // The data file's later records fail only in the final flush.
         FailingOutput{"DataFileFullOnlyAtTheFinalFlush", nothing, files_limited_to(4096),
@@ -115,8 +119,8 @@ TEST(FailingOutput, ClosedStandardErrorNeverWritesIntoTheOutputFiles) {
   ChildOptions o;
   o.err = Stream::Closed;
   // The anelastic model has no linearised form: a stop after both files are open.
-  auto r = test::run_child(test::namelist({{"grid_run", "nx=21, nz=12, timend=4"}, {"framework", "ianelastic=1"}}),
-                           dir, o);
+  auto r =
+      test::run_child(test::namelist({{"grid_run", "nx=21, nz=12, timend=4"}, {"framework", "ianelastic=1"}}), dir, o);
   ASSERT_TRUE(r.exited) << test::describe(r);
   EXPECT_EQ(r.status, 2) << "the stop line cannot be written: " << test::describe(r);
   EXPECT_EQ(test::read_file(dir + "/testcase.ctl"), "");

@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                 fatal("experiment", "In line 2 of namelist experiment:\nBad name\n \n^"), "", ""},
         // Lines of several megabytes: a comment, and text before the first group.
         Hostile{"EightMegabyteComment",
-                namelist({{"grid_run", (std::string(kSmallGrid) + " ! " + std::string(8 * kMiB, 'x')).c_str()}}), 0,
-                "", "  NX =  21  number of horizontal grid points", ""},
+                namelist({{"grid_run", (std::string(kSmallGrid) + " ! " + std::string(8 * kMiB, 'x')).c_str()}}), 0, "",
+                "  NX =  21  number of horizontal grid points", ""},
         Hostile{"EightMegabyteLineBeforeTheFirstGroup",
                 repeated("no group here ", 8 * kMiB / 14) + "\n" + namelist({{"grid_run", kSmallGrid}}), 0, "",
                 "Namelist cooling_zone sucessfully read.", ""},
@@ -157,21 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                 echo_only("numerics", "byteswap = " + kHalfway + std::string(5000, '0')), 1, kNoCase,
                 byteswap_line("1."), ""},
         Hostile{"ThousandsOfDigitsBeyondTheRangeGiveInfinity",
-                echo_only("numerics", "byteswap = 1" + std::string(5000, '0')), 1, kNoCase, byteswap_line("+Inf"),
-                ""},
+                echo_only("numerics", "byteswap = 1" + std::string(5000, '0')), 1, kNoCase, byteswap_line("+Inf"), ""},
         Hostile{"ThousandsOfZerosAfterThePointGiveZero",
-                echo_only("numerics", "byteswap = 0." + std::string(5000, '0') + "1"), 1, kNoCase,
-                byteswap_line("0."), ""},
+                echo_only("numerics", "byteswap = 0." + std::string(5000, '0') + "1"), 1, kNoCase, byteswap_line("0."),
+                ""},
         Hostile{"ThousandsOfDigitsScaledBackByTheExponent",
                 echo_only("numerics", "byteswap = 1" + std::string(5000, '0') + "e-5000"), 1, kNoCase,
                 byteswap_line("1."), ""},
-        Hostile{"ExponentOfThousandsOfDigits",
-                echo_only("numerics", "byteswap = -1e" + std::string(5000, '9')), 1, kNoCase, byteswap_line("-Inf"),
-                ""},
+        Hostile{"ExponentOfThousandsOfDigits", echo_only("numerics", "byteswap = -1e" + std::string(5000, '9')), 1,
+                kNoCase, byteswap_line("-Inf"), ""},
         Hostile{"IntegerAfterThousandsOfLeadingZeros", echo_only("grid_run", "nx = " + std::string(5000, '0') + "21"),
                 1, kNoCase, "  NX =  21  number of horizontal grid points", ""},
-        Hostile{"IntegerOfThousandsOfDigits", namelist({{"grid_run", ("nx = 1" + std::string(5000, '0')).c_str()}}),
-                2, fatal("grid_run", "Integer overflow while reading item 1"), "", ""},
+        Hostile{"IntegerOfThousandsOfDigits", namelist({{"grid_run", ("nx = 1" + std::string(5000, '0')).c_str()}}), 2,
+                fatal("grid_run", "Integer overflow while reading item 1"), "", ""},
         Hostile{"RepeatCountOfThousandsOfDigits",
                 namelist({{"grid_run", ("nx = " + std::string(5000, '9') + "*21").c_str()}}), 2,
                 fatal("grid_run", "Repeat count overflow in item 1 of list input"), "", ""},
@@ -183,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A repeated group is passed over while the next group is sought.
         Hostile{"GroupRepeated",
                 "&experiment\n/\n&grid_run nx=21, nz=12 /\n&grid_run nx=999 /\n" +
-                    namelist({{"rotunno_seabreeze", "iseabreeze=0"}}).substr(std::string("&experiment\n/\n&grid_run\n/\n").size()),
+                    namelist({{"rotunno_seabreeze", "iseabreeze=0"}})
+                        .substr(std::string("&experiment\n/\n&grid_run\n/\n").size()),
                 1, kNoCase, "  NX =  21  number of horizontal grid points", ""},
         // The last assignment of a variable wins.
         Hostile{"VariableAssignedTwice", echo_only("grid_run", "nx = 999, nz=12, nx = 21"), 1, kNoCase,
@@ -194,8 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 // never read, and the run ends normally.
 TEST(HostileInput, WholeNamelistTwiceRunsTheFirstCopy) {
   const std::string once = namelist({{"grid_run", kSmallGrid}});
-  const std::string twice =
-      once + namelist({{"experiment", "casename = 'second'"}, {"grid_run", "nx=999"}});
+  const std::string twice = once + namelist({{"experiment", "casename = 'second'"}, {"grid_run", "nx=999"}});
   auto r = test::run_child(twice, test::fresh_directory("hostile"));
   ASSERT_TRUE(r.exited) << test::describe(r);
   ASSERT_EQ(r.status, 0) << test::describe(r);

@@ -30,8 +30,8 @@ std::string run_with(const char* grid) { return namelist({{"grid_run", grid}}); 
 
 struct Cadence {
   const char* grid;
-  int outputs;                      // output times written, the initial one included
-  std::vector<std::string> times;   // the " time " diagnostic lines' first items
+  int outputs;                     // output times written, the initial one included
+  std::vector<std::string> times;  // the " time " diagnostic lines' first items
   const char* plot_line;
 };
 
@@ -56,14 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TimeLoopCadence,
     ::testing::Values(
         // Five steps at 2, 4, 6, 8, 10; outputs at 0, 4, 8.
-        Cadence{"nx=21, nz=12, dt=2, timend=10, plot=4", 3, {"  time  4. ", "  time  8. "},
+        Cadence{"nx=21, nz=12, dt=2, timend=10, plot=4",
+                3,
+                {"  time  4. ", "  time  8. "},
                 "  plot interval  4.  sec or  2  time steps"},
         // plot < dt: nplot = 0, only the initial output, no diagnostics.
         Cadence{"nx=21, nz=12, dt=2, timend=10, plot=1", 1, {}, "  plot interval  1.  sec or  0  time steps"},
         // timend < dt: no step at all, the end of the run still happens.
         Cadence{"nx=21, nz=12, dt=2, timend=1, plot=2", 1, {}, "  plot interval  2.  sec or  1  time steps"},
         // plot not a multiple of dt: output every 4 s while the line still shows 5.
-        Cadence{"nx=21, nz=12, dt=2, timend=8, plot=5", 3, {"  time  4. ", "  time  8. "},
+        Cadence{"nx=21, nz=12, dt=2, timend=8, plot=5",
+                3,
+                {"  time  4. ", "  time  8. "},
                 "  plot interval  5.  sec or  2  time steps"}));
 
 TEST(EndOfRun, ClosingBannerFollowsTheControlFileAndExitStatusIsZero) {
@@ -95,7 +99,8 @@ TEST(Diagnostics, AFieldAtRestReportsZeroAtLocationZero) {
 
 TEST(TimeLoop, StopsInsteadOfLoopingWhenTimeNoLongerAdvances) {
   // A timend beyond single precision's reach for this dt: time stalls at 2^24 s.
-  auto r = run_kosa(namelist({{"grid_run", "nx=2, nz=2, dt=1, timend=1e9, plot=1e9"}, {"thermal", "ithermal=1"},
+  auto r = run_kosa(namelist({{"grid_run", "nx=2, nz=2, dt=1, timend=1e9, plot=1e9"},
+                              {"thermal", "ithermal=1"},
                               {"rotunno_seabreeze", "iseabreeze=0"}}));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "STOP model time no longer advances: timend too long for dt in single precision\n");

@@ -22,7 +22,7 @@ using test::run_kosa;
 constexpr int kNx = 41, kNz = 30, kPoints = kNx - 2, kLevels = kNz - 2, kTimes = 3;
 const char* const kGrid = "nx=41, nz=30, timend=120., plot=60.";
 
-const char* const kFields[] = {"u",    "up",   "w",     "th",    "thp",   "pi",    "pip",   "ppmb",  "pbyc",
+const char* const kFields[] = {"u",    "up",   "w",     "th",    "thp",   "pi",    "pip",   "ppmb", "pbyc",
                                "pdyn", "ptot", "dudtd", "dudtb", "dudtt", "dwdtd", "dwdtb", "dwdtt"};
 constexpr int kFieldCount = 17;
 
@@ -56,16 +56,23 @@ struct DataFile {
 };
 
 std::string expected_variable_lines() {
-  const char* const lines[] = {
-      "u   28 00   horizontal velocity",          "up  28 00   pert horizontal velocity",
-      "w   28 00   vertical velocity",            "th  28 00   potential temperature",
-      "thp  28 00   pert potential temperature",   "pi  28 00   ndim pressure",
-      "pip  28 00  pert ndim pressure",           "ppmb  28 00  pert pressure in millibars",
-      "pbyc  28 00  buoyancy pressure in millibars", "pdyn  28 00  dynamic pressure in millibars",
-      "ptot  28 00  total pressure in millibars", "dudtd  28 00  U acceleration - dynamic",
-      "dudtb  28 00  U acceleration - buoyancy",  "dudtt  28 00  U acceleration - total",
-      "dwdtd  28 00  W acceleration - dynamic",   "dwdtb  28 00  W acceleration - buoyancy",
-      "dwdtt  28 00  W acceleration - total"};
+  const char* const lines[] = {"u   28 00   horizontal velocity",
+                               "up  28 00   pert horizontal velocity",
+                               "w   28 00   vertical velocity",
+                               "th  28 00   potential temperature",
+                               "thp  28 00   pert potential temperature",
+                               "pi  28 00   ndim pressure",
+                               "pip  28 00  pert ndim pressure",
+                               "ppmb  28 00  pert pressure in millibars",
+                               "pbyc  28 00  buoyancy pressure in millibars",
+                               "pdyn  28 00  dynamic pressure in millibars",
+                               "ptot  28 00  total pressure in millibars",
+                               "dudtd  28 00  U acceleration - dynamic",
+                               "dudtb  28 00  U acceleration - buoyancy",
+                               "dudtt  28 00  U acceleration - total",
+                               "dwdtd  28 00  W acceleration - dynamic",
+                               "dwdtb  28 00  W acceleration - buoyancy",
+                               "dwdtt  28 00  W acceleration - total"};
   std::string text = "VARS   17\r\n";
   for (const char* l : lines) text += std::string(l) + "\r\n";
   return text + "ENDVARS\r\n";
@@ -147,15 +154,16 @@ TEST(SolverStartUp, AnelasticRunOnAGridTooSmallForTheSolverStopsAtTheFirstSolve)
                                     {"framework", "ianelastic=1"},
                                     {"thermal", "ithermal=1"},
                                     {"rotunno_seabreeze", "iseabreeze=0"}}));
-  EXPECT_NE(r.out.find("\r\n blktri initial ier = 1 wa(1) is    0.000000E+00\r\n  pbyc ier  1\r\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("\r\n blktri initial ier = 1 wa(1) is    0.000000E+00\r\n  pbyc ier  1\r\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(r.err, "STOP blktri\n");
   EXPECT_EQ(r.out.find("using blktri"), std::string::npos) << "the initial pressure is never reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(CompressibleAndAnelastic, PressureRun, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Anelastic" : "Compressible"; });
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? "Anelastic" : "Compressible";
+                         });
 
 }  // namespace
 }  // namespace kosa

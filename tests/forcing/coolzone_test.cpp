@@ -116,18 +116,17 @@ TEST_P(ColdBlock, FillsTheBlockOnTheGridAndNothingElse) {
 
 // Levels with (k - 1.5) * 250 <= depth are in the block: 2500 m gives k <= 11,
 // 875 m (level 5 exactly on it) k <= 5.
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, ColdBlock,
-    ::testing::Values(BlockCase{"default", 0.6f, 46000.0f, 2500.0f, 15, 60, 11},
-                      BlockCase{"level_on_the_depth", 0.6f, 46000.0f, 875.0f, 15, 60, 5},
-                      BlockCase{"clipped_at_column_2", 0.3f, 46000.0f, 2500.0f, 2, 30, 11},
-                      BlockCase{"to_the_last_column", 1.0f, 20000.0f, 2500.0f, 82, 100, 11},
-                      BlockCase{"past_the_grid", 1.5f, 100000.0f, 2500.0f, 52, 100, 11},
-                      BlockCase{"past_the_array", 6.0f, 600000.0f, 2500.0f, 7, 100, 11},
-                      BlockCase{"wholly_beyond_the_grid", 2.0f, 46000.0f, 2500.0f, 1, 0, 0},
-                      BlockCase{"edge_beyond_int_range", 1.0e30f, 46000.0f, 2500.0f, 1, 0, 0},
-                      BlockCase{"zero_width", 0.6f, 0.0f, 2500.0f, 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, ColdBlock,
+                         ::testing::Values(BlockCase{"default", 0.6f, 46000.0f, 2500.0f, 15, 60, 11},
+                                           BlockCase{"level_on_the_depth", 0.6f, 46000.0f, 875.0f, 15, 60, 5},
+                                           BlockCase{"clipped_at_column_2", 0.3f, 46000.0f, 2500.0f, 2, 30, 11},
+                                           BlockCase{"to_the_last_column", 1.0f, 20000.0f, 2500.0f, 82, 100, 11},
+                                           BlockCase{"past_the_grid", 1.5f, 100000.0f, 2500.0f, 52, 100, 11},
+                                           BlockCase{"past_the_array", 6.0f, 600000.0f, 2500.0f, 7, 100, 11},
+                                           BlockCase{"wholly_beyond_the_grid", 2.0f, 46000.0f, 2500.0f, 1, 0, 0},
+                                           BlockCase{"edge_beyond_int_range", 1.0e30f, 46000.0f, 2500.0f, 1, 0, 0},
+                                           BlockCase{"zero_width", 0.6f, 0.0f, 2500.0f, 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Coolzone, EdgeBeyondTheIntRangeSaturates) {
   cz.cz_rightedge = 1.0e30f;
@@ -221,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Fronts, TrackingNearTheBoundary,
                                            FrontCase{95, false}, FrontCase{100, false}));
 
 TEST_F(Tracking, NoFrontNoReportAndTheZoneStays) {
-  cold_pool_to(1);  // -0.5 K everywhere: not cold enough
+  cold_pool_to(1);                // -0.5 K everywhere: not cold enough
   s.ptemp.th_now(70, 3) = -5.0f;  // cold, but above level 2
   coolzone_update(s);
   EXPECT_EQ(cz.igf, 9999);
@@ -233,9 +232,9 @@ TEST_F(Tracking, NoFrontNoReportAndTheZoneStays) {
 TEST_F(Tracking, FrontIsTheRightmostColumnAtMinusOneKelvinOrColder) {
   cold_pool_to(1);
   s.ptemp.th_now(30, 2) = -3.0f;
-  s.ptemp.th_now(44, 2) = -1.0f;            // exactly -1 K counts
-  s.ptemp.th_now(45, 2) = -0.99999994f;     // just warmer does not
-  s.ptemp.th_now(101, 2) = -9.0f;           // the ghost column is not searched
+  s.ptemp.th_now(44, 2) = -1.0f;         // exactly -1 K counts
+  s.ptemp.th_now(45, 2) = -0.99999994f;  // just warmer does not
+  s.ptemp.th_now(101, 2) = -9.0f;        // the ghost column is not searched
   coolzone_update(s);
   EXPECT_EQ(cz.igf, 44);
   // The front vanishing is reported too, and the zone then stays.

@@ -47,9 +47,10 @@ TEST_F(Heatsrc, CentreOfTheEllipseHeatsAtTheAmplitude) {
     const Field2D& h = run(modes);
     // r = 0 and a = pi/2: sin(a) = 1, and the second mode sin(-pi) is zero up to rounding.
     EXPECT_NEAR(h(51, 9), 0.075f, 1e-8f) << modes;
-    EXPECT_EQ(h(51, 9), (std::sin(3000.0f * (0.5f * pival / 3000.0f)) +
-                         0.5f * (modes == 2.0f ? 1.0f : 0.0f) * std::sin(-2.0f * (3000.0f * (0.5f * pival / 3000.0f)))) *
-                            (0.5f * 0.075f) * 2.0f);
+    EXPECT_EQ(h(51, 9),
+              (std::sin(3000.0f * (0.5f * pival / 3000.0f)) +
+               0.5f * (modes == 2.0f ? 1.0f : 0.0f) * std::sin(-2.0f * (3000.0f * (0.5f * pival / 3000.0f)))) *
+                  (0.5f * 0.075f) * 2.0f);
   }
 }
 

@@ -121,7 +121,8 @@ TEST_F(Streamfcn, PrintsHeaderAndOneLinePerColumnInsideAtLevel28Only) {
                          io::free_form(" argu1_left= ", -pival) + "\r\n" + io::free_form(" argu1_right= ", pival) +
                          "\r\n";
   for (int i = 2; i <= 100; ++i) {
-    if (s.strfcn_case.str(i, 28) != 0.0f) expected += io::free_form(" i ", i, " str ", s.strfcn_case.str(i, 28)) + "\r\n";
+    if (s.strfcn_case.str(i, 28) != 0.0f)
+      expected += io::free_form(" i ", i, " str ", s.strfcn_case.str(i, 28)) + "\r\n";
   }
   const std::string out = f.take_output();
   EXPECT_EQ(out, expected);
@@ -136,8 +137,9 @@ TEST_F(Streamfcn, RepeatingSourcePrintsItsWideLimits) {
   s.strfcn_case.s_repeat = 1.0f;
   streamfcn(s);
   const std::string out = f.take_output();
-  EXPECT_NE(out.find(io::free_form(" argu1_left= ", -999.0f) + "\r\n" + io::free_form(" argu1_right= ", 999.0f) + "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      out.find(io::free_form(" argu1_left= ", -999.0f) + "\r\n" + io::free_form(" argu1_right= ", 999.0f) + "\r\n"),
+      std::string::npos);
 }
 
 }  // namespace

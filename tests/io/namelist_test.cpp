@@ -23,9 +23,7 @@ struct Vars {
   int nx = -7, nz = -7, ianelastic = -7;
   float dx = -7.0f;
   std::string casename = std::string("testcase") + std::string(72, ' ');
-  std::vector<NamelistVariable> grid_run() {
-    return {{"nx", &nx}, {"nz", &nz}, {"dx", &dx}, {"casename", &casename}};
-  }
+  std::vector<NamelistVariable> grid_run() { return {{"nx", &nx}, {"nz", &nz}, {"dx", &dx}, {"casename", &casename}}; }
   std::vector<NamelistVariable> framework() { return {{"ianelastic", &ianelastic}}; }
 };
 
@@ -63,16 +61,16 @@ TEST_P(IntegerValue, IsStoredOrLeftAsItWas) {
   EXPECT_EQ(v.nx, GetParam().nx);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Namelist, IntegerValue,
-    testing::Values(IntegerCase{"nx = 201", 201}, IntegerCase{"NX=+7", 7}, IntegerCase{"nx = 007", 7},
-                    IntegerCase{"nx = -2147483647", -2147483647}, IntegerCase{"nx = 2147483647", 2147483647},
-                    IntegerCase{"nx = 2*101", 101}, IntegerCase{"nx = 200000000*-3", -3},
-                    IntegerCase{"nx = 3*", -7},   // a repeat count alone is null
-                    IntegerCase{"nx = ,", -7},    // null before a comma
-                    IntegerCase{"nx =", -7},      // null before the slash of the next line
-                    IntegerCase{"nx\n\n =\n\n 5", 5}, IntegerCase{"nx = 3, nx = 4", 4},
-                    IntegerCase{"nx = 1 ! a remark", 1}, IntegerCase{"nx = 1\t\r\n", 1}));
+INSTANTIATE_TEST_SUITE_P(Namelist, IntegerValue,
+                         testing::Values(IntegerCase{"nx = 201", 201}, IntegerCase{"NX=+7", 7},
+                                         IntegerCase{"nx = 007", 7}, IntegerCase{"nx = -2147483647", -2147483647},
+                                         IntegerCase{"nx = 2147483647", 2147483647}, IntegerCase{"nx = 2*101", 101},
+                                         IntegerCase{"nx = 200000000*-3", -3},
+                                         IntegerCase{"nx = 3*", -7},  // a repeat count alone is null
+                                         IntegerCase{"nx = ,", -7},   // null before a comma
+                                         IntegerCase{"nx =", -7},     // null before the slash of the next line
+                                         IntegerCase{"nx\n\n =\n\n 5", 5}, IntegerCase{"nx = 3, nx = 4", 4},
+                                         IntegerCase{"nx = 1 ! a remark", 1}, IntegerCase{"nx = 1\t\r\n", 1}));
 
 struct RealCase {
   const char* input;
@@ -90,23 +88,24 @@ TEST_P(RealValue, IsCorrectlyRoundedToSinglePrecision) {
 
 INSTANTIATE_TEST_SUITE_P(
     Namelist, RealValue,
-    testing::Values(
-        RealCase{"3", 3.0f}, RealCase{"5.", 5.0f}, RealCase{".5", 0.5f}, RealCase{"-2.5", -2.5f},
-        RealCase{"+2.5", 2.5f}, RealCase{"0.1", 0.1f}, RealCase{"9.8", 9.8f}, RealCase{"0.000175", 0.000175f},
-        RealCase{"1.5+3", 1500.0f}, RealCase{"1.5-3", 0.0015f}, RealCase{"1.5e3", 1500.0f},
-        RealCase{"1.5E+3", 1500.0f}, RealCase{"15d-1", 1.5f}, RealCase{"1.5D-3", 0.0015f},
-        RealCase{"2*3.5", 3.5f}, RealCase{"-0", -0.0f}, RealCase{"-0.0e7", -0.0f},
-        // Range ends: overflow to infinity, underflow to zero keeping the sign.
-        RealCase{"1e39", kInf}, RealCase{"-1e39", -kInf}, RealCase{"1e-50", 0.0f}, RealCase{"-1e-50", -0.0f},
-        RealCase{"1e2147483648", kInf}, RealCase{"1e-99999999999999999999", 0.0f},
-        RealCase{"1.4e-45", std::numeric_limits<float>::denorm_min()}, RealCase{"3.4028235e38", kMax},
-        // Halfway between the largest float and 2^128: one below stays, the tie goes to even (infinity).
-        RealCase{"340282356779733661637539395458142568447", kMax},
-        RealCase{"340282356779733661637539395458142568448", kInf},
-        // Halfway between 1 and the next float: the tie goes to even, anything above rounds up.
-        RealCase{"1.000000059604644775390625", 1.0f},
-        RealCase{"1.0000000596046447753906250000000000000000000000000000000000001", 1.00000012f},
-        RealCase{"Inf", kInf}, RealCase{"-infinity", -kInf}, RealCase{"+INFINITY", kInf}));
+    testing::Values(RealCase{"3", 3.0f}, RealCase{"5.", 5.0f}, RealCase{".5", 0.5f}, RealCase{"-2.5", -2.5f},
+                    RealCase{"+2.5", 2.5f}, RealCase{"0.1", 0.1f}, RealCase{"9.8", 9.8f},
+                    RealCase{"0.000175", 0.000175f}, RealCase{"1.5+3", 1500.0f}, RealCase{"1.5-3", 0.0015f},
+                    RealCase{"1.5e3", 1500.0f}, RealCase{"1.5E+3", 1500.0f}, RealCase{"15d-1", 1.5f},
+                    RealCase{"1.5D-3", 0.0015f}, RealCase{"2*3.5", 3.5f}, RealCase{"-0", -0.0f},
+                    RealCase{"-0.0e7", -0.0f},
+                    // Range ends: overflow to infinity, underflow to zero keeping the sign.
+                    RealCase{"1e39", kInf}, RealCase{"-1e39", -kInf}, RealCase{"1e-50", 0.0f},
+                    RealCase{"-1e-50", -0.0f}, RealCase{"1e2147483648", kInf},
+                    RealCase{"1e-99999999999999999999", 0.0f},
+                    RealCase{"1.4e-45", std::numeric_limits<float>::denorm_min()}, RealCase{"3.4028235e38", kMax},
+                    // Halfway between the largest float and 2^128: one below stays, the tie goes to even (infinity).
+                    RealCase{"340282356779733661637539395458142568447", kMax},
+                    RealCase{"340282356779733661637539395458142568448", kInf},
+                    // Halfway between 1 and the next float: the tie goes to even, anything above rounds up.
+                    RealCase{"1.000000059604644775390625", 1.0f},
+                    RealCase{"1.0000000596046447753906250000000000000000000000000000000000001", 1.00000012f},
+                    RealCase{"Inf", kInf}, RealCase{"-infinity", -kInf}, RealCase{"+INFINITY", kInf}));
 
 TEST(Namelist, NotANumberIsReadInAnyLetterCase) {
   for (const char* text : {"nan", "NaN", "-NAN", "+nan"}) {
@@ -124,8 +123,8 @@ TEST(Namelist, ThousandsOfDigitsStillRoundCorrectly) {
     std::string text;
     float dx;
   } cases[] = {
-      {"1.000000059604644775390625" + zeros, 1.0f},           // the exact tie
-      {"1.000000059604644775390625" + zeros + "1", 1.00000012f},  // just above it
+      {"1.000000059604644775390625" + zeros, 1.0f},                   // the exact tie
+      {"1.000000059604644775390625" + zeros + "1", 1.00000012f},      // just above it
       {"1.000000059604644775390624" + std::string(5000, '9'), 1.0f},  // just below it
       {"0." + zeros + "1e5011", 1e10f},
       {"1" + zeros + "e-5000", 1.0f},
@@ -156,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CharacterCase{"casename = 'run1'", "run1"}, CharacterCase{"casename = \"my run\"", "my run"},
                     CharacterCase{"casename = 'it''s'", "it's"}, CharacterCase{"casename = \"a\"\"b'c\"", "a\"b'c"},
                     CharacterCase{"casename = 'a,b/c!d'", "a,b/c!d"},
-                    CharacterCase{"casename = 'ab\ncd'", "abcd"},     // a line end inside is dropped
-                    CharacterCase{"casename = 'ab\r\ncd'", "abcd"},
-                    CharacterCase{"casename = 2*'ab'", "ab"}, CharacterCase{"casename = 123abc", "123abc"},
-                    CharacterCase{"casename = ''", ""}, CharacterCase{"casename = ,", "testcase"},
-                    CharacterCase{"casename(3:4) = 'XY'", "teXYcase"}, CharacterCase{"casename (3 : 4)='XYZ'", "teXYcase"},
-                    CharacterCase{"casename(5:) = 'x'", "testx"}, CharacterCase{"casename(:2) = 'ab'", "abstcase"},
+                    CharacterCase{"casename = 'ab\ncd'", "abcd"},  // a line end inside is dropped
+                    CharacterCase{"casename = 'ab\r\ncd'", "abcd"}, CharacterCase{"casename = 2*'ab'", "ab"},
+                    CharacterCase{"casename = 123abc", "123abc"}, CharacterCase{"casename = ''", ""},
+                    CharacterCase{"casename = ,", "testcase"}, CharacterCase{"casename(3:4) = 'XY'", "teXYcase"},
+                    CharacterCase{"casename (3 : 4)='XYZ'", "teXYcase"}, CharacterCase{"casename(5:) = 'x'", "testx"},
+                    CharacterCase{"casename(:2) = 'ab'", "abstcase"},
                     CharacterCase{"casename(4:3) = 'zz'", "testcase"}));
 
 TEST(Namelist, LongStringIsCutToTheVariablesLength) {
@@ -227,9 +226,9 @@ TEST(Namelist, EachGroupIsSoughtFromTheLineAfterThePreviousOne) {
     int ianelastic;
   } cases[] = {
       {"&grid_run nx=1 /\n&framework ianelastic=1 /\n", kRead, 1},
-      {"&grid_run / &framework ianelastic=1 /\n", kEnd, -7},            // two groups on one line
-      {"&grid_run nx=1\n&framework ianelastic=1 /\n", kEnd, -7},        // closed by the next header
-      {"&framework ianelastic=1 /\n&grid_run nx=1 /\n", kEnd, -7},      // out of order
+      {"&grid_run / &framework ianelastic=1 /\n", kEnd, -7},        // two groups on one line
+      {"&grid_run nx=1\n&framework ianelastic=1 /\n", kEnd, -7},    // closed by the next header
+      {"&framework ianelastic=1 /\n&grid_run nx=1 /\n", kEnd, -7},  // out of order
       {"&grid_run nx=1 /\n\n! &framework ianelastic=2 /\n&framework ianelastic=1\n", kRead, 1},
   };
   for (const auto& c : cases) {
@@ -262,29 +261,35 @@ TEST_P(Fault, GivesItsDiagnosticWordForWord) { EXPECT_EQ(diagnostic(GetParam().i
 INSTANTIATE_TEST_SUITE_P(
     NameFaults, Fault,
     testing::Values(
-        FaultCase{"&grid_run\n dz2 = 5 /", "In line 2 of namelist grid_run:\nNamelist variable 'dz2' not found\n dz2\n   ^"},
-        FaultCase{"&grid_run DX2=5", "In line 1 of namelist grid_run:\nNamelist variable 'dx2' not found\n&grid_run DX2\n            ^"},
+        FaultCase{"&grid_run\n dz2 = 5 /",
+                  "In line 2 of namelist grid_run:\nNamelist variable 'dz2' not found\n dz2\n   ^"},
+        FaultCase{"&grid_run DX2=5",
+                  "In line 1 of namelist grid_run:\nNamelist variable 'dx2' not found\n&grid_run DX2\n            ^"},
         FaultCase{"&grid_run casename = run1 /",
                   "In line 1 of namelist grid_run:\nNamelist variable 'run1' not found\n&grid_run casename = run1\n"
                   "                        ^"},
         FaultCase{"&grid_run 5=3", "In line 1 of namelist grid_run:\nBad name\n&grid_run 5\n          ^"},
-        FaultCase{"&grid_run nx=1,,nz=2", "In line 1 of namelist grid_run:\nBad name\n&grid_run nx=1,,\n               ^"},
+        FaultCase{"&grid_run nx=1,,nz=2",
+                  "In line 1 of namelist grid_run:\nBad name\n&grid_run nx=1,,\n               ^"},
         // The 65 characters read exceed 59: the oldest 20 are gone.
         FaultCase{"&grid_run\r\n\r\n " + std::string(64, 'a') + " = 1",
                   "In line 3 of namelist grid_run:\nName too long\n" + std::string(45, 'a') + "\n" +
                       std::string(44, ' ') + "^"},
-        FaultCase{"&grid_run nx 5", "In line 1 of namelist grid_run:\nExpected '=' sign in namelist\n&grid_run nx 5\n"
-                                    "             ^"},
+        FaultCase{"&grid_run nx 5",
+                  "In line 1 of namelist grid_run:\nExpected '=' sign in namelist\n&grid_run nx 5\n"
+                  "             ^"},
         FaultCase{"&grid_run\nnx(1:2) = 3", "In line 2 of namelist grid_run:\nExpected '=' sign in namelist\nnx(\n  ^"},
         FaultCase{"&grid_run\ncasename(0:3) = 'a'",
                   "In line 2 of namelist grid_run:\nSubstring start out of range\ncasename(0:3)\n            ^"},
         FaultCase{"&grid_run\ncasename(2:81) = 'a'",
                   "In line 2 of namelist grid_run:\nSubstring end out of range\ncasename(2:81)\n             ^"},
         FaultCase{"&grid_run\ncasename(1:2)(1:2) = 'a'",
-                  "In line 2 of namelist grid_run:\nSyntax error in substring specif" "ication\ncasename(1:2)(\n"
+                  "In line 2 of namelist grid_run:\nSyntax error in substring specif"
+                  "ication\ncasename(1:2)(\n"
                   "             ^"},
         FaultCase{"&grid_run\ncasename(1;2) = 'a'",
-                  "In line 2 of namelist grid_run:\nSyntax error in substring specif" "ication\ncasename(1;\n"
+                  "In line 2 of namelist grid_run:\nSyntax error in substring specif"
+                  "ication\ncasename(1;\n"
                   "          ^"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +335,8 @@ TEST(Namelist, FaultAfterAValidPrefixStillEndsTheRead) {
 TEST(Namelist, AnyByteSequenceEndsInAnOutcomeOrADiagnostic) {
   // Bytes above 127, NUL and control characters are no letters and no blanks.
   const std::string inputs[] = {std::string("&grid_run \0 = 1", 15), "&grid_run \xc3\xa9t\xc3\xa9 = 1",
-                                std::string("&grid_run casename = '\0\xff' /", 27), "&grid_run \x01", "&\xff\xfe\n&grid_run\n/"};
+                                std::string("&grid_run casename = '\0\xff' /", 27), "&grid_run \x01",
+                                "&\xff\xfe\n&grid_run\n/"};
   for (const auto& input : inputs) {
     Vars v;
     try {
@@ -340,7 +346,8 @@ TEST(Namelist, AnyByteSequenceEndsInAnOutcomeOrADiagnostic) {
     }
   }
   // A NUL shows as a blank, so that the diagnostic survives as C text.
-  EXPECT_EQ(diagnostic(std::string("&grid_run \0 = 1", 15)), "In line 1 of namelist grid_run:\nBad name\n&grid_run  \n          ^");
+  EXPECT_EQ(diagnostic(std::string("&grid_run \0 = 1", 15)),
+            "In line 1 of namelist grid_run:\nBad name\n&grid_run  \n          ^");
 }
 
 // ---- bounded memory -------------------------------------------------------------
@@ -360,9 +367,9 @@ class GeneratedInput : public std::streambuf {
     std::size_t n = 0;
     while (n < sizeof chunk_ && served_ < prefix_.size() + count_ + suffix_.size()) {
       const std::size_t at = served_++;
-      chunk_[n++] = at < prefix_.size() ? prefix_[at]
+      chunk_[n++] = at < prefix_.size()            ? prefix_[at]
                     : at < prefix_.size() + count_ ? fill_
-                                                    : suffix_[at - prefix_.size() - count_];
+                                                   : suffix_[at - prefix_.size() - count_];
     }
     setg(chunk_, chunk_, chunk_ + n);
     return n == 0 ? traits_type::eof() : traits_type::to_int_type(chunk_[0]);
@@ -382,7 +389,7 @@ TEST(Namelist, MultiMegabyteLineKeepsTheHeapFlat) {
     int nx;
     float dx;
   } cases[] = {
-      {{"&grid_run dx = 0.", '0', kLength, "1e20000011 /\n"}, -7, 1e10f},         // one value of 20 million digits
+      {{"&grid_run dx = 0.", '0', kLength, "1e20000011 /\n"}, -7, 1e10f},          // one value of 20 million digits
       {{"&grid_run ! ", 'x', kLength, "\n nx = 5, dx = 2 /\n"}, 5, 2.0f},          // a comment line
       {{"&grid_run casename = '", 'y', kLength, "' nx = 6 dx = 3 /\n"}, 6, 3.0f},  // a long string
   };

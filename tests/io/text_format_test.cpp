@@ -60,11 +60,11 @@ TEST(FreeReal, RendersTheShortestDigitsInTheLayoutOfTheirExponent) {
 
 TEST(FreeReal, ExactTieInTheLastDigitTakesTheUpperDigit) {
   const RealCase cases[] = {
-      {2097152.25f, "2097152.3"},       // 2.0971522 and 2.0971523 are equally near
-      {-2097152.25f, "-2097152.3"},     // the tie is settled on the magnitude
-      {2097152.75f, "2097152.8"},       // upper is also the even digit here
-      {1048576.25f, "1048576.3"},       // ulp 1/8: both neighbours still read back
-      {262144.125f, "262144.13"},       // a tie two places after the point
+      {2097152.25f, "2097152.3"},                // 2.0971522 and 2.0971523 are equally near
+      {-2097152.25f, "-2097152.3"},              // the tie is settled on the magnitude
+      {2097152.75f, "2097152.8"},                // upper is also the even digit here
+      {1048576.25f, "1048576.3"},                // ulp 1/8: both neighbours still read back
+      {262144.125f, "262144.13"},                // a tie two places after the point
       {std::ldexp(1.0f, -12), "0.00024414063"},  // a power of two, narrow below
   };
   for (const auto& c : cases) EXPECT_EQ(free_real(c.x), c.text) << c.text;
@@ -186,7 +186,9 @@ TEST(FreeForm, CharacterItemKeepsItsTrailingBlanks) {
 }
 
 template <class T>
-concept Printable = requires(FreeForm f, T item) { f << item; };
+concept Printable = requires(FreeForm f, T item) {
+  f << item;
+};
 static_assert(Printable<int> && Printable<float> && Printable<const char*>);
 static_assert(!Printable<double>, "double items would print digits the model does not compute");
 
@@ -197,14 +199,8 @@ struct IntCase {
 
 TEST(FormattedInteger, RightJustifiesOrFillsWithAsterisks) {
   const IntCase cases[] = {
-      {0, 1, "0"},
-      {10, 1, "*"},
-      {-1, 1, "*"},
-      {1000, 3, "***"},
-      {-1234, 5, "-1234"},
-      {42, 5, "   42"},
-      {-7, 3, " -7"},
-      {std::numeric_limits<int>::min(), 11, "-2147483648"},
+      {0, 1, "0"},         {10, 1, "*"},     {-1, 1, "*"},   {1000, 3, "***"},
+      {-1234, 5, "-1234"}, {42, 5, "   42"}, {-7, 3, " -7"}, {std::numeric_limits<int>::min(), 11, "-2147483648"},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt_i(c.v, c.w), c.text) << c.v << " I" << c.w;
 }
@@ -221,14 +217,14 @@ TEST(FormattedFixed, RoundsExactlyAndSignsNegativeZero) {
       {0.25f, 10, 3, "     0.250"},
       {-0.0004f, 10, 3, "    -0.000"},
       {-0.0f, 10, 3, "    -0.000"},
-      {9.9996f, 10, 3, "    10.000"},   // the carry adds a digit in front
+      {9.9996f, 10, 3, "    10.000"},  // the carry adds a digit in front
       {0.99996f, 5, 3, "1.000"},
       {1234567.0f, 10, 3, "**********"},
       {0.5f, 10, 5, "   0.50000"},
       {1.0f, 10, 5, "   1.00000"},
       {0.125f, 10, 3, "     0.125"},
       {20.375f, 10, 3, "    20.375"},
-      {0.125f, 5, 2, " 0.12"},          // exact halves go to the even digit
+      {0.125f, 5, 2, " 0.12"},  // exact halves go to the even digit
       {0.375f, 5, 2, " 0.38"},
       {2.5f, 3, 0, " 2."},
       {1.5f, 3, 0, " 2."},
@@ -241,12 +237,8 @@ TEST(FormattedFixed, RoundsExactlyAndSignsNegativeZero) {
 
 TEST(FormattedFixed, LeadingZeroGoesOnlyWhenOneColumnShort) {
   const FieldCase cases[] = {
-      {0.25f, 5, 3, "0.250"},
-      {0.25f, 4, 3, ".250"},
-      {0.25f, 3, 3, "***"},
-      {-0.25f, 5, 3, "-.250"},
-      {-0.25f, 4, 3, "****"},
-      {0.99996f, 4, 3, "****"},  // rounds to 1.000: no leading 0 to drop
+      {0.25f, 5, 3, "0.250"}, {0.25f, 4, 3, ".250"},    {0.25f, 3, 3, "***"}, {-0.25f, 5, 3, "-.250"},
+      {-0.25f, 4, 3, "****"}, {0.99996f, 4, 3, "****"},  // rounds to 1.000: no leading 0 to drop
       {0.4f, 1, 0, "."},
   };
   for (const auto& c : cases) EXPECT_EQ(fmt_f(c.x, c.w, c.d), c.text) << c.x << " F" << c.w << "." << c.d;
@@ -255,7 +247,7 @@ TEST(FormattedFixed, LeadingZeroGoesOnlyWhenOneColumnShort) {
 TEST(FormattedExponent, RoundsExactlyAndRaisesTheExponentOnCarry) {
   const FieldCase cases[] = {
       {1234.5678f, 15, 6, "   0.123457E+04"},
-      {1886.0f, 15, 6, "   0.188600E+04"},   // the solver's work size on the default grid
+      {1886.0f, 15, 6, "   0.188600E+04"},  // the solver's work size on the default grid
       {0.0f, 15, 6, "   0.000000E+00"},
       {-0.0f, 15, 6, "  -0.000000E+00"},
       {-0.001234567f, 15, 6, "  -0.123457E-02"},

@@ -69,8 +69,7 @@ inline std::vector<float> printed_values(const std::string& out, const std::stri
 
 // The records of output time t (from 1) and field v (from 1) laid side by
 // side, lowest level first: what GrADS should print for that variable and time.
-inline std::vector<float> field_from_records(const std::vector<Record>& records, int t, int v, int nvars,
-                                             int levels) {
+inline std::vector<float> field_from_records(const std::vector<Record>& records, int t, int v, int nvars, int levels) {
   std::vector<float> values;
   const std::size_t first = (static_cast<std::size_t>(t - 1) * nvars + (v - 1)) * levels;
   for (int k = 0; k < levels; ++k) {

@@ -75,7 +75,9 @@ struct GradsReadsOutput : ::testing::Test {
     }
   }
 
-  std::string query_file() { return test::run_grads(dir, "'open case.ctl'\nsay result\n'q file'\nsay result\n'quit'\n"); }
+  std::string query_file() {
+    return test::run_grads(dir, "'open case.ctl'\nsay result\n'q file'\nsay result\n'quit'\n");
+  }
 };
 
 const std::vector<std::string> kSeaBreezeVars = {"u", "up", "v", "w", "th", "thp", "pi", "pip", "ppmb", "sb_hsrc"};
@@ -111,8 +113,8 @@ TEST_F(GradsReadsOutput, ReadsCountsAndStepsWiderThanTheirColumns) {
   write_to_grads_ctl(s, 5, 4, 1000);
   const std::string ctl = test::read_file(dir + "/case.ctl");
   ASSERT_NE(ctl.find("TDEF 100000 LINEAR 00:00Z01JAN2000 1000mn\r\n"), std::string::npos) << ctl;
-  const std::string out =
-      test::run_grads(dir, "'open case.ctl'\nsay result\n'q file'\nsay result\n'set t 2'\n'q dims'\nsay result\n'quit'\n");
+  const std::string out = test::run_grads(
+      dir, "'open case.ctl'\nsay result\n'q file'\nsay result\n'set t 2'\n'q dims'\nsay result\n'quit'\n");
   EXPECT_NE(out.find("Tsize = 100000"), std::string::npos) << out;
   EXPECT_NE(out.find("Time = 16:40Z01JAN2000  T = 2"), std::string::npos) << out;
   expect_grads_reads_every_field(5, 4, 2, kSeaBreezeVars);

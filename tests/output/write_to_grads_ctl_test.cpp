@@ -166,8 +166,8 @@ TEST_P(TimeAxis, StepIsTheOutputIntervalInWholeMinutesAtLeastOne) {
   const TimeStepCase& c = GetParam();
   s.grids.dt = c.dt;
   auto lines = write(101, 84, c.nplot);
-  std::string expected = "  writing grads control file\r\n  nxg=  101  nzg=  84  gradstinc  " + std::string(c.gradstinc) +
-                         "\r\n";
+  std::string expected =
+      "  writing grads control file\r\n  nxg=  101  nzg=  84  gradstinc  " + std::string(c.gradstinc) + "\r\n";
   if (c.warning) {
     expected +=
         "  *** WARNING - since plotting interval less than one minute, GrADS will not report time correctly.\r\n"
@@ -195,10 +195,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControlFile, TimeCountTooWideForFiveColumnsIsWrittenInFull) {
-  for (const auto& [nwrite, tdef] : std::vector<std::pair<int, std::string>>{
-           {1, "TDEF     1 LINEAR 00:00Z01JAN2000   5mn"},
-           {99999, "TDEF 99999 LINEAR 00:00Z01JAN2000   5mn"},
-           {100000, "TDEF 100000 LINEAR 00:00Z01JAN2000   5mn"}}) {
+  for (const auto& [nwrite, tdef] :
+       std::vector<std::pair<int, std::string>>{{1, "TDEF     1 LINEAR 00:00Z01JAN2000   5mn"},
+                                                {99999, "TDEF 99999 LINEAR 00:00Z01JAN2000   5mn"},
+                                                {100000, "TDEF 100000 LINEAR 00:00Z01JAN2000   5mn"}}) {
     s.grads.nwrite = nwrite;
     EXPECT_EQ(write()[7 + 82], tdef);
   }

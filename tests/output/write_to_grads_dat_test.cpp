@@ -76,22 +76,23 @@ TEST_P(ModeFill, EachModeWritesItsInterpolationOverTheInteriorEvenAfterAnotherFi
   for (int k = 2; k <= nz - 1; ++k) {
     const Record& r = recs[(nz - 2) + (k - 2)];
     ASSERT_EQ(r.size(), static_cast<std::size_t>(nx - 2));
-    for (int i = 2; i <= nx - 1; ++i) EXPECT_EQ(r[i - 2], c.expected(i, k)) << "mode " << c.mode << " at " << i << "," << k;
+    for (int i = 2; i <= nx - 1; ++i)
+      EXPECT_EQ(r[i - 2], c.expected(i, k)) << "mode " << c.mode << " at " << i << "," << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ModeFill,
-    ::testing::Values(
-        ModeCase{0, [](int i, int k) { return f_at(i, k) + fp(k); }},
-        ModeCase{1, [](int i, int k) { return 0.5 * (f_at(i, k) + f_at(i + 1, k)) + fp(k); }},
-        ModeCase{2, [](int i, int k) { return 0.5 * ((f_at(i, k) + fp(k)) + (f_at(i, k + 1) + fp(k + 1))); }},
-        ModeCase{3,
-                 [](int i, int k) {
-                   return 0.5 * (0.5 * (f_at(i, k) + f_at(i + 1, k)) + fp(k) + 0.5 * (f_at(i, k + 1) + f_at(i + 1, k + 1)) +
-                                 fp(k + 1));
-                 }},
-        ModeCase{4, [](int, int) { return 0.0; }}, ModeCase{-1, [](int, int) { return 0.0; }}),
+    ::testing::Values(ModeCase{0, [](int i, int k) { return f_at(i, k) + fp(k); }},
+                      ModeCase{1, [](int i, int k) { return 0.5 * (f_at(i, k) + f_at(i + 1, k)) + fp(k); }},
+                      ModeCase{
+                          2, [](int i, int k) { return 0.5 * ((f_at(i, k) + fp(k)) + (f_at(i, k + 1) + fp(k + 1))); }},
+                      ModeCase{3,
+                               [](int i, int k) {
+                                 return 0.5 * (0.5 * (f_at(i, k) + f_at(i + 1, k)) + fp(k) +
+                                               0.5 * (f_at(i, k + 1) + f_at(i + 1, k + 1)) + fp(k + 1));
+                               }},
+                      ModeCase{4, [](int, int) { return 0.0; }}, ModeCase{-1, [](int, int) { return 0.0; }}),
     [](const auto& info) { return "mode_" + std::to_string(info.index); });
 
 TEST_F(DataFile, NoModeReadsBeyondTheActiveGrid) {
@@ -141,10 +142,10 @@ TEST_P(RecordShape, OneRecordPerInteriorLevelOfOneValuePerInteriorColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, RecordShape,
-                         ::testing::Values(GridCase{3, 5, 3, 1},        // one value per record
-                                           GridCase{6, 3, 1, 4},        // one record per field
-                                           GridCase{2, 4, 2, 0},        // no interior column
-                                           GridCase{1, 4, 2, 0},        // narrower still: empty, not negative
+                         ::testing::Values(GridCase{3, 5, 3, 1},         // one value per record
+                                           GridCase{6, 3, 1, 4},         // one record per field
+                                           GridCase{2, 4, 2, 0},         // no interior column
+                                           GridCase{1, 4, 2, 0},         // narrower still: empty, not negative
                                            GridCase{503, 122, 120, 501}  // the capacity: L = 2004
                                            ));
 
@@ -198,8 +199,8 @@ struct OutputTime : DataFile, ::testing::WithParamInterface<Switches> {
 
   // The fields of one output time in file order, by their marker values.
   std::vector<float> expected_fields(const Switches& w) const {
-    std::vector<float> v = {3.0f, 1.0f};                                   // u, up
-    if (w.ivflag == 1) v.push_back(5.0f);                                  // v
+    std::vector<float> v = {3.0f, 1.0f};                                            // u, up
+    if (w.ivflag == 1) v.push_back(5.0f);                                           // v
     for (float x : {7.0f, 311.0f, 11.0f, 0.75f, 0.25f, c * 0.25f}) v.push_back(x);  // w .. ppmb
     if (w.ipressure == 1)
       for (float x : {2.0f * c, 3.0f * c, 4.0f * c, 13.0f, 14.0f, 15.0f, 16.0f, 17.0f, 18.0f}) v.push_back(x);

@@ -40,7 +40,8 @@ TEST(BatchedDft, MatchesTheDftSummedInDoubleForwardAndBack) {
       for (int k = 0; k < c.n; ++k) {
         std::complex<double> sum = 0.0;
         for (int j = 0; j < c.n; ++j) {
-          const double a = -2.0 * 3.14159265358979323846 * static_cast<double>((static_cast<long long>(j) * k) % c.n) / c.n;
+          const double a =
+              -2.0 * 3.14159265358979323846 * static_cast<double>((static_cast<long long>(j) * k) % c.n) / c.n;
           sum += std::complex<double>(x[2 * (r * ld + j)], x[2 * (r * ld + j) + 1]) * std::polar(1.0, a);
         }
         const std::complex<double> got(spectrum.data()[2 * (r * ld + k)], spectrum.data()[2 * (r * ld + k) + 1]);

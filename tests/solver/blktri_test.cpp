@@ -23,8 +23,8 @@ struct Call {
 
   int run(int iflg, int idimy, std::vector<float>& y, int m, int n) {
     int ierror = -1;
-    solver(iflg, 1, n, sys.an.data(), sys.bn.data(), sys.cn.data(), 1, m, sys.am.data(), sys.bm.data(),
-           sys.cm.data(), idimy, y.data(), ierror, w.data());
+    solver(iflg, 1, n, sys.an.data(), sys.bn.data(), sys.cn.data(), 1, m, sys.am.data(), sys.bm.data(), sys.cm.data(),
+           idimy, y.data(), ierror, w.data());
     return ierror;
   }
   int initialise(int idimy) {
@@ -205,8 +205,8 @@ TEST(BlktriAccuracy, SolvesAgainstDenseReference) {
         const std::vector<double> reference = dense_solve(sys, 503, y);
         Blktri solver(method);
         initialise_and_solve(solver, sys, 503, y);
-        const double error = sys.singular ? normalised_difference(sys, 503, y, reference)
-                                          : relative_difference(sys, 503, y, reference);
+        const double error =
+            sys.singular ? normalised_difference(sys, 503, y, reference) : relative_difference(sys, 503, y, reference);
         EXPECT_LT(error, solution_tolerance);
       }
 }

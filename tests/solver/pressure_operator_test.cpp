@@ -56,7 +56,8 @@ TEST_F(OperatorFixture, ZFluxesAreWeightedWithDensityAndMeanThetaOfTheirLevel) {
     // The flux through w level k+1 seen from both sides: rou tinit times the
     // coupling is the same number, row(k+1) (tinit(k) + tinit(k+1)) / (2 dz^2).
     const int k = j + 1;
-    const double flux = 0.5 * base.row[k + 1] * (static_cast<double>(base.tinit[k]) + base.tinit[k + 1]) / (250.0 * 250.0);
+    const double flux =
+        0.5 * base.row[k + 1] * (static_cast<double>(base.tinit[k]) + base.tinit[k + 1]) / (250.0 * 250.0);
     EXPECT_NEAR(b.cn[j] * static_cast<double>(base.rou[k]) * base.tinit[k], flux, 1e-6 * flux);
     EXPECT_NEAR(b.an[j + 1] * static_cast<double>(base.rou[k + 1]) * base.tinit[k + 1], flux, 1e-6 * flux);
   }

@@ -168,7 +168,8 @@ std::vector<double> dense_solve(const SeparableSystem& s, int idimy, const std::
     for (int r = c + 1; r < size; ++r)
       if (std::fabs(a[static_cast<size_t>(r) * size + c]) > std::fabs(a[static_cast<size_t>(p) * size + c])) p = r;
     if (p != c) {
-      for (int k = 0; k < size; ++k) std::swap(a[static_cast<size_t>(c) * size + k], a[static_cast<size_t>(p) * size + k]);
+      for (int k = 0; k < size; ++k)
+        std::swap(a[static_cast<size_t>(c) * size + k], a[static_cast<size_t>(p) * size + k]);
       std::swap(b[c], b[p]);
     }
     const double pivot = a[static_cast<size_t>(c) * size + c];

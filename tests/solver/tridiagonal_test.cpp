@@ -19,7 +19,8 @@ TEST(Tridiagonal, PivotingSolvesAMatrixThatNeedsRowInterchanges) {
   const std::vector<float> x_true = {1, -2, 0.5f, 3, -1, 2};
   std::vector<float> x(m);
   for (int i = 0; i < m; ++i)
-    x[i] = diag[i] * x_true[i] + (i > 0 ? lower[i] * x_true[i - 1] : 0.0f) + (i < m - 1 ? upper[i] * x_true[i + 1] : 0.0f);
+    x[i] =
+        diag[i] * x_true[i] + (i > 0 ? lower[i] * x_true[i - 1] : 0.0f) + (i < m - 1 ? upper[i] * x_true[i + 1] : 0.0f);
   std::vector<float> u0(m), u1(m), u2(m);
   solve_tridiagonal_pivoting(m, lower.data(), diag.data(), 0.0f, upper.data(), x.data(), u0.data(), u1.data(),
                              u2.data());

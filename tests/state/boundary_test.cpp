@@ -99,8 +99,17 @@ TEST(Zeroit, ClearsTheWholeCapacityOfShapesAndDecompositionArrays) {
   ModelState& s = f.s;
   f.grid(5, 4);
   Blktr& b = s.blktr;
-  Field2D* const cleared[] = {&s.heatsrc_case.hsrc, &s.seabreeze_case.sb_hsrc, &b.buoyw, &b.pbyc, &b.advu, &b.advw,
-                              &b.ptot, &b.pdyn, &b.rhsb, &b.rhsd, &b.rhst};
+  Field2D* const cleared[] = {&s.heatsrc_case.hsrc,
+                              &s.seabreeze_case.sb_hsrc,
+                              &b.buoyw,
+                              &b.pbyc,
+                              &b.advu,
+                              &b.advw,
+                              &b.ptot,
+                              &b.pdyn,
+                              &b.rhsb,
+                              &b.rhsd,
+                              &b.rhst};
   Field2D* const kept[] = {&s.strfcn_case.str, &b.yinit, &s.accel.dudtt, &s.ptemp.th_now, &s.uwind.u_past};
   for (Field2D* fld : cleared) fill_all(*fld, 1.0f);
   for (Field2D* fld : kept) fill_all(*fld, 2.0f);

@@ -45,7 +45,8 @@ TEST_F(LayeredSounding, LevelOnTheFirstShearLayerTopBelongsToTheFirstLayer) {
   EXPECT_EQ(b.uinit[6], b.usurf + b.shear1 * b.sdepth1 + b.shear2 * (zu(6, dz) - b.sdepth1));
   for (int k = 8; k <= nz - 1; ++k) {
     const float z = zu(k, dz);
-    EXPECT_EQ(b.uinit[k], b.usurf + b.shear1 * b.sdepth1 + b.shear2 * b.sdepth2 + b.shear3 * (z - b.sdepth1 - b.sdepth2))
+    EXPECT_EQ(b.uinit[k],
+              b.usurf + b.shear1 * b.sdepth1 + b.shear2 * b.sdepth2 + b.shear3 * (z - b.sdepth1 - b.sdepth2))
         << k;
   }
   EXPECT_EQ(b.uinit[nz], b.uinit[nz - 1]);

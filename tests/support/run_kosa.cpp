@@ -92,8 +92,8 @@ RunResult run_kosa(const std::string& input, std::string workdir) {
 }
 
 std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups) {
-  static const char* const order[] = {"experiment",     "grid_run",          "framework",         "numerics",
-                                      "environ",        "thermal",           "surface_flux",      "streamfunction",
+  static const char* const order[] = {"experiment",        "grid_run",          "framework",    "numerics",
+                                      "environ",           "thermal",           "surface_flux", "streamfunction",
                                       "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"};
   std::string text;
   for (const char* g : order) {

@@ -6,10 +6,10 @@
 namespace kosa::test {
 
 struct RunResult {
-  int status = -1;        // exit status, or -1 when killed by a signal
-  std::string out;        // standard output, bytes as written
-  std::string err;        // standard error
-  std::string workdir;    // where the run wrote its files
+  int status = -1;      // exit status, or -1 when killed by a signal
+  std::string out;      // standard output, bytes as written
+  std::string err;      // standard error
+  std::string workdir;  // where the run wrote its files
 };
 
 // A new, empty directory under the test's working directory.
