@@ -7,7 +7,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean
+.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot validate validate-convergence clean
 
 all: build
 
@@ -66,5 +66,26 @@ plot:
 	@scripts/ensure-packages plot
 	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(CASE)
 
+# The validation benchmarks (validation/README.md): kosa against published
+# solutions, one table per benchmark; fails when a value leaves its band.
+# `validate` is the quick set (a minute at most, run by CI); the convergence
+# set adds the fine grids, which need the build of larger capacity.
+VALIDATE_OUT ?= $(BUILD)/validate
+LARGE_NXM ?= 2050
+LARGE_NZM ?= 258
+validate: build
+	@scripts/ensure-packages validate
+	scripts/validate --set quick --kosa $(BUILD)/kosa --out $(VALIDATE_OUT)/quick
+
+$(BUILD)-large/CMakeCache.txt:
+	cmake -S . -B $(BUILD)-large -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF \
+	  -DKOSA_NXM=$(LARGE_NXM) -DKOSA_NZM=$(LARGE_NZM) $(CMAKE_FLAGS)
+
+validate-convergence: build $(BUILD)-large/CMakeCache.txt
+	@scripts/ensure-packages validate
+	cmake --build $(BUILD)-large -j $(JOBS) --target kosa
+	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)-large/kosa \
+	  --out $(VALIDATE_OUT)/convergence
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-large
