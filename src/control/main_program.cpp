@@ -16,7 +16,7 @@ void end_run(ModelState& s, const RunPlan& plan) {
   stop();
 }
 
-void main_program(ModelState& s) {
+void main_program(ModelState& s, [[maybe_unused]] const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
   open_output_files(s);
