@@ -69,7 +69,8 @@ int run_command_line(int argc, const char* const* argv) {
     file.open(path, std::ios::binary);
     if (!file) reason = std::strerror(errno != 0 ? errno : EIO);
   }
-  if (!reason.empty()) return write_out(STDERR_FILENO, "kosa: fatal: cannot open namelist " + path + ": " + reason + "\n", 2);
+  if (!reason.empty())
+    return write_out(STDERR_FILENO, "kosa: fatal: cannot open namelist " + path + ": " + reason + "\n", 2);
   return run_process(file, options, path);
 }
 

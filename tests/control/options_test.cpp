@@ -48,17 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"FileArgument", {"cases/warm_thermal.nml"}, Action::run, "cases/warm_thermal.nml", ""},
         CommandLine{"DashIsStandardInput", {"-"}, Action::run, "-", ""},
         CommandLine{"DoubleDashEndsOptions", {"--", "--odd-name.nml"}, Action::run, "--odd-name.nml", ""},
-        CommandLine{"Help", {"--help"}, Action::help, "", ""},
-        CommandLine{"ShortHelp", {"-h"}, Action::help, "", ""},
+        CommandLine{"Help", {"--help"}, Action::help, "", ""}, CommandLine{"ShortHelp", {"-h"}, Action::help, "", ""},
         CommandLine{"HelpWinsOverAFile", {"case.nml", "--help"}, Action::help, "", ""},
         CommandLine{"Version", {"--version"}, Action::version, "", ""},
         CommandLine{"FirstOfHelpAndVersion", {"--version", "--help"}, Action::version, "", ""},
         CommandLine{"UnknownLongOption", {"--verbose"}, Action::usage_error, "", "unknown option '--verbose'"},
         CommandLine{"UnknownShortOption", {"-x"}, Action::usage_error, "", "unknown option '-x'"},
-        CommandLine{"UnknownOptionBeforeHelp", {"--bogus", "--help"}, Action::usage_error, "",
-                    "unknown option '--bogus'"},
+        CommandLine{
+            "UnknownOptionBeforeHelp", {"--bogus", "--help"}, Action::usage_error, "", "unknown option '--bogus'"},
         CommandLine{"FlagWithAValue", {"--version=2"}, Action::usage_error, "", "option '--version' takes no value"},
-        CommandLine{"SecondFile", {"a.nml", "b.nml"}, Action::usage_error, "", "one namelist only: 'a.nml' and 'b.nml'"},
+        CommandLine{
+            "SecondFile", {"a.nml", "b.nml"}, Action::usage_error, "", "one namelist only: 'a.nml' and 'b.nml'"},
         CommandLine{"FileAndDash", {"a.nml", "-"}, Action::usage_error, "", "one namelist only: 'a.nml' and '-'"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
 

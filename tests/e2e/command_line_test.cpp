@@ -113,8 +113,9 @@ TEST(CommandLine, AMissingOrUnreadableNamelistIsAFatalErrorNamingIt) {
     const char* arg;
     const char* err;
   };
-  for (const Case& c : {Case{"missing.nml", "kosa: fatal: cannot open namelist missing.nml: No such file or directory\n"},
-                        Case{"adir", "kosa: fatal: cannot open namelist adir: Is a directory\n"}}) {
+  for (const Case& c :
+       {Case{"missing.nml", "kosa: fatal: cannot open namelist missing.nml: No such file or directory\n"},
+        Case{"adir", "kosa: fatal: cannot open namelist adir: Is a directory\n"}}) {
     const auto r = run_kosa(small_case(), dir, {c.arg});
     EXPECT_EQ(r.status, 2) << c.arg;
     EXPECT_EQ(r.out, "") << c.arg;
