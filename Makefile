@@ -2,12 +2,13 @@
 #   make run    build (Release) and run cases/default.nml in run/
 #   make test   build and run the whole test suite
 #   make bench  build and run the benchmarks
+#   make regenerate-reference  store the results the suite compares against anew
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean
+.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean regenerate-reference
 
 all: build
 
@@ -58,6 +59,11 @@ fuzz: deps
 	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# The stored results the suite compares against (tests/reference_runs), written
+# anew from this build: only for a change that is meant to alter results.
+regenerate-reference: build
+	scripts/regenerate-reference $(BUILD)/kosa
 
 # Pictures of a finished run (default: the run of `make run`), written beside
 # its control file or into PLOTDIR.
