@@ -15,11 +15,14 @@ all: build
 deps:
 	@scripts/ensure-packages build
 
-# The suite includes the plot and NetCDF script tests, so it needs their tools too.
+# The suite includes the plot, NetCDF, sweep and report script tests, so it needs their tools too.
 test-deps:
 	@scripts/ensure-packages test
 	@scripts/ensure-packages plot
 	@scripts/ensure-packages netcdf
+	@scripts/ensure-packages sweep
+	@scripts/ensure-packages slurm
+	@scripts/ensure-packages report
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
