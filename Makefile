@@ -39,11 +39,23 @@ test: deps test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks, then the shared hand-written yardstick kernel of the
+# compressible step in the same sitting (built as its header says), when the
+# shared folder beside the checkout has it.  BENCH_CPU=N pins both to core N.
+REFERENCE_KERNEL ?= $(firstword $(wildcard ../shared/bench/reference_kernel.cpp ../../shared/bench/reference_kernel.cpp))
+BENCH_PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 bench: deps
 	@scripts/ensure-packages test
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	$(BUILD)-bench/kosa_bench
+	$(BENCH_PIN) $(BUILD)-bench/kosa_bench $(BENCH_ARGS)
+ifneq ($(REFERENCE_KERNEL),)
+	g++ -O3 -march=native -ffp-contract=off $(REFERENCE_KERNEL) -o $(BUILD)-bench/reference_kernel
+	@echo "reference kernel (101 x 84, 7200 steps):"
+	$(BENCH_PIN) $(BUILD)-bench/reference_kernel
+else
+	@echo "reference kernel: ../shared/bench/reference_kernel.cpp not found, not measured"
+endif
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # A finding ends the process with status 86 (no test expects that status) and
