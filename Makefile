@@ -7,6 +7,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Release compiler: clang 19 builds the model's loops faster than g++ 12
+# with the same output bits (g++ still builds and passes the suite:
+# `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
+KOSA_CXX ?= clang++-19
 
 .PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean regenerate-reference
 
@@ -25,7 +29,7 @@ test-deps:
 	@scripts/ensure-packages report
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa
@@ -46,7 +50,7 @@ REFERENCE_KERNEL ?= $(firstword $(wildcard ../shared/bench/reference_kernel.cpp 
 BENCH_PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 bench: deps
 	@scripts/ensure-packages test
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BENCH_PIN) $(BUILD)-bench/kosa_bench $(BENCH_ARGS)
 ifneq ($(REFERENCE_KERNEL),)
@@ -63,7 +67,7 @@ endif
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
                UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 test-sanitize: deps test-deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
