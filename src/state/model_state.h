@@ -66,8 +66,7 @@ struct Difus {
   float eps;       // Robert-Asselin filter coefficient
 };
 struct Model {
-  float fluxform;  // always 1.0: theta advection in flux form
-  int linear;      // 1: linearised dynamics
+  int linear;  // 1: linearised dynamics
 };
 struct Rotate {
   float fcor;  // Coriolis parameter, 1/s
