@@ -32,7 +32,8 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
   try {
     outcome = reader.read_group(group, variables);
   } catch (const io::NamelistError& e) {
-    throw FatalError("error reading namelist group " + std::string(group) + " from standard input\n" + e.what());
+    throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
+                     e.what());
   }
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");
@@ -310,7 +311,6 @@ void readnl(ModelState& s) {
   s.sound.csnd2 = s.sound.csnd * s.sound.csnd;
   // sb_linear is 0 unless the sea breeze is on, so only a sea-breeze run can be linear.
   s.model.linear = sb.sb_linear == 1.0f ? 1 : 0;
-  s.model.fluxform = 1.0f;
 
   // 20. A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.

@@ -66,8 +66,7 @@ struct Difus {
   float eps;       // Robert-Asselin filter coefficient
 };
 struct Model {
-  float fluxform;  // always 1.0: theta advection in flux form
-  int linear;      // 1: linearised dynamics
+  int linear;  // 1: linearised dynamics
 };
 struct Rotate {
   float fcor;  // Coriolis parameter, 1/s
@@ -214,11 +213,12 @@ struct Temporary {
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
-  io::Console* console = nullptr;  // standard output
-  std::istream* input = nullptr;   // standard input (the namelist)
-  io::TextFile ctl;                // unit 44, the control file
-  io::RecordFile dat;              // unit 66, the data file
-  std::string line;                // buffer of the free-form record being built
+  io::Console* console = nullptr;             // standard output
+  std::istream* input = nullptr;              // the namelist: standard input or a file
+  std::string input_name = "standard input";  // how messages name the namelist's source
+  io::TextFile ctl;                           // unit 44, the control file
+  io::RecordFile dat;                         // unit 66, the data file
+  std::string line;                           // buffer of the free-form record being built
 };
 
 struct ModelState {
