@@ -69,12 +69,12 @@ BENCHMARK(BM_Solve)
 enum class Run { compressible, compressible_with_decomposition, anelastic };
 
 std::unique_ptr<StateFixture> warm_thermal(Run run) {
-  const bool anelastic = run == Run::anelastic;
-  auto f = std::make_unique<StateFixture>();
+  auto f = std::make_unique<StateFixture>([run](ModelState& s) {
+    s.comp.ianelastic = run == Run::anelastic ? 1 : 0;
+    s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
+    s.thermal_case.ithermal = 1;
+  });
   ModelState& s = f->s;
-  s.comp.ianelastic = anelastic ? 1 : 0;
-  s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
-  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
   kosa::start_cases(s);
   kosa::start_pressure(s);

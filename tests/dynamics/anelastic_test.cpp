@@ -135,14 +135,15 @@ struct WarmCore {
 };
 
 WarmCore warm_bubble_after(float seconds, bool anelastic_model, float csnd = 50.0f, float dt = 1.0f) {
-  StateFixture f;
+  StateFixture f([&](ModelState& s) {
+    s.comp.ianelastic = anelastic_model ? 1 : 0;
+    s.sound.csnd = csnd;
+    s.grids.dt = dt;
+    s.thermal_case.ithermal = 1;
+  });
   ModelState& s = f.s;
   f.grid(101, 84, 1000.0f, 250.0f, dt);
-  s.comp.ianelastic = anelastic_model ? 1 : 0;
-  s.sound.csnd = csnd;
-  s.sound.csnd2 = csnd * csnd;
   f.base_state();
-  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   start_cases(s);
   start_pressure(s);
   const int steps = static_cast<int>(seconds / dt);
