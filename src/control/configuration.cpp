@@ -54,7 +54,6 @@ void finish_configuration(ModelState& s, const ConfigLocals& locals) {
   s.sound.csnd2 = s.sound.csnd * s.sound.csnd;
   // sb_linear is 0 unless the sea breeze is on, so only a sea-breeze run can be linear.
   s.model.linear = s.seabreeze_case.sb_linear == 1.0f ? 1 : 0;
-  s.model.fluxform = 1.0f;
 }
 
 }  // namespace kosa

@@ -223,14 +223,7 @@ void radiate(Field2D& next, const Field2D& past, int k, float speed_left, float 
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
   if (nz < 2) return;  // no level below the top to copy from
-  float* const bottom = f.row(1);
-  const float* const above_bottom = f.row(2);
-  float* const top = f.row(nz);
-  const float* const below_top = f.row(nz - 1);
-  for (int i = 2; i <= nx; ++i) {
-    bottom[i] = above_bottom[i];
-    top[i] = below_top[i];
-  }
+  stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
 }
 
 // ---- the equations level by level ------------------------------------------------------

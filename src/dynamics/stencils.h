@@ -115,4 +115,14 @@ inline float mass_divergence(const float* fu, const float* fw_up, const float* f
   return (fu[i + 1] - fu[i]) / dx + mass_difference_z(row_up, fw_up, row_k, fw, i) / dz_rou;
 }
 
+// ---- ghost levels ------------------------------------------------------------------
+
+// Levels 1 and nz of u and v copy their neighbours 2 and nz-1, faces 2..nx.
+inline void copy_top_and_bottom(float* bottom, const float* above_bottom, float* top, const float* below_top, int nx) {
+  for (int i = 2; i <= nx; ++i) {
+    bottom[i] = above_bottom[i];
+    top[i] = below_top[i];
+  }
+}
+
 }  // namespace kosa::stencil
