@@ -65,9 +65,12 @@ void BM_Solve(benchmark::State& state) {
 // on the default grid and at full capacity.
 void solve_lengths(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz", "general"});
-  for (int nx : {51, 101, 201, 253, 333, kosa::nxm}) b->Args({nx, kosa::nzm, 0});
-  b->Args({101, 84, 0});
-  b->Args({101, 84, 1});
+  for (int nx : {51, 101, 201, 253, 333, kosa::nxm})
+    if (nx <= kosa::nxm) b->Args({nx, kosa::nzm, 0});
+  if (kosa::nzm >= 84) {
+    b->Args({101, 84, 0});
+    b->Args({101, 84, 1});
+  }
   b->Args({kosa::nxm, kosa::nzm, 1});
 }
 BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);
