@@ -110,7 +110,8 @@ void prepare_grads(ModelState& s) {
     write(tmp, 0, zeros, 0.0f);
   }
 
-  // 8.
+  // 8. The NetCDF file, when written, is complete up to this time on disk.
+  if (s.units.nc.is_open()) s.units.nc.end_time(static_cast<double>(s.grids.time));
   s.grads.nwrite = s.grads.nwrite + 1;
   print(s, " done writing grads write number ", s.grads.nwrite);
 }
