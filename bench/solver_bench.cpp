@@ -3,13 +3,12 @@
 // compressible step of the same warm thermal on the default grid.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "control/time_loop.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/time_loop.h"
 #include "forcing/cases.h"
 #include "solver/pressure_operator.h"
 #include "support/state_fixture.h"
@@ -77,20 +76,10 @@ std::unique_ptr<StateFixture> warm_thermal(Run run) {
   s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
   s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
-  kosa::thermal(s);
-  kosa::initialise_pressure_solver(s);
-  if (run != Run::compressible) kosa::pressure(s);
+  kosa::start_cases(s);
+  kosa::start_pressure(s);
   f->take_output();
   return f;
-}
-
-void prepare_step(ModelState& s) {
-  s.grids.time = s.grids.time + s.grids.dt;
-  s.leap.dtx = s.grids.d2t / s.grids.dx;
-  s.leap.dtz = s.grids.d2t / s.grids.dz;
-  s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
-  s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
-  s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
 }
 
 // One step of the warm thermal; the run restarts (untimed) after 3600 steps,
@@ -109,13 +98,9 @@ void BM_WarmThermalStep(benchmark::State& state) {
       state.ResumeTiming();
     }
     ModelState& s = f->s;
-    prepare_step(s);
-    if (R == Run::anelastic) {
-      kosa::anelastic(s);
-    } else {
-      kosa::leapfrog(s);
-    }
-    s.grids.d2t = 2.0f * s.grids.dt;
+    kosa::begin_step(s);
+    kosa::take_step(s);
+    kosa::end_step(s);
     ++steps;
   }
 }

@@ -19,6 +19,7 @@
 
 #include "control/main_program.h"
 #include "control/readnl.h"
+#include "control/time_loop.h"
 #include "io/console.h"
 #include "io/stop.h"
 #include "state/model_state.h"
@@ -33,11 +34,6 @@ constexpr double kBudget = 40000.0;
 [[noreturn]] void fail(const char* what, const std::string& detail = {}) {
   std::fprintf(stderr, "model fuzzer: %s\n%s\n", what, detail.c_str());
   std::abort();
-}
-
-std::string trimmed(const std::string& name) {
-  auto end = name.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
 }
 
 // The configuration alone: whether the run is small enough, and its file names.
@@ -58,8 +54,8 @@ bool small_run(const std::string& input, std::string& ctl, std::string& dat) {
   const double steps = std::floor(static_cast<double>(s.grids.timend) / s.grids.dt) + 1.0;
   const double points = static_cast<double>(s.dsize.nx) * s.dsize.nz;
   if (!(steps * points <= kBudget)) return false;
-  ctl = trimmed(s.grads.ctlfile);
-  dat = trimmed(s.grads.datfile);
+  ctl = kosa::file_name(s.grads.ctlfile);
+  dat = kosa::file_name(s.grads.datfile);
   return true;
 }
 

@@ -34,7 +34,8 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
   try {
     outcome = reader.read_group(group, variables);
   } catch (const io::NamelistError& e) {
-    throw FatalError("error reading namelist group " + std::string(group) + " from standard input\n" + e.what());
+    throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
+                     e.what());
   }
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");

@@ -55,7 +55,7 @@ void report_fatal(io::Console& err, const char* what) {
 
 }  // namespace
 
-int run_process(std::istream& input) {
+int run_process(std::istream& input, const RunOptions& options, const std::string& input_name) {
   hold_closed_standard_streams();
   // A closed reader of our output must give a diagnosed failure, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -71,11 +71,12 @@ int run_process(std::istream& input) {
   ModelState& s = *state;
   s.units.console = &out;
   s.units.input = &input;
+  s.units.input_name = input_name;
 
   int status = 0;
   try {
     try {
-      main_program(s);
+      main_program(s, options);
     } catch (const Stop& st) {
       if (st.has_text) {
         err.raw("STOP " + st.text + "\n");

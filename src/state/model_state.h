@@ -228,12 +228,13 @@ struct NamelistRecord {
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
-  io::Console* console = nullptr;  // standard output
-  std::istream* input = nullptr;   // standard input (the namelist)
-  io::TextFile ctl;                // unit 44, the control file
-  io::RecordFile dat;              // unit 66, the data file
-  io::NetcdfSeries nc;             // <case>.nc, only when asked for
-  std::string line;                // buffer of the free-form record being built
+  io::Console* console = nullptr;             // standard output
+  std::istream* input = nullptr;              // the namelist: standard input or a file
+  std::string input_name = "standard input";  // how messages name the namelist's source
+  io::TextFile ctl;                           // unit 44, the control file
+  io::RecordFile dat;                         // unit 66, the data file
+  io::NetcdfSeries nc;                        // <case>.nc, only when asked for
+  std::string line;                           // buffer of the free-form record being built
 };
 
 struct ModelState {
