@@ -98,6 +98,20 @@ void NetcdfFile::write_ints(int variable, const std::vector<std::size_t>& start,
   check(nc_put_vara_int(id_, variable, start.data(), count.data(), values), "write");
 }
 
+void NetcdfFile::write_rows(int variable, std::size_t rows, std::size_t columns, std::ptrdiff_t row_stride,
+                            const float* values) {
+  const std::size_t start[2] = {0, 0}, count[2] = {rows, columns};
+  const std::ptrdiff_t stride[2] = {1, 1}, imap[2] = {row_stride, 1};
+  check(nc_put_varm_float(id_, variable, start, count, stride, imap, values), "write");
+}
+
+void NetcdfFile::read_rows(int variable, std::size_t rows, std::size_t columns, std::ptrdiff_t row_stride,
+                           float* values) const {
+  const std::size_t start[2] = {0, 0}, count[2] = {rows, columns};
+  const std::ptrdiff_t stride[2] = {1, 1}, imap[2] = {row_stride, 1};
+  check(nc_get_varm_float(id_, variable, start, count, stride, imap, values), "read");
+}
+
 void NetcdfFile::sync() { check(nc_sync(id_), "sync"); }
 
 int NetcdfFile::variable(const std::string& name) const {
@@ -136,8 +150,8 @@ std::vector<std::size_t> NetcdfFile::variable_shape(int variable) const {
   return shape;
 }
 
-void NetcdfFile::read_floats(int variable, const std::vector<std::size_t>& start,
-                             const std::vector<std::size_t>& count, float* values) const {
+void NetcdfFile::read_floats(int variable, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
+                             float* values) const {
   check(nc_get_vara_float(id_, variable, start.data(), count.data(), values), "read");
 }
 

@@ -47,6 +47,8 @@ class NetcdfFile {
                      const double* values);
   void write_ints(int variable, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
                   const int* values);
+  // A 2-D variable (rows, columns) from rows `row_stride` floats apart in memory.
+  void write_rows(int variable, std::size_t rows, std::size_t columns, std::ptrdiff_t row_stride, const float* values);
   void sync();
 
   // Reading.
@@ -58,6 +60,7 @@ class NetcdfFile {
                    float* values) const;
   void read_ints(int variable, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
                  int* values) const;
+  void read_rows(int variable, std::size_t rows, std::size_t columns, std::ptrdiff_t row_stride, float* values) const;
   bool has_attribute(int variable, const std::string& name) const;
   std::string text_attribute(int variable, const std::string& name) const;
   int int_attribute(int variable, const std::string& name) const;

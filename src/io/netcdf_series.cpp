@@ -34,8 +34,8 @@ void NetcdfSeries::end_field() {
 
 void NetcdfSeries::end_time(double time) {
   if (next_field_ != fields_.size()) {
-    throw FatalError("cannot write " + file_.name() + ": " + std::to_string(next_field_) + " fields in an output time, " +
-                     std::to_string(fields_.size()) + " defined");
+    throw FatalError("cannot write " + file_.name() + ": " + std::to_string(next_field_) +
+                     " fields in an output time, " + std::to_string(fields_.size()) + " defined");
   }
   file_.write_doubles(time_variable_, {times_}, {1}, &time);
   file_.sync();

@@ -25,8 +25,7 @@ std::string case_stem(const ModelState& s) {
   return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
 }
 
-void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var,
-                        int& z_var, int& x_var) {
+void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var, int& z_var, int& x_var) {
   time_var = f.define_variable("time", NC_DOUBLE, {time_dim});
   f.put_text(time_var, "standard_name", "time");
   f.put_text(time_var, "long_name", "model time");
