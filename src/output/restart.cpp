@@ -83,8 +83,8 @@ std::vector<FloatEntry> restart_floats(ModelState& s) {
 
 std::vector<IntEntry> restart_ints(ModelState& s) {
   CoolzoneCase& cz = s.coolzone_case;
-  return {{"icooll", &cz.icooll}, {"icoolr", &cz.icoolr}, {"icoolw", &cz.icoolw}, {"igf", &cz.igf},
-          {"igfgap", &cz.igfgap}};
+  return {
+      {"icooll", &cz.icooll}, {"icoolr", &cz.icoolr}, {"icoolw", &cz.icoolw}, {"igf", &cz.igf}, {"igfgap", &cz.igfgap}};
 }
 
 std::string shown(const std::variant<int, float, std::string>& value) {
@@ -187,7 +187,8 @@ void write_restart(ModelState& s, const RestartPoint& point, const std::string& 
 RestartPoint read_restart(ModelState& s, const std::string& path) {
   io::NetcdfFile f;
   f.open_for_reading(path);
-  if (!f.has_attribute(NC_GLOBAL, "restart_format_version")) stop("cannot continue from " + path + ": no kosa restart file");
+  if (!f.has_attribute(NC_GLOBAL, "restart_format_version"))
+    stop("cannot continue from " + path + ": no kosa restart file");
   const int format = f.int_attribute(NC_GLOBAL, "restart_format_version");
   if (format != kRestartFormatVersion) {
     stop("cannot continue from " + path + ": restart format version " + std::to_string(format) +
@@ -195,7 +196,8 @@ RestartPoint read_restart(ModelState& s, const std::string& path) {
   }
   check_namelist(s, f, path);
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  if (f.dimension_length("x") != static_cast<std::size_t>(nx) || f.dimension_length("z") != static_cast<std::size_t>(nz)) {
+  if (f.dimension_length("x") != static_cast<std::size_t>(nx) ||
+      f.dimension_length("z") != static_cast<std::size_t>(nz)) {
     stop("cannot continue from " + path + ": its grid is not the namelist's");
   }
 
