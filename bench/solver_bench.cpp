@@ -1,12 +1,15 @@
-// Speed of the pressure solver and of the anelastic step: one solve on the
-// default grid and at full capacity, and one anelastic step beside one
-// compressible step of the same warm thermal on the default grid.
+// Speed of the pressure solver and of the anelastic step: one solve at
+// transform lengths m = nx - 2 from 49 to the full capacity's 501 (the prime
+// 199 and the awkward 251, 331 and 501 among them), and one anelastic step of
+// the warm thermal at the four step grids, beside the compressible step of the
+// same case with the decomposition on the default grid.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench_grids.h"
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "forcing/cases.h"
@@ -53,24 +56,31 @@ void BM_Solve(benchmark::State& state) {
     benchmark::DoNotOptimize(b.rhst.v[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;
+  state.counters["ns_per_unknown"] = benchmark::Counter(static_cast<double>(state.iterations()) * m * n,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Default grid (99 x 82 unknowns) and full capacity (501 x 120), with the
-// method the solver chooses (0) and with the general method (1).
-BENCHMARK(BM_Solve)
-    ->Args({101, 84, 0})
-    ->Args({503, 122, 0})
-    ->Args({101, 84, 1})
-    ->Args({503, 122, 1})
-    ->Unit(benchmark::kMicrosecond);
+// Every transform length of the step grids and the awkward ones between them,
+// all with the full capacity's 120 levels, plus the default grid (99 x 82
+// unknowns), with the method the solver chooses (0); the general method (1)
+// on the default grid and at full capacity.
+void solve_lengths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nx", "nz", "general"});
+  for (int nx : {51, 101, 201, 253, 333, kosa::nxm}) b->Args({nx, kosa::nzm, 0});
+  b->Args({101, 84, 0});
+  b->Args({101, 84, 1});
+  b->Args({kosa::nxm, kosa::nzm, 1});
+}
+BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);
 
 // The default thermal, nonlinear, no rotation, started as the main program
 // starts it (the anelastic run, and a run with the decomposition, with their
 // initial pressure).
 enum class Run { compressible, compressible_with_decomposition, anelastic };
 
-std::unique_ptr<StateFixture> warm_thermal(Run run) {
+std::unique_ptr<StateFixture> warm_thermal(Run run, int nx, int nz) {
   const bool anelastic = run == Run::anelastic;
   auto f = std::make_unique<StateFixture>();
+  f->grid(nx, nz);
   ModelState& s = f->s;
   s.comp.ianelastic = anelastic ? 1 : 0;
   s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
@@ -88,12 +98,13 @@ std::unique_ptr<StateFixture> warm_thermal(Run run) {
 // anelastic one.
 template <Run R>
 void BM_WarmThermalStep(benchmark::State& state) {
-  auto f = warm_thermal(R);
+  const int nx = static_cast<int>(state.range(0)), nz = static_cast<int>(state.range(1));
+  auto f = warm_thermal(R, nx, nz);
   int steps = 0;
   for (auto _ : state) {
     if (steps == 3600) {
       state.PauseTiming();
-      f = warm_thermal(R);
+      f = warm_thermal(R, nx, nz);
       steps = 0;
       state.ResumeTiming();
     }
@@ -103,13 +114,18 @@ void BM_WarmThermalStep(benchmark::State& state) {
     kosa::end_step(s);
     ++steps;
   }
+  kosa::bench::report_per_point(state, f->s, static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_WarmThermalStep<Run::compressible>)
-    ->Name("BM_WarmThermalStep/compressible")
+// The anelastic step at every step grid (its ratio to the compressible step is
+// taken against CompressibleStep/ThermalNonlinear of the same grid, the same
+// case); the decomposition on the default grid.
+BENCHMARK(BM_WarmThermalStep<Run::anelastic>)
+    ->Name("AnelasticStep/ThermalNonlinear")
+    ->Apply(kosa::bench::step_grids)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarmThermalStep<Run::anelastic>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmThermalStep<Run::compressible_with_decomposition>)
-    ->Name("BM_WarmThermalStep/compressible_with_decomposition")
+    ->Name("CompressibleStepWithDecomposition/ThermalNonlinear")
+    ->Args({101, 84})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

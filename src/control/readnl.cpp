@@ -334,7 +334,6 @@ void readnl(ModelState& s) {
   s.sound.csnd2 = s.sound.csnd * s.sound.csnd;
   // sb_linear is 0 unless the sea breeze is on, so only a sea-breeze run can be linear.
   s.model.linear = sb.sb_linear == 1.0f ? 1 : 0;
-  s.model.fluxform = 1.0f;
 
   // 20. A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.

@@ -19,7 +19,6 @@ StateFixture::StateFixture() : owner(make_model_state()), s(*owner) {
   s.sound.csnd2 = 2500.0f;
   s.constants = {9.8f, 1004.0f, 287.0f, 100000.0f, 50.0f, 3.1415927f, 0.28585657f, 2.4982579f};
   s.difus = {500.0f, 100.0f, 0.005f};
-  s.model.fluxform = 1.0f;
   s.model.linear = 0;
   s.base.bvpbl2 = 0.01f * 0.01f;
   s.base.bvtropo2 = 0.01f * 0.01f;
