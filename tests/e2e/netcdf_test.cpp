@@ -3,10 +3,10 @@
 // comes from.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstring>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "output/data_records.h"
@@ -82,12 +82,11 @@ const FieldCase kFieldCases[] = {
                {"framework", "ipressure = 1"},
                {"thermal", "ithermal = 1, radx = 3000., radz = 2000., zcnt = 2000."},
                {"rotunno_seabreeze", "iseabreeze = 0"}})},
-    {"SourcesAnelastic",
-     namelist({{"grid_run", "nx = 31, nz = 22, dx = 500., dz = 500., timend = 90., plot = 30."},
-               {"framework", "ianelastic = 1"},
-               {"streamfunction", "istrfcn = 1, s_znaught = 4000."},
-               {"atmos_heat_source", "ihsrc = 1"},
-               {"rotunno_seabreeze", "iseabreeze = 0"}})},
+    {"SourcesAnelastic", namelist({{"grid_run", "nx = 31, nz = 22, dx = 500., dz = 500., timend = 90., plot = 30."},
+                                   {"framework", "ianelastic = 1"},
+                                   {"streamfunction", "istrfcn = 1, s_znaught = 4000."},
+                                   {"atmos_heat_source", "ihsrc = 1"},
+                                   {"rotunno_seabreeze", "iseabreeze = 0"}})},
 };
 
 TEST_P(NetcdfValues, EveryValueIsTheDataFilesRecord) {
@@ -196,9 +195,9 @@ TEST(Netcdf, OnlyWhenAskedFor) {
 
 // The file is named after the case, as the control and data files are.
 TEST(Netcdf, NamedAfterTheCase) {
-  const auto r = run_kosa(namelist({{"experiment", "casename = 'bubble two'"},
-                                    {"grid_run", "nx = 11, nz = 12, timend = 20., plot = 10."}}),
-                          "", {"--netcdf"});
+  const auto r = run_kosa(
+      namelist({{"experiment", "casename = 'bubble two'"}, {"grid_run", "nx = 11, nz = 12, timend = 20., plot = 10."}}),
+      "", {"--netcdf"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(r.workdir + "/bubble.nc"));
   NetcdfReader nc(r.workdir + "/bubble.nc");
@@ -214,9 +213,9 @@ TEST(Netcdf, GridWithoutInteriorIsRefused) {
 
 // A run that stops on an error leaves a readable file that says so.
 TEST(Netcdf, StoppedRunSaysSo) {
-  const auto r = run_kosa(namelist({{"grid_run", "nx = 11, nz = 12, timend = 20., plot = 10."},
-                                    {"framework", "ianelastic = 1"}}),
-                          "", {"--netcdf"});
+  const auto r =
+      run_kosa(namelist({{"grid_run", "nx = 11, nz = 12, timend = 20., plot = 10."}, {"framework", "ianelastic = 1"}}),
+               "", {"--netcdf"});
   // The linearised sea breeze has no anelastic form: the run stops at start-up.
   EXPECT_EQ(r.status, 1);
   NetcdfReader nc(r.workdir + "/testcase.nc");

@@ -44,7 +44,10 @@ std::string ready_case(const std::string& file, const std::string& timend) {
 
 const Continuation kContinuations[] = {
     // The default run: 7200 s, continued from 3600 s.
-    {"DefaultRun", [](const std::string& t) { return namelist({{"grid_run", ("timend = " + t).c_str()}}); },
+    {"DefaultRun",
+     [](const std::string& t) {
+       return namelist({{"grid_run", ("timend = " + t).c_str()}});
+     },
      "testcase", "3600.", "7200."},
     // An anelastic warm thermal on a smaller grid.
     {"AnelasticWarmThermal",
@@ -57,8 +60,8 @@ const Continuation kContinuations[] = {
      },
      "testcase", "180.", "360."},
     // The cooling zone, whose edge follows the gust front on both sides of the restart.
-    {"CoolingZone", [](const std::string& t) { return ready_case("cooling_zone.nml", t); }, "cooling_zone",
-     "900.", "1500."},
+    {"CoolingZone", [](const std::string& t) { return ready_case("cooling_zone.nml", t); }, "cooling_zone", "900.",
+     "1500."},
     // The surface heat flux with its random multipliers (irand = 1).
     {"SurfaceFluxRandom",
      [](const std::string& t) {
@@ -222,8 +225,7 @@ TEST(Restart, ReportsFilesThatAreNoRestart) {
   EXPECT_EQ(not_restart.err, "STOP cannot continue from " + output + ": no kosa restart file\n");
   const auto missing = run_kosa(small(kSmall + ", timend = 40."), "", {"--restart", none});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_NE(missing.err.find("kosa: fatal: cannot open " + none + ": "), std::string::npos)
-      << missing.err;
+  EXPECT_NE(missing.err.find("kosa: fatal: cannot open " + none + ": "), std::string::npos) << missing.err;
 }
 
 // The restart file is replaced at every output time, never left half written.
