@@ -4,7 +4,7 @@
 #include "control/version.h"
 
 #include "dynamics/dynamics.h"
-#include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
@@ -27,12 +27,8 @@ void open_output_files(ModelState& s) {
 }
 
 void start_cases(ModelState& s) {
-  if (s.thermal_case.ithermal == 1) thermal(s);
-  if (s.heatflux_case.ishflux == 1) surface(s);
-  if (s.strfcn_case.istrfcn == 1) streamfcn(s);
-  if (s.heatsrc_case.ihsrc == 1) heatsrc(s);
-  if (s.seabreeze_case.iseabreeze == 1) seabreeze(s);
-  if (s.coolzone_case.icoolzone > 0) coolzone(s);
+  for (const ForcingCase* c : forcing_cases())
+    if (c->starts(s)) c->set_up(s);
 }
 
 void start_pressure(ModelState& s) {

@@ -61,6 +61,9 @@ void start_pressure(ModelState& s);
 // factors as they were, once time has passed timend: that step does not run.
 bool begin_step(ModelState& s);
 
+// The forcing time factors at the current time (h_fac, sb_fac, s_fac).
+void set_time_factors(ModelState& s);
+
 // One step: anelastic when ianelastic = 1, otherwise compressible.
 void take_step(ModelState& s);
 
