@@ -152,7 +152,7 @@ class Reference {
     Blktr& b = s_.blktr;
     int ierror = 0;
     b.blktri(1, 1, nz() - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx() - 2, b.am.data(), b.bm.data(), b.cm.data(),
-             nxm, y.data(), ierror, b.wa.data());
+             field_stride, y.data(), ierror, b.wa.data());
     ASSERT_EQ(ierror, 0);
   }
 
@@ -236,8 +236,9 @@ std::unique_ptr<test::StateFixture> sheared_forced_flow(Kind kind) {
   auto f = std::make_unique<test::StateFixture>();
   ModelState& s = f->s;
   f->grid(nx, nz);
+  // The anelastic step computes its buoyancy and dynamic parts only when they are written out.
   s.comp.ianelastic = kind == Kind::anelastic ? 1 : 0;
-  s.blktr.ipressure = kind == Kind::decomposition ? 1 : 0;
+  s.blktr.ipressure = 1;
   s.base.usurf = 3.0f;
   s.base.shear1 = 0.003f;
   s.base.sdepth1 = 1500.0f;
