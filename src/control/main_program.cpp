@@ -1,11 +1,16 @@
 // The main program: the configuration, start-up, the time loop, the end of a run.
 #include "control/main_program.h"
 
+#include <unistd.h>
+
+#include "control/progress.h"
 #include "control/readnl.h"
 #include "control/time_loop.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
+#include "output/run_metadata.h"
+#include "state/truncate.h"
 
 namespace kosa {
 
@@ -18,13 +23,17 @@ void end_run(ModelState& s, const RunPlan& plan) {
   stop();
 }
 
-void main_program(ModelState& s, const RunOptions& options) {
+namespace {
+
+void run_model(ModelState& s, const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
   open_output_files(s);
   const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
   int steps = plan.steps;
   int steps_since_output = plan.steps_since_output;
+  ProgressLine progress(STDERR_FILENO, options.progress, options.progress_shares_output ? s.units.console : nullptr);
+  progress.start(s.grids.timend, truncate_to_int(s.grids.timend / s.grids.dt), steps);
   for (;;) {
     ++steps_since_output;
     if (!begin_step(s)) break;
@@ -37,8 +46,29 @@ void main_program(ModelState& s, const RunOptions& options) {
       steps_since_output = 0;
     }
     end_step(s);
+    progress.update(s.grids.time, steps);
   }
+  progress.clear();
   end_run(s, plan);
+}
+
+}  // namespace
+
+void main_program(ModelState& s, const RunOptions& options) {
+  // The metadata file, once written, ends with the run's outcome.
+  try {
+    run_model(s, options);
+  } catch (const Stop& st) {
+    finish_run_metadata(s, st.has_text ? RunStatus::stopped : RunStatus::completed, st.text);
+    throw;
+  } catch (const FatalError& e) {
+    try {
+      finish_run_metadata(s, RunStatus::stopped, e.what());
+    } catch (const FatalError&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
 }
 
 }  // namespace kosa
