@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "bench_grids.h"
+#include "control/time_loop.h"
 #include "dynamics/time_loop.h"
-#include "forcing/cases.h"
 #include "support/state_fixture.h"
 
 namespace {
@@ -17,32 +17,20 @@ using kosa::test::StateFixture;
 
 // The default run's sea breeze: linearised, rotating (ivflag = 1 at 60 degrees).
 std::unique_ptr<StateFixture> seabreeze_run(int nx, int nz) {
-  auto f = std::make_unique<StateFixture>();
+  auto f = std::make_unique<StateFixture>([](ModelState& s) { s.seabreeze_case.iseabreeze = 1; });
   f->grid(nx, nz);
-  ModelState& s = f->s;
-  kosa::SeabreezeCase& sb = s.seabreeze_case;
-  sb.iseabreeze = 1;
-  sb.sb_ampl = 0.000175f;
-  sb.sb_x0 = 1000.0f;
-  sb.sb_z0 = 1000.0f;
-  sb.sb_period = 1.0f;
-  sb.sb_latitude = 60.0f;
-  sb.sb_linear = 1.0f;
-  s.model.linear = 1;
   f->base_state();
-  kosa::seabreeze(s);
+  kosa::start_cases(f->s);
   f->take_output();
   return f;
 }
 
 // The thermal case with its defaults: nonlinear, no rotation.
 std::unique_ptr<StateFixture> thermal_run(int nx, int nz) {
-  auto f = std::make_unique<StateFixture>();
+  auto f = std::make_unique<StateFixture>([](ModelState& s) { s.thermal_case.ithermal = 1; });
   f->grid(nx, nz);
-  ModelState& s = f->s;
-  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
-  kosa::thermal(s);
+  kosa::start_cases(f->s);
   f->take_output();
   return f;
 }

@@ -2,7 +2,10 @@
 #include <cmath>
 
 #include "control/time_loop.h"
+#include "control/version.h"
 #include "output/grads.h"
+#include "output/run_metadata.h"
+#include "state/truncate.h"
 
 namespace kosa {
 
@@ -49,8 +52,12 @@ void print_diagnostics(ModelState& s) {
 }  // namespace
 
 void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when) {
-  (void)plan;  // what is written at an output time does not depend on it yet
   prepare_grads(s);
+  // The metadata lists only output times that are on disk.
+  s.units.dat.flush();
+  // The steps of the whole run, with the rounding of nplot.
+  const int steps = truncate_to_int(s.grids.timend / s.grids.dt);
+  record_output_time(s, plan.nplot, steps, version());
   if (when == OutputTime::after_step) print_diagnostics(s);
 }
 

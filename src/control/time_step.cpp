@@ -1,8 +1,7 @@
 // The preparation, the step and the end of one pass of the time loop.
-#include <cmath>
-
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
+#include "forcing/forcing_case.h"
 #include "io/stop.h"
 
 namespace kosa {
@@ -16,10 +15,14 @@ bool begin_step(ModelState& s) {
   // Single precision runs out for a long run with a short step: time would
   // stand still below timend and the loop would never end.
   if (s.grids.time == previous_time) stop("model time no longer advances: timend too long for dt in single precision");
-  s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
-  s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
-  s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
+  set_time_factors(s);
   return true;
+}
+
+void set_time_factors(ModelState& s) {
+  // Every case's factor, on or off: with a case off its frequency is 0.
+  for (const ForcingCase* c : forcing_cases())
+    if (c->time_factor != nullptr) c->time_factor(s);
 }
 
 void take_step(ModelState& s) {

@@ -56,6 +56,8 @@ class RecordFile {
   void open(const std::string& name) { file_.open(name); }
   bool is_open() const { return file_.is_open(); }
   void write_record(const float* values, int count);
+  // Everything written so far, out of the buffer and on the file.
+  void flush() { file_.flush(); }
   void close() { file_.close(); }
 
  private:

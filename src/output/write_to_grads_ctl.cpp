@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string>
 
+#include "forcing/forcing_case.h"
 #include "output/grads.h"
 #include "state/truncate.h"
 
@@ -80,29 +81,30 @@ void write_variables(ModelState& s, int nzg) {
       {p, "dwdtd ", " 00  W acceleration - dynamic"},
       {p, "dwdtb ", " 00  W acceleration - buoyancy"},
       {p, "dwdtt ", " 00  W acceleration - total"},
-      {s.strfcn_case.istrfcn == 1, "str ", " 00  streamfunction"},
-      {s.heatsrc_case.ihsrc == 1, "hsrc ", " 00  heat source"},
-      {s.seabreeze_case.iseabreeze == 1, "sb_hsrc ", " 00  seabreeze heat source"},
   };
   const std::string levels = int_field(nzg - 2, 3);
   for (const VariableLine& line : lines) {
     if (line.written) s.units.ctl.record(line.lead + levels + line.trail);
+  }
+  // Then the field of every case that writes one, in the order of the cases.
+  for (const ForcingCase* c : forcing_cases()) {
+    const CaseOutput* out = c->output;
+    if (out != nullptr && out->written(s)) s.units.ctl.record(out->lead + levels + out->trail);
   }
 }
 
 }  // namespace
 
 void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
-  // 1-3.
+  // The time step of the output times in minutes, as GrADS counts time.
   print(s, " writing grads control file");
   const float gradstinc = s.grids.dt * static_cast<float>(nplot) / 60.0f;
   int igt = truncate_to_int(gradstinc);
   print(s, " nxg= ", nxg, " nzg= ", nzg, " gradstinc ", gradstinc);
 
-  // 4.
   write_head(s, nxg, nzg);
 
-  // 5. GrADS steps its time axis in whole minutes at the least.
+  // GrADS steps its time axis in whole minutes at the least.
   if (igt <= 0) {
     print(s, " *** WARNING - since plotting interval less ", "than one minute, GrADS will not report time ",
           "correctly.");
@@ -110,13 +112,12 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
     igt = 1;
   }
 
-  // 6-9.
+  // The time axis, the number of fields and one line per field.
   s.units.ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
   s.units.ctl.record("VARS " + int_field(s.grads.nvars, 4));
   write_variables(s, nzg);
   s.units.ctl.record("ENDVARS");
 
-  // 10.
   s.units.ctl.close();
 }
 
