@@ -29,8 +29,12 @@ class Case:
 
 
 class Benchmark:
-    def __init__(self, key, title, source, cases, picture):
+    """picture: the arguments of the theta' picture; extra_picture(run, directory, case) -> file
+    name of one more picture of a case, or None."""
+
+    def __init__(self, key, title, source, cases, picture, extra_picture=None):
         self.key, self.title, self.source, self.cases, self.picture = key, title, source, cases, picture
+        self.extra_picture = extra_picture
 
 
 # ---- Straka et al. (1993) density current ----------------------------------
@@ -153,7 +157,27 @@ SEABREEZE = Benchmark(
           _seabreeze_checks(SEABREEZE_BANDS, (-0.5, 0.5)), dx=5000),
      Case("seabreeze_2500m", "default", "convergence",
           _seabreeze_checks(SEABREEZE_BANDS, (-0.5, 0.5)), dx=2500)],
-    {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None})
+    {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None},
+    lambda run, directory, case: _seabreeze_picture(run, directory, case))
+
+
+def _seabreeze_picture(run, directory, case):
+    import os
+
+    import numpy as np
+
+    from .pictures import amplitude_picture
+
+    keep = (run.x >= -100.0e3) & (run.x <= 300.0e3)
+    x = run.x[keep]
+    depth = float(run.z[-1] + 0.5 * run.dz)
+    theories = {}
+    for label, c in (("theory, csnd = 50 m/s", 50.0), ("theory, no slowed sound", None)):
+        theories[label] = u_amplitude_fourier(Parameters(csnd=c, depth=depth), x, float(run.z[0]), nmodes=2000, nk=20001)
+    name = case.name + "_amplitude.png"
+    amplitude_picture(x / 1000.0, np.asarray(_seabreeze_fit(run)[0])[keep], theories, os.path.join(directory, name),
+                      f"{case.name}: u′ amplitude at z = {run.z[0]:g} m against the periodic theory")
+    return name
 
 ALL = [STRAKA, BUBBLE, SEABREEZE]
 

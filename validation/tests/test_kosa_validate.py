@@ -3,8 +3,13 @@ measurements on fields with known answers, and the sea-breeze theory's two
 forms against each other.  KOSA_RUN_DIR names a directory holding the
 default case's testcase.ctl/.dat (tests/scripts/validate.sh makes it)."""
 
-import math
 import os
+
+# One thread for numpy's linear algebra: the arrays are small, and threads only
+# contend with the model runs and with each other.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import math
 import sys
 import unittest
 
