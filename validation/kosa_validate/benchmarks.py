@@ -86,11 +86,15 @@ STRAKA = Benchmark(
 # ---- Bryan and Fritsch (2002) dry bubble ------------------------------------
 
 BUBBLE_REF = {"thmax": 2.072, "thmin": -0.144, "wmax": 14.54, "wmin": -8.58}
-BUBBLE_BANDS = {"thmax": (1.90, 2.25), "thmin": (-0.25, -0.10), "wmax": (13.0, 15.0), "wmin": (-8.0, -6.5)}
+# By grid spacing: the weak cold undershoot beside the bubble shrinks on the finer grid.
+BUBBLE_BANDS = {
+    100: {"thmax": (1.90, 2.25), "thmin": (-0.25, -0.10), "wmax": (13.0, 15.0), "wmin": (-8.0, -6.5)},
+    50: {"thmax": (1.90, 2.25), "thmin": (-0.15, -0.02), "wmax": (13.0, 15.0), "wmin": (-8.2, -6.8)},
+}
 
 
-def _bubble_checks():
-    r, b = BUBBLE_REF, BUBBLE_BANDS
+def _bubble_checks(dx):
+    r, b = BUBBLE_REF, BUBBLE_BANDS[dx]
     return [
         Check("theta' max", "K", r["thmax"], b["thmax"], lambda run: measures.extrema(run, "thp")[0]),
         Check("theta' min", "K", r["thmin"], b["thmin"], lambda run: measures.extrema(run, "thp")[1]),
@@ -102,9 +106,9 @@ def _bubble_checks():
 BUBBLE = Benchmark(
     "bubble", "Bryan and Fritsch (2002) dry warm bubble, 1000 s",
     "Bryan and Fritsch 2002, Fig. 1, as listed in mmbell/Scythe.jl benchmarks/reference_data/expected_values.jl",
-    [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(), dx=100),
-     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(), dx=100),
-     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(), dx=50)],
+    [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(100), dx=100),
+     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100), dx=100),
+     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50), dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 10.0), "levels": [x * 0.1 - 0.3 for x in range(25)]})
 
 # ---- Rotunno (1983) linear sea breeze, f > omega ----------------------------

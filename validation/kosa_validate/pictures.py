@@ -1,8 +1,12 @@
 """Pictures of the benchmarks: theta' at the final time, and the convergence of the front."""
 
+import warnings
+
 import matplotlib
 
 matplotlib.use("Agg")
+# A field without values at some of the fixed contour levels is no fault.
+warnings.filterwarnings("ignore", message="No contour levels were found")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
