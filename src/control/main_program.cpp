@@ -3,7 +3,10 @@
 
 #include <cmath>
 
+#include "control/blow_up.h"
+#include "control/interrupts.h"
 #include "control/readnl.h"
+#include "control/run_plan.h"
 #include "dynamics/dynamics.h"
 #include "forcing/cases.h"
 #include "io/stop.h"
@@ -11,7 +14,6 @@
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
-#include "state/truncate.h"
 
 namespace kosa {
 
@@ -67,14 +69,34 @@ void start_pressure_solver(ModelState& s) {
                           io::fmt_e(s.blktr.wa[0], 15, 6));
 }
 
+// One run per case name and directory; both output files named and their
+// places checked.  Nothing on disk changes yet but the lock file: the files
+// are made when the first output time is written.
+void open_output_files(ModelState& s) {
+  const std::string ctl = trimmed(s.grads.ctlfile), dat = trimmed(s.grads.datfile);
+  s.units.lock.acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
+  s.units.ctl.open(ctl);
+  s.units.dat.open(dat);
+}
+
+// An output time: the fields appended, the pair on disk made to agree, then
+// the stop of a run whose fields are no longer numbers.
+void write_output_time(ModelState& s, int nplot, bool diagnostics) {
+  prepare_grads(s);
+  commit_output_time(s, nplot);
+  if (diagnostics) print_diagnostics(s);
+  stop_if_blown_up(s);
+}
+
 }  // namespace
 
 void main_program(ModelState& s) {
   // 1. Configuration; a configuration error stops before any file is opened.
   readnl(s);
+  // From here on an interrupt ends the run at the next step boundary.
+  arm_interrupts();
   // 2. Both output files, named after the case.
-  s.units.ctl.open(trimmed(s.grads.ctlfile));
-  s.units.dat.open(trimmed(s.grads.datfile));
+  open_output_files(s);
   // 3.
   s.grads.nwrite = 0;
   // 4-5. Base state and initial fields, then the reset of the work fields.
@@ -108,26 +130,23 @@ void main_program(ModelState& s) {
   scalarbc(s, s.piprt.pi_now);
   scalarbc(s, s.piprt.pi_past);
   // 14. The first output time shows the initial state.
+  const int nplot = steps_between_outputs(s.grids);
+  const int steps = steps_of_run(s.grids);
+  stop_if_interrupted(s, 0, steps);
   s.grids.time = 0.0f;
-  prepare_grads(s);
+  write_output_time(s, nplot, false);
   // 15-16. d2t is dt on the first step: there is no past level yet.
   s.grids.d2t = s.grids.dt;
-  const int nplot = truncate_to_int(s.grids.plot / s.grids.dt);
   print(s, " plot interval ", s.grids.plot, " sec or ", nplot, " time steps");
 
-  // The time loop.
-  int steps_since_output = 0;
-  for (;;) {
-    const float previous_time = s.grids.time;
-    s.grids.time = s.grids.time + s.grids.dt;
-    ++steps_since_output;
+  // The time loop.  The number of steps is fixed here and the time of step n
+  // is n dt: adding dt up in single precision would drift, and could miss
+  // timend or stand still below it.
+  for (int n = 1; n <= steps; ++n) {
+    stop_if_interrupted(s, n - 1, steps);
+    s.grids.time = time_of_step(n, s.grids.dt);
     s.leap.dtx = s.grids.d2t / s.grids.dx;
     s.leap.dtz = s.grids.d2t / s.grids.dz;
-    if (s.grids.time > s.grids.timend) break;
-    // Single precision runs out for a long run with a short step: time would
-    // stand still below timend and the loop would never end.
-    if (s.grids.time == previous_time)
-      stop("model time no longer advances: timend too long for dt in single precision");
     s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
     s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
     s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
@@ -136,11 +155,7 @@ void main_program(ModelState& s) {
     } else {
       leapfrog(s);
     }
-    if (steps_since_output == nplot) {
-      prepare_grads(s);
-      print_diagnostics(s);
-      steps_since_output = 0;
-    }
+    if (nplot > 0 && n % nplot == 0) write_output_time(s, nplot, true);
     s.grids.d2t = 2.0f * s.grids.dt;
   }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
 #include "io/text_format.h"
@@ -211,7 +212,9 @@ struct Temporary {
 
 struct Units {
   io::Console* console = nullptr;  // standard output
+  io::Console* error = nullptr;    // standard error: warnings (none are written without it)
   std::istream* input = nullptr;   // standard input (the namelist)
+  io::CaseLock lock;               // <case>.lock: one run per case name and directory
   io::TextFile ctl;                // unit 44, the control file
   io::RecordFile dat;              // unit 66, the data file
   std::string line;                // buffer of the free-form record being built
