@@ -2,26 +2,34 @@
 #   make run    build (Release) and run cases/default.nml in run/
 #   make test   build and run the whole test suite
 #   make bench  build and run the benchmarks
+#   make regenerate-reference  store the results the suite compares against anew
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The Release compiler: clang 19 builds the model's loops faster than g++ 12
+# with the same output bits (g++ still builds and passes the suite:
+# `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
+KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean
+.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
 deps:
 	@scripts/ensure-packages build
 
-# The suite includes the plot and NetCDF script tests, so it needs their tools too.
+# The suite includes the plot, NetCDF, sweep and report script tests, so it needs their tools too.
 test-deps:
 	@scripts/ensure-packages test
 	@scripts/ensure-packages plot
 	@scripts/ensure-packages netcdf
+	@scripts/ensure-packages sweep
+	@scripts/ensure-packages slurm
+	@scripts/ensure-packages report
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa
@@ -35,11 +43,23 @@ test: deps test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks, then the shared hand-written yardstick kernel of the
+# compressible step in the same sitting (built as its header says), when the
+# shared folder beside the checkout has it.  BENCH_CPU=N pins both to core N.
+REFERENCE_KERNEL ?= $(firstword $(wildcard ../shared/bench/reference_kernel.cpp ../../shared/bench/reference_kernel.cpp))
+BENCH_PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 bench: deps
 	@scripts/ensure-packages test
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	$(BUILD)-bench/kosa_bench
+	$(BENCH_PIN) $(BUILD)-bench/kosa_bench $(BENCH_ARGS)
+ifneq ($(REFERENCE_KERNEL),)
+	g++ -O3 -march=native -ffp-contract=off $(REFERENCE_KERNEL) -o $(BUILD)-bench/reference_kernel
+	@echo "reference kernel (101 x 84, 7200 steps):"
+	$(BENCH_PIN) $(BUILD)-bench/reference_kernel
+else
+	@echo "reference kernel: ../shared/bench/reference_kernel.cpp not found, not measured"
+endif
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # A finding ends the process with status 86 (no test expects that status) and
@@ -47,7 +67,7 @@ bench: deps
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
                UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 test-sanitize: deps test-deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -59,6 +79,11 @@ fuzz: deps
 	cmake --build $(BUILD)-fuzz -j $(JOBS)
 	fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
 
+# The stored results the suite compares against (tests/reference_runs), written
+# anew from this build: only for a change that is meant to alter results.
+regenerate-reference: build
+	scripts/regenerate-reference $(BUILD)/kosa
+
 # Pictures of a finished run (default: the run of `make run`), written beside
 # its control file or into PLOTDIR.
 CASE ?= run/testcase.ctl
@@ -66,5 +91,26 @@ plot:
 	@scripts/ensure-packages plot
 	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(CASE)
 
+# The validation benchmarks (validation/README.md): kosa against published
+# solutions, one table per benchmark; fails when a value leaves its band.
+# `validate` is the quick set (a minute at most, run by CI); the convergence
+# set adds the fine grids, which need the build of larger capacity.
+VALIDATE_OUT ?= $(BUILD)/validate
+LARGE_NXM ?= 2050
+LARGE_NZM ?= 258
+validate: build
+	@scripts/ensure-packages validate
+	scripts/validate --set quick --kosa $(BUILD)/kosa --out $(VALIDATE_OUT)/quick
+
+$(BUILD)-large/CMakeCache.txt:
+	cmake -S . -B $(BUILD)-large -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF \
+	  -DKOSA_NXM=$(LARGE_NXM) -DKOSA_NZM=$(LARGE_NZM) $(CMAKE_FLAGS)
+
+validate-convergence: build $(BUILD)-large/CMakeCache.txt
+	@scripts/ensure-packages validate
+	cmake --build $(BUILD)-large -j $(JOBS) --target kosa
+	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)-large/kosa \
+	  --out $(VALIDATE_OUT)/convergence
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-large

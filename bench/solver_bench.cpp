@@ -1,15 +1,17 @@
-// Speed of the pressure solver and of the anelastic step: one solve on the
-// default grid and at full capacity, and one anelastic step beside one
-// compressible step of the same warm thermal on the default grid.
+// Speed of the pressure solver and of the anelastic step: one solve at
+// transform lengths m = nx - 2 from 49 to the full capacity's 501 (the prime
+// 199 and the awkward 251, 331 and 501 among them), and one anelastic step of
+// the warm thermal at the four step grids, beside the compressible step of the
+// same case with the decomposition on the default grid.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench_grids.h"
+#include "control/time_loop.h"
 #include "dynamics/dynamics.h"
-#include "dynamics/time_loop.h"
 #include "forcing/cases.h"
 #include "solver/pressure_operator.h"
 #include "support/state_fixture.h"
@@ -54,43 +56,40 @@ void BM_Solve(benchmark::State& state) {
     benchmark::DoNotOptimize(b.rhst.v[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;
+  state.counters["ns_per_unknown"] = benchmark::Counter(static_cast<double>(state.iterations()) * m * n,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// Default grid (99 x 82 unknowns) and full capacity (501 x 120), with the
-// method the solver chooses (0) and with the general method (1).
-BENCHMARK(BM_Solve)
-    ->Args({101, 84, 0})
-    ->Args({503, 122, 0})
-    ->Args({101, 84, 1})
-    ->Args({503, 122, 1})
-    ->Unit(benchmark::kMicrosecond);
+// Every transform length of the step grids and the awkward ones between them,
+// all with the full capacity's 120 levels, plus the default grid (99 x 82
+// unknowns), with the method the solver chooses (0); the general method (1)
+// on the default grid and at full capacity.
+void solve_lengths(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"nx", "nz", "general"});
+  for (int nx : {51, 101, 201, 253, 333, kosa::nxm}) b->Args({nx, kosa::nzm, 0});
+  b->Args({101, 84, 0});
+  b->Args({101, 84, 1});
+  b->Args({kosa::nxm, kosa::nzm, 1});
+}
+BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);
 
 // The default thermal, nonlinear, no rotation, started as the main program
 // starts it (the anelastic run, and a run with the decomposition, with their
 // initial pressure).
 enum class Run { compressible, compressible_with_decomposition, anelastic };
 
-std::unique_ptr<StateFixture> warm_thermal(Run run) {
-  const bool anelastic = run == Run::anelastic;
-  auto f = std::make_unique<StateFixture>();
+std::unique_ptr<StateFixture> warm_thermal(Run run, int nx, int nz) {
+  auto f = std::make_unique<StateFixture>([run](ModelState& s) {
+    s.comp.ianelastic = run == Run::anelastic ? 1 : 0;
+    s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
+    s.thermal_case.ithermal = 1;
+  });
+  f->grid(nx, nz);
   ModelState& s = f->s;
-  s.comp.ianelastic = anelastic ? 1 : 0;
-  s.blktr.ipressure = run == Run::compressible_with_decomposition ? 1 : 0;
-  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
   f->base_state();
-  kosa::thermal(s);
-  kosa::initialise_pressure_solver(s);
-  if (run != Run::compressible) kosa::pressure(s);
+  kosa::start_cases(s);
+  kosa::start_pressure(s);
   f->take_output();
   return f;
-}
-
-void prepare_step(ModelState& s) {
-  s.grids.time = s.grids.time + s.grids.dt;
-  s.leap.dtx = s.grids.d2t / s.grids.dx;
-  s.leap.dtz = s.grids.d2t / s.grids.dz;
-  s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
-  s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time);
-  s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time);
 }
 
 // One step of the warm thermal; the run restarts (untimed) after 3600 steps,
@@ -99,32 +98,34 @@ void prepare_step(ModelState& s) {
 // anelastic one.
 template <Run R>
 void BM_WarmThermalStep(benchmark::State& state) {
-  auto f = warm_thermal(R);
+  const int nx = static_cast<int>(state.range(0)), nz = static_cast<int>(state.range(1));
+  auto f = warm_thermal(R, nx, nz);
   int steps = 0;
   for (auto _ : state) {
     if (steps == 3600) {
       state.PauseTiming();
-      f = warm_thermal(R);
+      f = warm_thermal(R, nx, nz);
       steps = 0;
       state.ResumeTiming();
     }
     ModelState& s = f->s;
-    prepare_step(s);
-    if (R == Run::anelastic) {
-      kosa::anelastic(s);
-    } else {
-      kosa::leapfrog(s);
-    }
-    s.grids.d2t = 2.0f * s.grids.dt;
+    kosa::begin_step(s);
+    kosa::take_step(s);
+    kosa::end_step(s);
     ++steps;
   }
+  kosa::bench::report_per_point(state, f->s, static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_WarmThermalStep<Run::compressible>)
-    ->Name("BM_WarmThermalStep/compressible")
+// The anelastic step at every step grid (its ratio to the compressible step is
+// taken against CompressibleStep/ThermalNonlinear of the same grid, the same
+// case); the decomposition on the default grid.
+BENCHMARK(BM_WarmThermalStep<Run::anelastic>)
+    ->Name("AnelasticStep/ThermalNonlinear")
+    ->Apply(kosa::bench::step_grids)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarmThermalStep<Run::anelastic>)->Name("BM_WarmThermalStep/anelastic")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarmThermalStep<Run::compressible_with_decomposition>)
-    ->Name("BM_WarmThermalStep/compressible_with_decomposition")
+    ->Name("CompressibleStepWithDecomposition/ThermalNonlinear")
+    ->Args({101, 84})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

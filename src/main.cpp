@@ -1,14 +1,6 @@
 // kosa: a two-dimensional (x-z) model of the atmosphere for idealised runs.
-// Reads its namelist on standard input; writes <case>.ctl and <case>.dat.
-#include <unistd.h>
-
-#include <istream>
-
+// Reads its namelist from the file named on the command line or from standard
+// input; writes <case>.ctl and <case>.dat.
 #include "control/run.h"
-#include "io/descriptor_input.h"
 
-int main() {
-  kosa::io::DescriptorInput standard_input(STDIN_FILENO, "standard input");
-  std::istream input(&standard_input);
-  return kosa::run_process(input);
-}
+int main(int argc, char** argv) { return kosa::run_command_line(argc, argv); }

@@ -70,9 +70,10 @@ void warn_about_stability(ModelState& s) {
   if (!(dt >= limit)) return;
   const float root = std::sqrt(1.0f / (dx * dx) + 1.0f / (dz * dz));
   const float courant = 2.0f * dt * std::fabs(s.sound.csnd) * root;
-  std::string text = "the compressible step is unstable: its acoustic Courant number 2 dt csnd sqrt(1/dx^2+1/dz^2) "
-                     "is " +
-                     real(courant) + " and, with the diffusion, it is stable only for dt below " + real(limit) + " s";
+  std::string text =
+      "the compressible step is unstable: its acoustic Courant number 2 dt csnd sqrt(1/dx^2+1/dz^2) "
+      "is " +
+      real(courant) + " and, with the diffusion, it is stable only for dt below " + real(limit) + " s";
   const float diffusion = 4.0f * (s.difus.dkx / (dx * dx) + s.difus.dkz / (dz * dz));
   const float csnd_limit = (1.0f / dt - diffusion) / (2.0f * root);
   if (csnd_limit > 0.0f) text += " (or, with this dt, csnd below " + real(csnd_limit) + " m/s)";

@@ -70,8 +70,8 @@ void stop_if_interrupted(const ModelState& s, int step, int steps) {
   if (step == 0) {
     text += " before the first step";
   } else {
-    text += " after step " + io::free_int(step) + " of " + io::free_int(steps) + ", at time" +
-            io::free_form(s.grids.time);
+    text +=
+        " after step " + io::free_int(step) + " of " + io::free_int(steps) + ", at time" + io::free_form(s.grids.time);
   }
   const int times = s.grads.nwrite;
   if (times == 0) {

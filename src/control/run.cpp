@@ -62,11 +62,11 @@ void report_fatal(io::Console& err, const std::string& what) {
 
 // Runs the model and says how it ended.  A run that does not end normally
 // leaves its files cut back to the last complete output time.
-RunOutcome run_model(ModelState& s) {
+RunOutcome run_model(ModelState& s, const RunOptions& options) {
   RunOutcome outcome;
   try {
     try {
-      main_program(s);
+      main_program(s, options);
     } catch (const Stop& st) {
       if (st.has_text) {
         outcome.text = st.text;
@@ -96,7 +96,7 @@ RunOutcome run_model(ModelState& s) {
 
 }  // namespace
 
-int run_process(std::istream& input) {
+int run_process(std::istream& input, const RunOptions& options, const std::string& input_name) {
   const bool input_closed = hold_closed_standard_streams();
   // A closed reader of our output, or a file-size limit, must give a
   // diagnosed failure, not a signal.
@@ -121,8 +121,9 @@ int run_process(std::istream& input) {
   s.units.console = &out;
   s.units.error = &err;
   s.units.input = &input;
+  s.units.input_name = input_name;
 
-  const RunOutcome outcome = run_model(s);
+  const RunOutcome outcome = run_model(s, options);
   if (outcome.status == RunStatus::failed) {
     report_fatal(err, outcome.text);
   } else if (!outcome.text.empty()) {

@@ -1,9 +1,20 @@
-// The process around a run: channels, the run itself, stops, exit status.
+// The process around a run: the command line, channels, the run itself,
+// stops, exit status.
 #pragma once
 #include <istream>
+#include <string>
+
+#include "control/options.h"
 namespace kosa {
-// Runs the model with its namelist on `input`, standard output and standard
-// error as consoles; returns the exit status: 0 normal end or stop without
-// text, 1 stop with a text, 2 fatal input/output or namelist error.
-int run_process(std::istream& input);
+// Runs the model with its namelist on `input` (named `input_name` in
+// messages), standard output and standard error as consoles; returns the
+// exit status: 0 normal end or stop without text, 1 stop with a text (an
+// error stop or a blown-up run), 2 fatal input/output or namelist error,
+// 128 + the signal after SIGINT, SIGTERM or SIGHUP.  Standard input is best
+// given as an io::DescriptorInput, so that a failed read is told as such.
+int run_process(std::istream& input, const RunOptions& options = {}, const std::string& input_name = "standard input");
+
+// The whole program: parses the command line, prints help, the version or a
+// usage error (status 2), or opens the namelist and runs it.
+int run_command_line(int argc, const char* const* argv);
 }  // namespace kosa

@@ -12,6 +12,7 @@
 // ends with the time filter and rotation of u, w and theta'.
 #include "dynamics/dynamics.h"
 #include "dynamics/pressure_terms.h"
+#include "dynamics/stencils.h"
 #include "io/stop.h"
 #include "state/boundary.h"
 
@@ -27,7 +28,7 @@ void clear_active_grid(const ModelState& s, Field2D& f) {
   }
 }
 
-// Step 11: u and w from their tendencies and the diagnosed pressure.  At the
+// u and w from their tendencies and the diagnosed pressure.  At the
 // boundary faces the pressure difference is 0 (scalarbc copied the column),
 // so u keeps the radiation condition that advu holds there.
 void update_winds(ModelState& s) {
@@ -59,27 +60,27 @@ void update_winds(ModelState& s) {
 void anelastic(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   Blktr& b = s.blktr;
-  // 1. The work arrays start from zero every step.
+  // The work arrays start from zero every step.
   for (Field2D* f : {&b.advu, &b.advw, &b.buoyw, &b.rhst, &b.rhsb, &b.rhsd}) clear_active_grid(s, *f);
-  // 2. There is no linearised anelastic model.
+  // There is no linearised anelastic model.
   if (s.model.linear == 1) stop("no linear");
-  // 3. u tendency without the pressure gradient.
+  // u tendency without the pressure gradient.
   u_forcing(s, MomentumForcing::full_tendency);
-  // 4. Nor one with rotation; nothing prognostic has changed yet.
+  // Nor one with rotation; nothing prognostic has changed yet.
   if (s.vwind.ivflag == 1) stop("anelastic-not-set-up-for-V");
-  // 5. w tendency and buoyancy, zero at the ground and the top.
+  // w tendency and buoyancy, zero at the ground and the top.
   w_forcing(s, MomentumForcing::full_tendency);
   buoyancy_at_w(s);
   wbc(s, b.advw);
   wbc(s, b.buoyw);
-  // 6. theta' by the shared equation (ends with scalarbc).
+  // theta' by the shared equation (ends with scalarbc).
   theta_update(s);
-  // 7-8. Right-hand sides; total, buoyancy and dynamic solves in that order.
+  // Right-hand sides; total, buoyancy and dynamic solves in that order.
   pressure_right_hand_sides(s, true);
   solve_pressure_equation(s, b.rhst, " anelastic routine ier ");
   solve_pressure_equation(s, b.rhsb, " pbyc ier ");
   solve_pressure_equation(s, b.rhsd, " pdyn ier ");
-  // 9. pi' and the two parts relative to (2,2); ptot is their sum.
+  // pi' and the two parts relative to (2,2); ptot is their sum.
   pressure_from_solution(s, b.rhst, s.piprt.pi_now);
   pressure_from_solution(s, b.rhsb, b.pbyc);
   pressure_from_solution(s, b.rhsd, b.pdyn);
@@ -93,21 +94,15 @@ void anelastic(ModelState& s) {
   scalarbc(s, b.pbyc);
   scalarbc(s, b.pdyn);
   scalarbc(s, b.ptot);
-  // 10. Acceleration diagnostics, every step whatever ipressure says.
+  // Acceleration diagnostics, every step whatever ipressure says.
   pressure_accelerations(s);
-  // 11. The new winds.
+  // The new winds.
   update_winds(s);
-  // 12. Top and bottom of u by copying; w by its boundary routine.
-  float* u_bottom = s.uwind.u_next.row(1);
-  const float* u_level2 = s.uwind.u_next.row(2);
-  float* u_top = s.uwind.u_next.row(nz);
-  const float* u_below_top = s.uwind.u_next.row(nz - 1);
-  for (int i = 2; i <= nx; ++i) {
-    u_bottom[i] = u_level2[i];
-    u_top[i] = u_below_top[i];
-  }
+  // Top and bottom of u by copying; w by its boundary routine.
+  Field2D& u_next = s.uwind.u_next;
+  stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
   wbc(s, s.wwind.w_next);
-  // 13. Filter and rotate u, w, theta'; pi' stays as diagnosed.
+  // Filter and rotate u, w, theta'; pi' stays as diagnosed.
   complete_step(s, StepKind::anelastic);
 }
 

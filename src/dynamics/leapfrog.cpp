@@ -8,9 +8,8 @@
 // single precision in the order it is written and the terms are summed left
 // to right, so factors are hoisted out of the inner loops only where they are
 // leading products of a term (dtx cp tinit(k), 0.25 dtx, ...).
-#include <algorithm>
-
 #include "dynamics/dynamics.h"
+#include "dynamics/stencils.h"
 #include "state/boundary.h"
 
 namespace kosa {
@@ -42,118 +41,92 @@ struct StepFactors {
   float s_fac;
 };
 
-// Second difference along a row, f(i+1) - 2 f(i) + f(i-1), and across
-// levels from three rows; inlined into the loops.
-static inline float dxx(const float* f, int i) { return f[i + 1] - 2.0f * f[i] + f[i - 1]; }
-static inline float dzz(const float* up, const float* f, const float* down, int i) {
-  return up[i] - 2.0f * f[i] + down[i];
-}
+// Each equation runs level by level, k outer and i inner.  The rows of a
+// level are taken into __restrict locals so that the inner loop vectorises
+// without alias checks: no row that a loop writes is read by it.
 
 // ---- u ------------------------------------------------------------------------
 
-struct URow {
-  float* next;
-  const float *now, *now_up, *now_down;     // u_now at k, k+1, k-1
-  const float *past, *past_up, *past_down;  // u_past at k, k+1, k-1
-  const float *w, *w_up;                    // w_now at k, k+1
-  const float* pi;                          // pi_now at k
-  const float *str, *str_up;                // str at k, k+1
-  const float* v;                           // v_now at k
-  float advect_x;                           // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
-  float advect_z;                           // -0.25 (dtz/rou(k))
-  float row_up, row_k;
-  float uinit_up, uinit_k, uinit_down;
-  float pressure;  // -(dtx cp tinit(k))
-  float source;    // -(dtz s_fac / rou(k))
-  float coriolis;  // d2t fcor while rotation is on, else 0 (the term is then +0)
-  float kx, kz;
-};
-
-// Interior faces i = 3..nx-1:
+// Interior faces i = 3..nx-1 of every level k = 2..nz-1:
 //   u_past + HA + VA + PG + SF + KX Dxx(u_past) + CO + KZ DZ(u_past - uinit)
+// HA = -0.25 dtx [horizontal flux difference], VA = -0.25 (dtz/rou) [vertical
+// flux difference]; the linear form carries the base wind instead of u.
+// The Coriolis factor is d2t fcor while rotation is on, else 0 (the term is then +0).
 template <bool Linear>
-static void u_row(const URow& R, int i_first, int i_last) {
-  float* __restrict const next = R.next;
-  const float* __restrict const un = R.now;
-  const float* __restrict const un_up = R.now_up;
-  const float* __restrict const un_dn = R.now_down;
-  const float* __restrict const up = R.past;
-  const float* __restrict const up_up = R.past_up;
-  const float* __restrict const up_dn = R.past_down;
-  const float* __restrict const w = R.w;
-  const float* __restrict const w_up = R.w_up;
-  const float* __restrict const pi = R.pi;
-  const float* __restrict const str = R.str;
-  const float* __restrict const str_up = R.str_up;
-  const float* __restrict const v = R.v;
-  const float ax = R.advect_x, az = R.advect_z;
-  const float row_up = R.row_up, row_k = R.row_k;
-  const float ui_up = R.uinit_up, ui_k = R.uinit_k, ui_dn = R.uinit_down;
-  const float pg = R.pressure, sf = R.source, co = R.coriolis;
-  const float kx = R.kx, kz = R.kz;
+void u_interior(ModelState& s, const StepFactors& f, int k) {
+  using namespace stencil;
+  const Base& b = s.base;
+  UWind& U = s.uwind;
+  float* __restrict const next = U.u_next.row(k);
+  const float* __restrict const un = U.u_now.row(k);
+  const float* __restrict const un_up = U.u_now.row(k + 1);
+  const float* __restrict const un_dn = U.u_now.row(k - 1);
+  const float* __restrict const up = U.u_past.row(k);
+  const float* __restrict const up_up = U.u_past.row(k + 1);
+  const float* __restrict const up_dn = U.u_past.row(k - 1);
+  const float* __restrict const w = s.wwind.w_now.row(k);
+  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
+  const float* __restrict const pi = s.piprt.pi_now.row(k);
+  const float* __restrict const str = s.strfcn_case.str.row(k);
+  const float* __restrict const str_up = s.strfcn_case.str.row(k + 1);
+  const float* __restrict const v = s.vwind.v_now.row(k);
+  const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
+  const float az = -(0.25f * (f.dtz / b.rou[k]));
+  const float row_up = b.row[k + 1], row_k = b.row[k];
+  const float ui_up = b.uinit[k + 1], ui_k = b.uinit[k], ui_dn = b.uinit[k - 1];
   const float ui_sum_up = ui_up + ui_k, ui_sum_dn = ui_k + ui_dn;
-  for (int i = i_first; i <= i_last; ++i) {
-    const float mass_up = row_up * (w_up[i - 1] + w_up[i]);
-    const float mass_k = row_k * (w[i - 1] + w[i]);
+  const float pg = -(f.dtx * f.cp * b.tinit[k]);
+  const float sf = -(f.dtz * f.s_fac / b.rou[k]);
+  const float co = s.vwind.ivflag == 1 ? f.d2t_fcor : 0.0f;
+  const float kx = f.kx, kz = f.kz;
+  for (int i = 3; i <= f.nx - 1; ++i) {
     float ha, va;
     if constexpr (Linear) {
-      ha = ax * (un[i + 1] - un[i - 1]);
-      va = az * (mass_up * ui_sum_up - mass_k * ui_sum_dn);
+      ha = ax * centred_x(un, i);
+      va = az * flux_z_at_u(row_up, w_up, ui_sum_up, row_k, w, ui_sum_dn, i);
     } else {
-      const float right = un[i + 1] + un[i], left = un[i] + un[i - 1];
-      ha = ax * (right * right - left * left);
-      va = az * (mass_up * (un_up[i] + un[i]) - mass_k * (un[i] + un_dn[i]));
+      ha = ax * flux_x_at_u(un, un, i);
+      va = az * flux_z_at_u(row_up, w_up, row_k, w, un_up, un, un_dn, i);
     }
     const float pgf = pg * (pi[i] - pi[i - 1]);
     const float sfc = sf * (str_up[i] - str[i]);
-    const float dz_departure = (up_up[i] - ui_up) - 2.0f * (up[i] - ui_k) + (up_dn[i] - ui_dn);
-    next[i] = up[i] + ha + va + pgf + sfc + kx * dxx(up, i) + co * v[i] + kz * dz_departure;
+    next[i] = up[i] + ha + va + pgf + sfc + kx * dxx(up, i) + co * v[i] +
+              kz * dzz_departure(up_up, up, up_dn, ui_up, ui_k, ui_dn, i);
   }
 }
 
 // ---- v (only while rotation is on) ----------------------------------------------
 
-struct VRow {
-  float* next;
-  const float *now, *now_up, *now_down;     // v_now at k, k+1, k-1
-  const float *past, *past_up, *past_down;  // v_past at k, k+1, k-1
-  const float* u;                           // u_now at k
-  const float *w, *w_up;                    // w_now at k, k+1
-  float advect_x;                           // -0.25 dtx, or -(0.25 dtx uinit(k)) in the linear form
-  float advect_z;                           // -0.25 (dtz/rou(k))
-  float row_up, row_k;
-  float uinit_k;
-  float coriolis;  // d2t fcor
-  float kx, kz;
-};
-
 // Interior faces:  v_past + HA + VA + KX Dxx(v_past) - d2t fcor (u - uinit) + KZ Dzz(v_past);
 // the linear form has no vertical advection.  Coriolis acts on the departure
 // of u from the base wind, so the base wind is in balance.
 template <bool Linear>
-static void v_row(const VRow& R, int i_first, int i_last) {
-  float* __restrict const next = R.next;
-  const float* __restrict const vn = R.now;
-  const float* __restrict const vn_up = R.now_up;
-  const float* __restrict const vn_dn = R.now_down;
-  const float* __restrict const vp = R.past;
-  const float* __restrict const vp_up = R.past_up;
-  const float* __restrict const vp_dn = R.past_down;
-  const float* __restrict const un = R.u;
-  const float* __restrict const w = R.w;
-  const float* __restrict const w_up = R.w_up;
-  const float ax = R.advect_x, az = R.advect_z;
-  const float row_up = R.row_up, row_k = R.row_k;
-  const float ui_k = R.uinit_k, co = R.coriolis;
-  const float kx = R.kx, kz = R.kz;
-  for (int i = i_first; i <= i_last; ++i) {
+void v_interior(ModelState& s, const StepFactors& f, int k) {
+  using namespace stencil;
+  const Base& b = s.base;
+  VWind& V = s.vwind;
+  float* __restrict const next = V.v_next.row(k);
+  const float* __restrict const vn = V.v_now.row(k);
+  const float* __restrict const vn_up = V.v_now.row(k + 1);
+  const float* __restrict const vn_dn = V.v_now.row(k - 1);
+  const float* __restrict const vp = V.v_past.row(k);
+  const float* __restrict const vp_up = V.v_past.row(k + 1);
+  const float* __restrict const vp_dn = V.v_past.row(k - 1);
+  const float* __restrict const un = s.uwind.u_now.row(k);
+  const float* __restrict const w = s.wwind.w_now.row(k);
+  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
+  const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
+  const float az = -(0.25f * (f.dtz / b.rou[k]));
+  const float row_up = b.row[k + 1], row_k = b.row[k];
+  const float ui_k = b.uinit[k], co = f.d2t_fcor;
+  const float kx = f.kx, kz = f.kz;
+  for (int i = 3; i <= f.nx - 1; ++i) {
     float t;
     if constexpr (Linear) {
-      t = vp[i] + ax * (vn[i + 1] - vn[i - 1]);
+      t = vp[i] + ax * centred_x(vn, i);
     } else {
-      const float ha = ax * ((un[i + 1] + un[i]) * (vn[i + 1] + vn[i]) - (un[i] + un[i - 1]) * (vn[i] + vn[i - 1]));
-      const float va =
-          az * (row_up * (w_up[i - 1] + w_up[i]) * (vn_up[i] + vn[i]) - row_k * (w[i - 1] + w[i]) * (vn[i] + vn_dn[i]));
+      const float ha = ax * flux_x_at_u(un, vn, i);
+      const float va = az * flux_z_at_u(row_up, w_up, row_k, w, vn_up, vn, vn_dn, i);
       t = vp[i] + ha + va;
     }
     next[i] = t + kx * dxx(vp, i) - co * (un[i] - ui_k) + kz * dzz(vp_up, vp, vp_dn, i);
@@ -162,314 +135,179 @@ static void v_row(const VRow& R, int i_first, int i_last) {
 
 // ---- w ------------------------------------------------------------------------
 
-struct WRow {
-  float* next;
-  const float *now, *now_up, *now_down;     // w_now at k, k+1, k-1
-  const float *past, *past_up, *past_down;  // w_past at k, k+1, k-1
-  const float *u, *u_down;                  // u_now at k, k-1
-  const float *pi, *pi_down;                // pi_now at k, k-1
-  const float *th, *th_down;                // th_now at k, k-1
-  const float* str;                         // str at k
-  float advect_x;                           // -0.25 dtx, or -(0.25 dtx (uinit(k-1) + uinit(k))) in the linear form
-  float advect_z;                           // -0.25 (dtz/row(k))
-  float rou_k, rou_down;
-  float pressure;  // -(0.5 dtz cp (tinit(k) + tinit(k-1)))
-  float buoyancy;  // 0.5 d2t g
-  float tinit_k, tinit_down;
-  float source;  // dtx s_fac / row(k)
-  float kx, kz;
-};
-
 // Interior points i = 2..nx-1, k = 3..nz-1:
 //   w_past + HA + VA + PG + BU + SF + KX Dxx(w_past) + KZ Dzz(w_past);
 // the linear form has no vertical advection.
 template <bool Linear>
-static void w_row(const WRow& R, int i_first, int i_last) {
-  float* __restrict const next = R.next;
-  const float* __restrict const wn = R.now;
-  const float* __restrict const wn_up = R.now_up;
-  const float* __restrict const wn_dn = R.now_down;
-  const float* __restrict const wp = R.past;
-  const float* __restrict const wp_up = R.past_up;
-  const float* __restrict const wp_dn = R.past_down;
-  const float* __restrict const un = R.u;
-  const float* __restrict const un_dn = R.u_down;
-  const float* __restrict const pi = R.pi;
-  const float* __restrict const pi_dn = R.pi_down;
-  const float* __restrict const th = R.th;
-  const float* __restrict const th_dn = R.th_down;
-  const float* __restrict const str = R.str;
-  const float ax = R.advect_x, az = R.advect_z;
-  const float rou_k = R.rou_k, rou_dn = R.rou_down;
-  const float pg = R.pressure, bu = R.buoyancy, sf = R.source;
-  const float t_k = R.tinit_k, t_dn = R.tinit_down;
-  const float kx = R.kx, kz = R.kz;
-  for (int i = i_first; i <= i_last; ++i) {
+void w_interior(ModelState& s, const StepFactors& f, int k) {
+  using namespace stencil;
+  const Base& b = s.base;
+  WWind& W = s.wwind;
+  float* __restrict const next = W.w_next.row(k);
+  const float* __restrict const wn = W.w_now.row(k);
+  const float* __restrict const wn_up = W.w_now.row(k + 1);
+  const float* __restrict const wn_dn = W.w_now.row(k - 1);
+  const float* __restrict const wp = W.w_past.row(k);
+  const float* __restrict const wp_up = W.w_past.row(k + 1);
+  const float* __restrict const wp_dn = W.w_past.row(k - 1);
+  const float* __restrict const un = s.uwind.u_now.row(k);
+  const float* __restrict const un_dn = s.uwind.u_now.row(k - 1);
+  const float* __restrict const pi = s.piprt.pi_now.row(k);
+  const float* __restrict const pi_dn = s.piprt.pi_now.row(k - 1);
+  const float* __restrict const th = s.ptemp.th_now.row(k);
+  const float* __restrict const th_dn = s.ptemp.th_now.row(k - 1);
+  const float* __restrict const str = s.strfcn_case.str.row(k);
+  const float ax = Linear ? -(0.25f * f.dtx * (b.uinit[k - 1] + b.uinit[k])) : -(0.25f * f.dtx);
+  const float az = -(0.25f * (f.dtz / b.row[k]));
+  const float rou_k = b.rou[k], rou_dn = b.rou[k - 1];
+  const float pg = -(0.5f * f.dtz * f.cp * (b.tinit[k] + b.tinit[k - 1]));
+  const float bu = 0.5f * f.d2t * f.g;
+  const float t_k = b.tinit[k], t_dn = b.tinit[k - 1];
+  const float sf = f.dtx * f.s_fac / b.row[k];
+  const float kx = f.kx, kz = f.kz;
+  for (int i = 2; i <= f.nx - 1; ++i) {
     float t;
     if constexpr (Linear) {
-      t = wp[i] + ax * (wn[i + 1] - wn[i - 1]);
+      t = wp[i] + ax * centred_x(wn, i);
     } else {
-      const float ha =
-          ax * ((un_dn[i + 1] + un[i + 1]) * (wn[i + 1] + wn[i]) - (un_dn[i] + un[i]) * (wn[i] + wn[i - 1]));
-      const float above = wn_up[i] + wn[i], below = wn[i] + wn_dn[i];
-      const float va = az * (rou_k * (above * above) - rou_dn * (below * below));
+      const float ha = ax * flux_x_at_w(un, un_dn, wn, i);
+      const float va = az * flux_z_at_w(rou_k, rou_dn, wn_up, wn, wn_dn, i);
       t = wp[i] + ha + va;
     }
     const float pgf = pg * (pi[i] - pi_dn[i]);
-    const float buoy = bu * (th[i] / t_k + th_dn[i] / t_dn);
+    const float buoy = bu * theta_ratio_at_w(th, th_dn, t_k, t_dn, i);
     const float sfc = sf * (str[i + 1] - str[i]);
-    next[i] = t + pgf + buoy + sfc + kx * dxx(wp, i) + kz * dzz(wp_up, wp, wp_dn, i);
+    next[i] = add_diffusion(t + pgf + buoy + sfc, kx, kz, wp_up, wp, wp_dn, i);
   }
 }
 
 // ---- pi' ------------------------------------------------------------------------
 
-struct PiRow {
-  float* next;
-  const float *past, *past_up, *past_down;  // pi_past at k, k+1, k-1
-  const float* u;                           // u_now at k
-  const float *w, *w_up;                    // w_now at k, k+1
-  float divergence_x;                       // dtx (csnd2 / (cp tinit(k)))
-  float divergence_z;                       // 0.5 dtz (csnd2 / (cp rou(k) tinit(k)^2))
-  float row_up, row_k;
-  float tinit_sum_up;    // tinit(k+1) + tinit(k)
-  float tinit_sum_down;  // tinit(k) + tinit(k-1)
-  float kx, kz;
-};
-
 // pi_next = pi_past - (csnd^2/(cp rho0 theta0^2)) div(rho0 theta0 v) d2t + diffusion;
 // pi' is not advected.
-static void pi_row(const PiRow& R, int i_first, int i_last) {
-  float* __restrict const next = R.next;
-  const float* __restrict const pp = R.past;
-  const float* __restrict const pp_up = R.past_up;
-  const float* __restrict const pp_dn = R.past_down;
-  const float* __restrict const un = R.u;
-  const float* __restrict const w = R.w;
-  const float* __restrict const w_up = R.w_up;
-  const float cx = R.divergence_x, cz = R.divergence_z;
-  const float row_up = R.row_up, row_k = R.row_k;
-  const float ts_up = R.tinit_sum_up, ts_dn = R.tinit_sum_down;
-  const float kx = R.kx, kz = R.kz;
-  for (int i = i_first; i <= i_last; ++i) {
-    const float flux_z = row_up * w_up[i] * ts_up - row_k * w[i] * ts_dn;
-    next[i] = pp[i] - cx * (un[i + 1] - un[i]) - cz * flux_z + kx * dxx(pp, i) + kz * dzz(pp_up, pp, pp_dn, i);
+void pi_interior(ModelState& s, const StepFactors& f, int k) {
+  using namespace stencil;
+  const Base& b = s.base;
+  PiPrt& P = s.piprt;
+  float* __restrict const next = P.pi_next.row(k);
+  const float* __restrict const pp = P.pi_past.row(k);
+  const float* __restrict const pp_up = P.pi_past.row(k + 1);
+  const float* __restrict const pp_dn = P.pi_past.row(k - 1);
+  const float* __restrict const un = s.uwind.u_now.row(k);
+  const float* __restrict const w = s.wwind.w_now.row(k);
+  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
+  const float cx = f.dtx * (f.csnd2 / (f.cp * b.tinit[k]));
+  const float cz = 0.5f * f.dtz * (f.csnd2 / (f.cp * b.rou[k] * (b.tinit[k] * b.tinit[k])));
+  const float row_up = b.row[k + 1], row_k = b.row[k];
+  const float ts_up = b.tinit[k + 1] + b.tinit[k], ts_dn = b.tinit[k] + b.tinit[k - 1];
+  const float kx = f.kx, kz = f.kz;
+  for (int i = 2; i <= f.nx - 1; ++i) {
+    const float flux_z = flux_z_at_scalar(row_up, w_up, ts_up, row_k, w, ts_dn, i);
+    next[i] = add_diffusion(pp[i] - cx * (un[i + 1] - un[i]) - cz * flux_z, kx, kz, pp_up, pp, pp_dn, i);
   }
 }
 
 // ---- lateral radiation condition (Orlanski 1976, with a fixed phase speed) ------------
 
 // The boundary faces 2 and nx carry a wave out of the domain at the advecting
-// speed plus or minus cstar; a speed pointing into the domain gives c = 0,
-// which holds the past value.  Differences from the past level, speeds from
+// speed plus or minus cstar.  Differences from the past level, speeds from
 // the now level.
 void radiate(Field2D& next, const Field2D& past, int k, float speed_left, float speed_right, const StepFactors& f) {
   const int nx = f.nx;
   const float* const p = past.row(k);
   float* const n = next.row(k);
-  const float c_left = std::min(speed_left - f.cstar, 0.0f);
-  n[2] = p[2] - f.dtx * c_left * (p[3] - p[2]);
-  const float c_right = std::max(speed_right + f.cstar, 0.0f);
-  n[nx] = p[nx] - f.dtx * c_right * (p[nx] - p[nx - 1]);
+  n[2] = p[2] - f.dtx * stencil::outflow_speed_left(speed_left, f.cstar) * (p[3] - p[2]);
+  n[nx] = p[nx] - f.dtx * stencil::outflow_speed_right(speed_right, f.cstar) * (p[nx] - p[nx - 1]);
 }
 
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
   if (nz < 2) return;  // no level below the top to copy from
-  float* const bottom = f.row(1);
-  const float* const above_bottom = f.row(2);
-  float* const top = f.row(nz);
-  const float* const below_top = f.row(nz - 1);
-  for (int i = 2; i <= nx; ++i) {
-    bottom[i] = above_bottom[i];
-    top[i] = below_top[i];
-  }
+  stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
 }
 
 // ---- the equations level by level ------------------------------------------------------
 
-void u_equation(ModelState& s, const StepFactors& f, bool linear) {
-  const Base& b = s.base;
+// u: at each level the radiation at the two boundary faces first (nothing to
+// do without them), the interior faces, then the copies to the ghost levels.
+template <bool Linear>
+void u_equation(ModelState& s, const StepFactors& f) {
   UWind& U = s.uwind;
-  const bool rotating = s.vwind.ivflag == 1;
-  URow R{};
-  R.kx = f.kx;
-  R.kz = f.kz;
-  R.coriolis = rotating ? f.d2t_fcor : 0.0f;
   for (int k = 2; k <= f.nz - 1; ++k) {
-    // Radiation at the two boundary faces first (nothing to do without them).
     if (f.nx >= 2) {
-      const float ul = linear ? b.uinit[k] : U.u_now(2, k);
-      const float ur = linear ? b.uinit[k] : U.u_now(f.nx, k);
+      const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
+      const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
       radiate(U.u_next, U.u_past, k, ul, ur, f);
     }
-    R.next = U.u_next.row(k);
-    R.now = U.u_now.row(k);
-    R.now_up = U.u_now.row(k + 1);
-    R.now_down = U.u_now.row(k - 1);
-    R.past = U.u_past.row(k);
-    R.past_up = U.u_past.row(k + 1);
-    R.past_down = U.u_past.row(k - 1);
-    R.w = s.wwind.w_now.row(k);
-    R.w_up = s.wwind.w_now.row(k + 1);
-    R.pi = s.piprt.pi_now.row(k);
-    R.str = s.strfcn_case.str.row(k);
-    R.str_up = s.strfcn_case.str.row(k + 1);
-    R.v = s.vwind.v_now.row(k);
-    R.advect_x = linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
-    R.advect_z = -(0.25f * (f.dtz / b.rou[k]));
-    R.row_up = b.row[k + 1];
-    R.row_k = b.row[k];
-    R.uinit_up = b.uinit[k + 1];
-    R.uinit_k = b.uinit[k];
-    R.uinit_down = b.uinit[k - 1];
-    R.pressure = -(f.dtx * f.cp * b.tinit[k]);
-    R.source = -(f.dtz * f.s_fac / b.rou[k]);
-    if (linear) {
-      u_row<true>(R, 3, f.nx - 1);
-    } else {
-      u_row<false>(R, 3, f.nx - 1);
-    }
+    u_interior<Linear>(s, f, k);
   }
   copy_top_and_bottom(U.u_next, f.nx, f.nz);
 }
 
-void v_equation(ModelState& s, const StepFactors& f, bool linear) {
-  const Base& b = s.base;
+// v: the radiation speed is v itself, or 0 in the linear form (the base v).
+template <bool Linear>
+void v_equation(ModelState& s, const StepFactors& f) {
   VWind& V = s.vwind;
-  VRow R{};
-  R.kx = f.kx;
-  R.kz = f.kz;
-  R.coriolis = f.d2t_fcor;
   for (int k = 2; k <= f.nz - 1; ++k) {
-    // The radiation speed is v itself, or 0 in the linear form (the base v).
     if (f.nx >= 2) {
-      const float vl = linear ? 0.0f : V.v_now(2, k);
-      const float vr = linear ? 0.0f : V.v_now(f.nx, k);
+      const float vl = Linear ? 0.0f : V.v_now(2, k);
+      const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
       radiate(V.v_next, V.v_past, k, vl, vr, f);
     }
-    R.next = V.v_next.row(k);
-    R.now = V.v_now.row(k);
-    R.now_up = V.v_now.row(k + 1);
-    R.now_down = V.v_now.row(k - 1);
-    R.past = V.v_past.row(k);
-    R.past_up = V.v_past.row(k + 1);
-    R.past_down = V.v_past.row(k - 1);
-    R.u = s.uwind.u_now.row(k);
-    R.w = s.wwind.w_now.row(k);
-    R.w_up = s.wwind.w_now.row(k + 1);
-    R.advect_x = linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
-    R.advect_z = -(0.25f * (f.dtz / b.rou[k]));
-    R.row_up = b.row[k + 1];
-    R.row_k = b.row[k];
-    R.uinit_k = b.uinit[k];
-    if (linear) {
-      v_row<true>(R, 3, f.nx - 1);
-    } else {
-      v_row<false>(R, 3, f.nx - 1);
-    }
+    v_interior<Linear>(s, f, k);
   }
   copy_top_and_bottom(V.v_next, f.nx, f.nz);
 }
 
-void w_equation(ModelState& s, const StepFactors& f, bool linear) {
-  const Base& b = s.base;
-  WWind& W = s.wwind;
-  WRow R{};
-  R.kx = f.kx;
-  R.kz = f.kz;
-  R.buoyancy = 0.5f * f.d2t * f.g;
-  for (int k = 3; k <= f.nz - 1; ++k) {
-    R.next = W.w_next.row(k);
-    R.now = W.w_now.row(k);
-    R.now_up = W.w_now.row(k + 1);
-    R.now_down = W.w_now.row(k - 1);
-    R.past = W.w_past.row(k);
-    R.past_up = W.w_past.row(k + 1);
-    R.past_down = W.w_past.row(k - 1);
-    R.u = s.uwind.u_now.row(k);
-    R.u_down = s.uwind.u_now.row(k - 1);
-    R.pi = s.piprt.pi_now.row(k);
-    R.pi_down = s.piprt.pi_now.row(k - 1);
-    R.th = s.ptemp.th_now.row(k);
-    R.th_down = s.ptemp.th_now.row(k - 1);
-    R.str = s.strfcn_case.str.row(k);
-    R.advect_x = linear ? -(0.25f * f.dtx * (b.uinit[k - 1] + b.uinit[k])) : -(0.25f * f.dtx);
-    R.advect_z = -(0.25f * (f.dtz / b.row[k]));
-    R.rou_k = b.rou[k];
-    R.rou_down = b.rou[k - 1];
-    R.pressure = -(0.5f * f.dtz * f.cp * (b.tinit[k] + b.tinit[k - 1]));
-    R.tinit_k = b.tinit[k];
-    R.tinit_down = b.tinit[k - 1];
-    R.source = f.dtx * f.s_fac / b.row[k];
-    if (linear) {
-      w_row<true>(R, 2, f.nx - 1);
-    } else {
-      w_row<false>(R, 2, f.nx - 1);
-    }
-  }
-  wbc(s, W.w_next);
+// w, then the rigid ground and lid.
+template <bool Linear>
+void w_equation(ModelState& s, const StepFactors& f) {
+  for (int k = 3; k <= f.nz - 1; ++k) w_interior<Linear>(s, f, k);
+  wbc(s, s.wwind.w_next);
 }
 
+// pi', then its ghost points.
 void pi_equation(ModelState& s, const StepFactors& f) {
-  const Base& b = s.base;
-  PiPrt& P = s.piprt;
-  PiRow R{};
-  R.kx = f.kx;
-  R.kz = f.kz;
-  for (int k = 2; k <= f.nz - 1; ++k) {
-    R.next = P.pi_next.row(k);
-    R.past = P.pi_past.row(k);
-    R.past_up = P.pi_past.row(k + 1);
-    R.past_down = P.pi_past.row(k - 1);
-    R.u = s.uwind.u_now.row(k);
-    R.w = s.wwind.w_now.row(k);
-    R.w_up = s.wwind.w_now.row(k + 1);
-    R.divergence_x = f.dtx * (f.csnd2 / (f.cp * b.tinit[k]));
-    R.divergence_z = 0.5f * f.dtz * (f.csnd2 / (f.cp * b.rou[k] * (b.tinit[k] * b.tinit[k])));
-    R.row_up = b.row[k + 1];
-    R.row_k = b.row[k];
-    R.tinit_sum_up = b.tinit[k + 1] + b.tinit[k];
-    R.tinit_sum_down = b.tinit[k] + b.tinit[k - 1];
-    pi_row(R, 2, f.nx - 1);
-  }
-  scalarbc(s, P.pi_next);
+  for (int k = 2; k <= f.nz - 1; ++k) pi_interior(s, f, k);
+  scalarbc(s, s.piprt.pi_next);
+}
+
+// The momentum equations in their order: u, v only while rotation is on
+// (otherwise it stays zero all run), w.
+template <bool Linear>
+void momentum_equations(ModelState& s, const StepFactors& f) {
+  u_equation<Linear>(s, f);
+  if (s.vwind.ivflag == 1) v_equation<Linear>(s, f);
+  w_equation<Linear>(s, f);
 }
 
 }  // namespace
 
 void leapfrog(ModelState& s) {
   const Grids& gr = s.grids;
-  const Constants& c = s.constants;
-  StepFactors f{};
-  f.nx = s.dsize.nx;
-  f.nz = s.dsize.nz;
-  f.d2t = gr.d2t;
-  f.dtx = s.leap.dtx;
-  f.dtz = s.leap.dtz;
-  f.cp = c.cp;
-  f.g = c.g;
-  f.cstar = c.cstar;
-  f.csnd2 = s.sound.csnd2;
-  f.kx = gr.d2t * s.difus.dkx / (gr.dx * gr.dx);
-  f.kz = gr.d2t * s.difus.dkz / (gr.dz * gr.dz);
-  f.d2t_fcor = gr.d2t * s.rotate.fcor;
-  f.s_fac = s.strfcn_case.s_fac;
-  const bool linear = s.model.linear == 1;
-
-  // 1-2. u: radiation at the boundary faces, the interior faces, top and bottom copies.
-  u_equation(s, f, linear);
-  // 3. v only while rotation is on; otherwise it stays zero all run.
-  if (s.vwind.ivflag == 1) v_equation(s, f, linear);
-  // 4. w, then the rigid ground and lid.
-  w_equation(s, f, linear);
-  // 5. theta' (ends with its ghost points).
+  const StepFactors f{.nx = s.dsize.nx,
+                      .nz = s.dsize.nz,
+                      .d2t = gr.d2t,
+                      .dtx = s.leap.dtx,
+                      .dtz = s.leap.dtz,
+                      .cp = s.constants.cp,
+                      .g = s.constants.g,
+                      .cstar = s.constants.cstar,
+                      .csnd2 = s.sound.csnd2,
+                      .kx = gr.d2t * s.difus.dkx / (gr.dx * gr.dx),
+                      .kz = gr.d2t * s.difus.dkz / (gr.dz * gr.dz),
+                      .d2t_fcor = gr.d2t * s.rotate.fcor,
+                      .s_fac = s.strfcn_case.s_fac};
+  if (s.model.linear == 1) {
+    momentum_equations<true>(s, f);
+  } else {
+    momentum_equations<false>(s, f);
+  }
+  // theta' between w and pi' (it ends with its ghost points).
   theta_update(s);
-  // 6. pi', then its ghost points.
   pi_equation(s, f);
-  // 7. The decomposition reads the now and past levels, so it comes before the filter.
+  // The decomposition reads the now and past levels, so it comes before the filter.
   if (s.blktr.ipressure == 1) pressure(s);
-  // 8. Filter, rotation, cooling-zone tracking.
   complete_step(s, StepKind::compressible);
 }
 

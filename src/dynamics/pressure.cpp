@@ -11,26 +11,26 @@ namespace kosa {
 
 void pressure(ModelState& s) {
   Blktr& b = s.blktr;
-  // 1-2. Forcings: advection of u (radiation rate at the boundary faces),
+  // Forcings: advection of u (radiation rate at the boundary faces),
   // buoyancy and advection of w; zero at the ground and the top.
   u_forcing(s, MomentumForcing::advection);
   buoyancy_at_w(s);
   w_forcing(s, MomentumForcing::advection);
   wbc(s, b.buoyw);
   wbc(s, b.advw);
-  // 3-4. Buoyancy, dynamic and total right-hand sides, solved in that order.
+  // Buoyancy, dynamic and total right-hand sides, solved in that order.
   pressure_right_hand_sides(s, false);
   solve_pressure_equation(s, b.rhsb, " pbyc ier ");
   solve_pressure_equation(s, b.rhsd, " pdyn ier ");
   solve_pressure_equation(s, b.rhst, " ptot ier ");
-  // 5. Each solution relative to its value at (2,2), with ghost points.
+  // Each solution relative to its value at (2,2), with ghost points.
   pressure_from_solution(s, b.rhsb, b.pbyc);
   pressure_from_solution(s, b.rhsd, b.pdyn);
   pressure_from_solution(s, b.rhst, b.ptot);
   scalarbc(s, b.pbyc);
   scalarbc(s, b.pdyn);
   scalarbc(s, b.ptot);
-  // 6-7. The accelerations of the two parts and their sum.
+  // The accelerations of the two parts and their sum.
   pressure_accelerations(s);
 }
 

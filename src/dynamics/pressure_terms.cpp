@@ -9,99 +9,107 @@
 // gradient cancels exactly the divergence the forcing would create.
 #include "dynamics/pressure_terms.h"
 
-#include <algorithm>
-
+#include "dynamics/stencils.h"
 #include "io/stop.h"
 #include "state/boundary.h"
 
 namespace kosa {
 
-void u_forcing(ModelState& s, MomentumForcing terms) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
+namespace {
+
+// advu at level k.  The boundary faces hold the radiation condition as a
+// rate, from past-level differences; the interior faces the advection and,
+// for the whole tendency, the momentum source and the diffusion.
+template <MomentumForcing Terms>
+void u_forcing_level(ModelState& s, int k) {
+  using namespace stencil;
+  const int nx = s.dsize.nx;
   const float dx = s.grids.dx, dz = s.grids.dz, cstar = s.constants.cstar;
   const Base& base = s.base;
+  const float* __restrict const u = s.uwind.u_now.row(k);
+  const float* __restrict const u_above = s.uwind.u_now.row(k + 1);
+  const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
+  const float* __restrict const w = s.wwind.w_now.row(k);
+  const float* __restrict const w_above = s.wwind.w_now.row(k + 1);
+  const float* __restrict const past = s.uwind.u_past.row(k);
+  const float* __restrict const past_above = s.uwind.u_past.row(k + 1);
+  const float* __restrict const past_below = s.uwind.u_past.row(k - 1);
+  const float* __restrict const str = s.strfcn_case.str.row(k);
+  const float* __restrict const str_above = s.strfcn_case.str.row(k + 1);
+  float* __restrict const advu = s.blktr.advu.row(k);
+
+  advu[2] = -(outflow_speed_left(u[2], cstar) / dx) * (past[3] - past[2]);
+  advu[nx] = -(outflow_speed_right(u[nx], cstar) / dx) * (past[nx] - past[nx - 1]);
+
   const float cx = 0.25f / dx;
+  const float cz = 0.25f / (base.rou[k] * dz);
+  const float row_top = base.row[k + 1], row_bottom = base.row[k];
+  const float sf = s.strfcn_case.s_fac / (base.rou[k] * dz);
   const float kx = s.difus.dkx / (dx * dx), kz = s.difus.dkz / (dz * dz);
-  const float s_fac = s.strfcn_case.s_fac;
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float* u = s.uwind.u_now.row(k);
-    const float* u_above = s.uwind.u_now.row(k + 1);
-    const float* u_below = s.uwind.u_now.row(k - 1);
-    const float* w = s.wwind.w_now.row(k);
-    const float* w_above = s.wwind.w_now.row(k + 1);
-    const float* past = s.uwind.u_past.row(k);
-    float* advu = s.blktr.advu.row(k);
-
-    // Boundary faces: the radiation condition as a rate, from past-level
-    // differences; a speed into the domain gives 0.
-    const float c_left = std::min(u[2] - cstar, 0.0f);
-    advu[2] = -(c_left / dx) * (past[3] - past[2]);
-    const float c_right = std::max(u[nx] + cstar, 0.0f);
-    advu[nx] = -(c_right / dx) * (past[nx] - past[nx - 1]);
-
-    const float cz = 0.25f / (base.rou[k] * dz);
-    const float row_top = base.row[k + 1], row_bottom = base.row[k];
-    if (terms == MomentumForcing::advection) {
-      for (int i = 3; i <= nx - 1; ++i) {
-        const float east = u[i + 1] + u[i], west = u[i] + u[i - 1];
-        advu[i] =
-            -cx * (east * east - west * west) - cz * (row_top * (w_above[i - 1] + w_above[i]) * (u_above[i] + u[i]) -
-                                                      row_bottom * (w[i - 1] + w[i]) * (u[i] + u_below[i]));
-      }
+  const float u_base = base.uinit[k], u_base_above = base.uinit[k + 1], u_base_below = base.uinit[k - 1];
+  for (int i = 3; i <= nx - 1; ++i) {
+    const float advection =
+        -cx * flux_x_at_u(u, u, i) - cz * flux_z_at_u(row_top, w_above, row_bottom, w, u_above, u, u_below, i);
+    if constexpr (Terms == MomentumForcing::advection) {
+      advu[i] = advection;
     } else {
-      const float* str = s.strfcn_case.str.row(k);
-      const float* str_above = s.strfcn_case.str.row(k + 1);
-      const float* past_above = s.uwind.u_past.row(k + 1);
-      const float* past_below = s.uwind.u_past.row(k - 1);
-      const float sf = s_fac / (base.rou[k] * dz);
-      const float u_base = base.uinit[k], u_base_above = base.uinit[k + 1], u_base_below = base.uinit[k - 1];
-      for (int i = 3; i <= nx - 1; ++i) {
-        const float east = u[i + 1] + u[i], west = u[i] + u[i - 1];
-        advu[i] = -cx * (east * east - west * west) -
-                  cz * (row_top * (w_above[i - 1] + w_above[i]) * (u_above[i] + u[i]) -
-                        row_bottom * (w[i - 1] + w[i]) * (u[i] + u_below[i])) -
-                  sf * (str_above[i] - str[i]) + kx * (past[i + 1] - 2.0f * past[i] + past[i - 1]) +
-                  kz * ((past_above[i] - u_base_above) - 2.0f * (past[i] - u_base) + (past_below[i] - u_base_below));
-      }
+      advu[i] = advection - sf * (str_above[i] - str[i]) + kx * dxx(past, i) +
+                kz * dzz_departure(past_above, past, past_below, u_base_above, u_base, u_base_below, i);
+    }
+  }
+}
+
+// advw at level k, interior columns.
+template <MomentumForcing Terms>
+void w_forcing_level(ModelState& s, int k) {
+  using namespace stencil;
+  const int nx = s.dsize.nx;
+  const float dx = s.grids.dx, dz = s.grids.dz;
+  const Base& base = s.base;
+  const float* __restrict const u = s.uwind.u_now.row(k);
+  const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
+  const float* __restrict const w = s.wwind.w_now.row(k);
+  const float* __restrict const w_above = s.wwind.w_now.row(k + 1);
+  const float* __restrict const w_below = s.wwind.w_now.row(k - 1);
+  const float* __restrict const past = s.wwind.w_past.row(k);
+  const float* __restrict const past_above = s.wwind.w_past.row(k + 1);
+  const float* __restrict const past_below = s.wwind.w_past.row(k - 1);
+  const float* __restrict const str = s.strfcn_case.str.row(k);
+  float* __restrict const advw = s.blktr.advw.row(k);
+  const float cx = 0.25f / dx;
+  const float cz = 0.25f / (base.row[k] * dz);
+  const float rou_here = base.rou[k], rou_below = base.rou[k - 1];
+  const float sf = s.strfcn_case.s_fac / (base.row[k] * dx);
+  const float kx = s.difus.dkx / (dx * dx), kz = s.difus.dkz / (dz * dz);
+  for (int i = 2; i <= nx - 1; ++i) {
+    const float advection =
+        -cx * flux_x_at_w(u, u_below, w, i) - cz * flux_z_at_w(rou_here, rou_below, w_above, w, w_below, i);
+    if constexpr (Terms == MomentumForcing::advection) {
+      advw[i] = advection;
+    } else {
+      advw[i] = add_diffusion(advection + sf * (str[i + 1] - str[i]), kx, kz, past_above, past, past_below, i);
+    }
+  }
+}
+
+}  // namespace
+
+void u_forcing(ModelState& s, MomentumForcing terms) {
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) {
+    if (terms == MomentumForcing::advection) {
+      u_forcing_level<MomentumForcing::advection>(s, k);
+    } else {
+      u_forcing_level<MomentumForcing::full_tendency>(s, k);
     }
   }
 }
 
 void w_forcing(ModelState& s, MomentumForcing terms) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const float dx = s.grids.dx, dz = s.grids.dz;
-  const Base& base = s.base;
-  const float cx = 0.25f / dx;
-  const float kx = s.difus.dkx / (dx * dx), kz = s.difus.dkz / (dz * dz);
-  const float s_fac = s.strfcn_case.s_fac;
-  for (int k = 3; k <= nz - 1; ++k) {
-    const float* u = s.uwind.u_now.row(k);
-    const float* u_below = s.uwind.u_now.row(k - 1);
-    const float* w = s.wwind.w_now.row(k);
-    const float* w_above = s.wwind.w_now.row(k + 1);
-    const float* w_below = s.wwind.w_now.row(k - 1);
-    float* advw = s.blktr.advw.row(k);
-    const float cz = 0.25f / (base.row[k] * dz);
-    const float rou_here = base.rou[k], rou_below = base.rou[k - 1];
+  for (int k = 3; k <= s.dsize.nz - 1; ++k) {
     if (terms == MomentumForcing::advection) {
-      for (int i = 2; i <= nx - 1; ++i) {
-        const float up = w_above[i] + w[i], down = w[i] + w_below[i];
-        advw[i] = -cx * ((u_below[i + 1] + u[i + 1]) * (w[i + 1] + w[i]) - (u_below[i] + u[i]) * (w[i] + w[i - 1])) -
-                  cz * (rou_here * (up * up) - rou_below * (down * down));
-      }
+      w_forcing_level<MomentumForcing::advection>(s, k);
     } else {
-      const float* str = s.strfcn_case.str.row(k);
-      const float* past = s.wwind.w_past.row(k);
-      const float* past_above = s.wwind.w_past.row(k + 1);
-      const float* past_below = s.wwind.w_past.row(k - 1);
-      const float sf = s_fac / (base.row[k] * dx);
-      for (int i = 2; i <= nx - 1; ++i) {
-        const float up = w_above[i] + w[i], down = w[i] + w_below[i];
-        advw[i] = -cx * ((u_below[i + 1] + u[i + 1]) * (w[i + 1] + w[i]) - (u_below[i] + u[i]) * (w[i] + w[i - 1])) -
-                  cz * (rou_here * (up * up) - rou_below * (down * down)) + sf * (str[i + 1] - str[i]) +
-                  kx * (past[i + 1] - 2.0f * past[i] + past[i - 1]) +
-                  kz * (past_above[i] - 2.0f * past[i] + past_below[i]);
-      }
+      w_forcing_level<MomentumForcing::full_tendency>(s, k);
     }
   }
 }
@@ -114,7 +122,8 @@ void buoyancy_at_w(ModelState& s) {
     const float* th_below = s.ptemp.th_now.row(k - 1);
     float* buoyw = s.blktr.buoyw.row(k);
     const float theta = s.base.tinit[k], theta_below = s.base.tinit[k - 1];
-    for (int i = 2; i <= nx - 1; ++i) buoyw[i] = half_g * (th[i] / theta + th_below[i] / theta_below);
+    for (int i = 2; i <= nx - 1; ++i)
+      buoyw[i] = half_g * stencil::theta_ratio_at_w(th, th_below, theta, theta_below, i);
   }
 }
 
@@ -138,9 +147,8 @@ void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
     const float dz_rou = dz * base.rou[k];
     const float cp_theta = cp * base.tinit[k];
     for (int i = 2; i <= nx - 1; ++i) {
-      rhsb[i - 1] = (row_top * buoy_above[i] - row_bottom * buoy[i]) / buoyancy_denominator;
-      rhsd[i - 1] =
-          ((advu[i + 1] - advu[i]) / dx + (row_top * advw_above[i] - row_bottom * advw[i]) / dz_rou) / cp_theta;
+      rhsb[i - 1] = stencil::mass_difference_z(row_top, buoy_above, row_bottom, buoy, i) / buoyancy_denominator;
+      rhsd[i - 1] = stencil::mass_divergence(advu, advw_above, advw, row_top, row_bottom, dx, dz_rou, i) / cp_theta;
     }
     if (!with_past_divergence) {
       for (int i = 2; i <= nx - 1; ++i) rhst[i - 1] = rhsb[i - 1] + rhsd[i - 1];
@@ -152,8 +160,7 @@ void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
       for (int i = 2; i <= nx - 1; ++i)
         rhst[i - 1] =
             rhsb[i - 1] + rhsd[i - 1] +
-            ((u_past[i + 1] - u_past[i]) / dx + (row_top * w_past_above[i] - row_bottom * w_past[i]) / dz_rou) /
-                cp_theta_d2t;
+            stencil::mass_divergence(u_past, w_past_above, w_past, row_top, row_bottom, dx, dz_rou, i) / cp_theta_d2t;
     }
   }
 }
@@ -220,7 +227,8 @@ void pressure_accelerations(ModelState& s) {
     const float theta = base.tinit[k], theta_below = base.tinit[k - 1];
     for (int i = 2; i <= nx - 1; ++i) dwdtd[i] = pw * (pdyn[i] - pdyn_below[i]);
     for (int i = 2; i <= nx - 1; ++i)
-      dwdtb[i] = pw * (pbyc[i] - pbyc_below[i]) + half_g * (th[i] / theta + th_below[i] / theta_below);
+      dwdtb[i] =
+          pw * (pbyc[i] - pbyc_below[i]) + half_g * stencil::theta_ratio_at_w(th, th_below, theta, theta_below, i);
     for (int i = 2; i <= nx - 1; ++i) dwdtt[i] = dwdtd[i] + dwdtb[i];
   }
   wbc(s, a.dwdtb);

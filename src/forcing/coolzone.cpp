@@ -7,6 +7,7 @@
 //   icoolzone = 2  impulsive cold block: the same rectangle is set to
 //                  -cz_ampl once, here, and left to the dynamics.
 #include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 
 #include <algorithm>
 
@@ -64,5 +65,61 @@ void coolzone(ModelState& s) {
 
   if (cz.icoolzone == 2) fill_cold_block(s);
 }
+
+namespace {
+
+void cooling_zone_defaults(ModelState& s) {
+  CoolzoneCase& cz = s.coolzone_case;
+  cz.icoolzone = 0;
+  cz.cz_ampl = 4.5f;
+  cz.cz_rightedge = 0.6f;
+  cz.cz_depth = 2500.0f;
+  cz.cz_width = 46000.0f;
+  cz.cz_coolrate = 600.0f;
+}
+
+std::vector<io::NamelistVariable> cooling_zone_variables(ModelState& s, ConfigLocals&) {
+  CoolzoneCase& cz = s.coolzone_case;
+  return {{"icoolzone", &cz.icoolzone}, {"cz_ampl", &cz.cz_ampl},   {"cz_rightedge", &cz.cz_rightedge},
+          {"cz_depth", &cz.cz_depth},   {"cz_width", &cz.cz_width}, {"cz_coolrate", &cz.cz_coolrate}};
+}
+
+// icoolzone = 1 the storm-adaptive zone, 2 the cold block (no cooling rate,
+// no closing separator); any other value switches both off.
+void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals&) {
+  CoolzoneCase& c = s.coolzone_case;
+  if (c.icoolzone == 1) {
+    print(s, " Storm-adaptive cooling zone activated ");
+    print(s, "  CZ_AMPL = ", c.cz_ampl, " cooling zone amplitude (K)");
+    print(s, "  CZ_RIGHTEDGE = ", c.cz_rightedge, " zone right edge (%)");
+    print(s, "  CZ_DEPTH = ", c.cz_depth, " zone depth (m)");
+    print(s, "  CZ_WIDTH = ", c.cz_width, " zone width (m)");
+    print(s, "  CZ_COOLRATE = ", c.cz_coolrate, " cooling rate (K/s)");
+    print(s, kEchoSeparator);
+  } else if (c.icoolzone == 2) {
+    print(s, " Impulsive cold block implemented ");
+    print(s, "  CZ_AMPL = ", c.cz_ampl, " perturbation in cold block (K)");
+    print(s, "  CZ_RIGHTEDGE = ", c.cz_rightedge, " block right edge (%)");
+    print(s, "  CZ_DEPTH = ", c.cz_depth, " block depth (m)");
+    print(s, "  CZ_WIDTH = ", c.cz_width, " block width (m)");
+    c.cz_coolrate = 0.0f;  // the cold block does not relax
+  } else {
+    c.cz_ampl = c.cz_rightedge = c.cz_depth = c.cz_width = c.cz_coolrate = 0.0f;
+  }
+}
+
+}  // namespace
+
+extern const ForcingCase cooling_zone_entry{
+    "cooling_zone",
+    cooling_zone_defaults,
+    cooling_zone_variables,
+    [](const ModelState& s) { return s.coolzone_case.icoolzone; },
+    cooling_zone_echo_or_zero,
+    [](const ModelState& s) { return s.coolzone_case.icoolzone > 0; },
+    coolzone,
+    nullptr,
+    nullptr,
+};
 
 }  // namespace kosa

@@ -6,6 +6,7 @@
 // removed.  The theta equation adds h_fac * hsrc every step.  Points outside
 // the ellipse keep the zero zeroit left there.
 #include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 
 #include <cmath>
 
@@ -43,5 +44,68 @@ void heatsrc(ModelState& s) {
     }
   }
 }
+
+namespace {
+
+void heat_source_defaults(ModelState& s) {
+  HeatsrcCase& hs = s.heatsrc_case;
+  hs.ihsrc = 0;
+  hs.h_ampl = 0.075f;
+  hs.h_radius_x = 3000.0f;
+  hs.h_radius_z = 3000.0f;
+  hs.h_center_z = 3000.0f;
+  hs.h_freq = 0.005f;
+  hs.h_modes = 2.0f;
+}
+
+std::vector<io::NamelistVariable> heat_source_variables(ModelState& s, ConfigLocals&) {
+  HeatsrcCase& hs = s.heatsrc_case;
+  return {{"ihsrc", &hs.ihsrc},           {"h_ampl", &hs.h_ampl},         {"h_radius_x", &hs.h_radius_x},
+          {"h_radius_z", &hs.h_radius_z}, {"h_center_z", &hs.h_center_z}, {"h_freq", &hs.h_freq},
+          {"h_modes", &hs.h_modes}};
+}
+
+void heat_source_echo_or_zero(ModelState& s, const ConfigLocals&) {
+  HeatsrcCase& c = s.heatsrc_case;
+  if (c.ihsrc != 1) {
+    c.h_ampl = c.h_radius_x = c.h_radius_z = c.h_center_z = c.h_freq = c.h_modes = 0.0f;
+    return;
+  }
+  print(s, " Heat source activated ");
+  print(s, "  H_AMPL = ", c.h_ampl, " heat source amplitude (K/s)");
+  print(s, "  H_RADIUS_X = ", c.h_radius_x, " horizontal radius (m)");
+  print(s, "  H_RADIUS_Z = ", c.h_radius_z, " vertical radius (m)");
+  print(s, "  H_CENTER_Z = ", c.h_center_z, " source center height (m)");
+  print(s, "  H_FREQ = ", c.h_freq, " oscillation frequency (1/s)");
+  print(s, "  H_MODES = ", c.h_modes, " vertical modes (1 or 2)");
+  print(s, kEchoSeparator);
+}
+
+void heat_source_factor(ModelState& s) {
+  s.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(s.heatsrc_case.h_freq * s.grids.time);
+}
+
+const CaseOutput heat_source_output{
+    [](const ModelState& s) { return s.heatsrc_case.ihsrc == 1; },
+    [](const ModelState& s) -> const Field2D& { return s.heatsrc_case.hsrc; },
+    [](const ModelState& s) { return s.heatsrc_case.h_fac; },
+    0,
+    "hsrc ",
+    " 00  heat source",
+};
+
+}  // namespace
+
+extern const ForcingCase heat_source_entry{
+    "atmos_heat_source",
+    heat_source_defaults,
+    heat_source_variables,
+    [](const ModelState& s) { return s.heatsrc_case.ihsrc; },
+    heat_source_echo_or_zero,
+    [](const ModelState& s) { return s.heatsrc_case.ihsrc == 1; },
+    heatsrc,
+    heat_source_factor,
+    &heat_source_output,
+};
 
 }  // namespace kosa

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 #include "io/stop.h"
 
 namespace kosa {
@@ -41,5 +42,66 @@ void seabreeze(ModelState& s) {
     }
   }
 }
+
+namespace {
+
+void seabreeze_defaults(ModelState& s) {
+  SeabreezeCase& sb = s.seabreeze_case;
+  sb.iseabreeze = 1;
+  sb.sb_ampl = 0.000175f;
+  sb.sb_x0 = 1000.0f;
+  sb.sb_z0 = 1000.0f;
+  sb.sb_period = 1.0f;
+  sb.sb_latitude = 60.0f;
+  sb.sb_linear = 1.0f;
+}
+
+std::vector<io::NamelistVariable> seabreeze_variables(ModelState& s, ConfigLocals&) {
+  SeabreezeCase& sb = s.seabreeze_case;
+  return {{"iseabreeze", &sb.iseabreeze}, {"sb_ampl", &sb.sb_ampl},     {"sb_x0", &sb.sb_x0},
+          {"sb_z0", &sb.sb_z0},           {"sb_period", &sb.sb_period}, {"sb_latitude", &sb.sb_latitude},
+          {"sb_linear", &sb.sb_linear}};
+}
+
+void seabreeze_echo_or_zero(ModelState& s, const ConfigLocals&) {
+  SeabreezeCase& c = s.seabreeze_case;
+  if (c.iseabreeze != 1) {
+    c.sb_ampl = c.sb_x0 = c.sb_z0 = c.sb_period = c.sb_latitude = c.sb_linear = 0.0f;
+    return;
+  }
+  print(s, " Rotunno seabreeze heat source activated ");
+  print(s, "  SB_AMPL = ", c.sb_ampl, " heat source amplitude (K/s)");
+  print(s, "  SB_X0 = ", c.sb_x0, " horizontal factor (m)");
+  print(s, "  SB_Z0 = ", c.sb_z0, " vertical depth (m)");
+  print(s, "  SB_PERIOD = ", c.sb_period, " source period (days)");
+  print(s, "  SB_LATITUDE = ", c.sb_latitude, " latitude (degrees)");
+  print(s, "  SB_LINEAR = ", c.sb_linear, " 1=linearize model ");
+  print(s, kEchoSeparator);
+}
+
+void seabreeze_factor(ModelState& s) { s.seabreeze_case.sb_fac = std::sin(s.seabreeze_case.sb_omega * s.grids.time); }
+
+const CaseOutput seabreeze_output{
+    [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; },
+    [](const ModelState& s) -> const Field2D& { return s.seabreeze_case.sb_hsrc; },
+    [](const ModelState& s) { return s.seabreeze_case.sb_fac; },
+    0,
+    "sb_hsrc ",
+    " 00  seabreeze heat source",
+};
+
+}  // namespace
+
+extern const ForcingCase seabreeze_entry{
+    "rotunno_seabreeze",
+    seabreeze_defaults,
+    seabreeze_variables,
+    [](const ModelState& s) { return s.seabreeze_case.iseabreeze; },
+    seabreeze_echo_or_zero,
+    [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; },
+    seabreeze,
+    seabreeze_factor,
+    &seabreeze_output,
+};
 
 }  // namespace kosa

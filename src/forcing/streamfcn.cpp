@@ -7,6 +7,7 @@
 // force u with the vertical difference of s_fac * str.  The ghost points keep
 // the zeros sounding left there.
 #include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 
 #include <cmath>
 
@@ -52,5 +53,70 @@ void streamfcn(ModelState& s) {
     }
   }
 }
+
+namespace {
+
+void streamfunction_defaults(ModelState& s) {
+  StrfcnCase& sf = s.strfcn_case;
+  sf.istrfcn = 0;
+  sf.s_repeat = 0.0f;
+  sf.s_ampl = 40.0f;
+  sf.s_znaught = 6000.0f;
+  sf.s_period = 1200.0f;
+}
+
+std::vector<io::NamelistVariable> streamfunction_variables(ModelState& s, ConfigLocals& locals) {
+  StrfcnCase& sf = s.strfcn_case;
+  return {{"istrfcn", &sf.istrfcn},     {"s_repeat", &sf.s_repeat},     {"s_ampl", &sf.s_ampl},
+          {"s_znaught", &sf.s_znaught}, {"s_hwavel", &locals.s_hwavel}, {"s_vwavel", &locals.s_vwavel},
+          {"s_period", &sf.s_period}};
+}
+
+// s_repeat and s_period keep their values when the case is off; psik and psim stay 0.
+void streamfunction_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
+  StrfcnCase& c = s.strfcn_case;
+  if (c.istrfcn != 1) {
+    c.s_ampl = c.s_znaught = c.s_omega = 0.0f;
+    return;
+  }
+  print(s, " Momentum streamfunction source activated ");
+  print(s, "  S_REPEAT = ", c.s_repeat, " (1 for repeating source)");
+  print(s, "  S_AMPL = ", c.s_ampl, " source amplitude ");
+  print(s, "  S_ZNAUGHT = ", c.s_znaught, " source center height (m)");
+  print(s, "  S_HWAVEL = ", locals.s_hwavel, " source horiz wavelength (m)");
+  print(s, "  S_VWAVEL = ", locals.s_vwavel, " source vert wavelength (m)");
+  print(s, "  S_PERIOD = ", c.s_period, " oscillation period (s)");
+  print(s, kEchoSeparator);
+  const float twopi = 2.0f * s.constants.pival;
+  c.psik = twopi / locals.s_hwavel;
+  c.psim = twopi / locals.s_vwavel;
+  c.s_omega = c.s_period == 0.0f ? 0.0f : twopi / c.s_period;
+}
+
+void streamfunction_factor(ModelState& s) { s.strfcn_case.s_fac = std::cos(s.strfcn_case.s_omega * s.grids.time); }
+
+// The source at its current phase, at the cell corners where str sits.
+const CaseOutput streamfunction_output{
+    [](const ModelState& s) { return s.strfcn_case.istrfcn == 1; },
+    [](const ModelState& s) -> const Field2D& { return s.strfcn_case.str; },
+    [](const ModelState& s) { return s.strfcn_case.s_fac; },
+    3,
+    "str ",
+    " 00  streamfunction",
+};
+
+}  // namespace
+
+extern const ForcingCase streamfunction_entry{
+    "streamfunction",
+    streamfunction_defaults,
+    streamfunction_variables,
+    [](const ModelState& s) { return s.strfcn_case.istrfcn; },
+    streamfunction_echo_or_zero,
+    [](const ModelState& s) { return s.strfcn_case.istrfcn == 1; },
+    streamfcn,
+    streamfunction_factor,
+    &streamfunction_output,
+};
 
 }  // namespace kosa

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "forcing/cases.h"
+#include "forcing/forcing_case.h"
 #include "state/boundary.h"
 
 namespace kosa {
@@ -37,5 +38,42 @@ void thermal(ModelState& s) {
   scalarbc(s, s.ptemp.th_now);
   scalarbc(s, s.ptemp.th_past);
 }
+
+namespace {
+
+void thermal_defaults(ModelState& s) { s.thermal_case = {0, 3.0f, 8000.0f, 4000.0f, 3000.0f}; }
+
+std::vector<io::NamelistVariable> thermal_variables(ModelState& s, ConfigLocals&) {
+  ThermalCase& th = s.thermal_case;
+  return {{"ithermal", &th.ithermal}, {"delt", &th.delt}, {"radx", &th.radx}, {"radz", &th.radz}, {"zcnt", &th.zcnt}};
+}
+
+void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
+  ThermalCase& c = s.thermal_case;
+  if (c.ithermal != 1) {
+    c.delt = c.radx = c.radz = c.zcnt = 0.0f;
+    return;
+  }
+  print(s, " Initial thermal is activated ");
+  print(s, "  DELT = ", c.delt, " amplitude (K)");
+  print(s, "  RADX = ", c.radx, " horizontal radius (m)");
+  print(s, "  RADZ = ", c.radz, " vertical radius (m)");
+  print(s, "  ZCNT = ", c.zcnt, " thermal center height (m)");
+  print(s, kEchoSeparator);
+}
+
+}  // namespace
+
+extern const ForcingCase thermal_entry{
+    "thermal",
+    thermal_defaults,
+    thermal_variables,
+    [](const ModelState& s) { return s.thermal_case.ithermal; },
+    thermal_echo_or_zero,
+    [](const ModelState& s) { return s.thermal_case.ithermal == 1; },
+    thermal,
+    nullptr,
+    nullptr,
+};
 
 }  // namespace kosa

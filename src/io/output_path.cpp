@@ -62,7 +62,8 @@ void check_output_path(const std::string& name, const std::string& target) {
   }
   // The new file is made beside the old one and then takes its name.
   const std::string dir = directory_of(target);
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) fail_io("create a file in", dir == "." ? "the working directory" : dir, errno);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    fail_io("create a file in", dir == "." ? "the working directory" : dir, errno);
 }
 
 }  // namespace kosa::io

@@ -1,6 +1,8 @@
 // prepare_grads: appends one output time (every field of the current switches) to the data file.
 #include "output/grads.h"
 
+#include "forcing/forcing_case.h"
+
 namespace kosa {
 
 namespace {
@@ -10,9 +12,8 @@ int count_fields(const ModelState& s) {
   int n = 8;
   if (s.vwind.ivflag == 1) n += 1;
   if (s.blktr.ipressure == 1) n += 9;
-  if (s.strfcn_case.istrfcn == 1) n += 1;
-  if (s.heatsrc_case.ihsrc == 1) n += 1;
-  if (s.seabreeze_case.iseabreeze == 1) n += 1;
+  for (const ForcingCase* c : forcing_cases())
+    if (c->output != nullptr && c->output->written(s)) n += 1;
   return n;
 }
 
@@ -65,10 +66,10 @@ void prepare_grads(ModelState& s) {
     write_to_grads_dat(s, field, nxm, nzm, nx, nz, prof, fac, mode);
   };
 
-  // 1. The count the control file declares; the switches never change during a run.
+  // The count the control file declares; the switches never change during a run.
   s.grads.nvars = count_fields(s);
 
-  // 2. Winds to the scalar points, then the scalars as they stand.
+  // Winds to the scalar points, then the scalars as they stand.
   write(s.uwind.u_now, 1, zeros, 0.0f);                           // u
   write(s.uwind.u_now, 1, s.base.uinit, -1.0f);                   // up
   if (s.vwind.ivflag == 1) write(s.vwind.v_now, 1, zeros, 0.0f);  // v
@@ -78,11 +79,11 @@ void prepare_grads(ModelState& s) {
   write(s.piprt.pi_now, 0, s.base.pib, 1.0f);                     // pi
   write(s.piprt.pi_now, 0, zeros, 0.0f);                          // pip
 
-  // 3. ppmb
+  // The pressure perturbation in mb (ppmb).
   pressure_in_mb(s, nx, nz);
   write(tmp, 0, zeros, 0.0f);
 
-  // 4. The decomposition and its accelerations, at their own points.
+  // The decomposition and its accelerations, at their own points.
   if (s.blktr.ipressure == 1) {
     decomposition_in_mb(s, nx, nz);
     write(s.blktr.pbyc, 0, zeros, 0.0f);
@@ -96,21 +97,15 @@ void prepare_grads(ModelState& s) {
     write(s.accel.dwdtt, 0, zeros, 0.0f);
   }
 
-  // 5-7. The sources at their current phase; str sits at the cell corners.
-  if (s.strfcn_case.istrfcn == 1) {
-    scaled(tmp, s.strfcn_case.str, s.strfcn_case.s_fac, nx, nz);
-    write(tmp, 3, zeros, 0.0f);
-  }
-  if (s.heatsrc_case.ihsrc == 1) {
-    scaled(tmp, s.heatsrc_case.hsrc, s.heatsrc_case.h_fac, nx, nz);
-    write(tmp, 0, zeros, 0.0f);
-  }
-  if (s.seabreeze_case.iseabreeze == 1) {
-    scaled(tmp, s.seabreeze_case.sb_hsrc, s.seabreeze_case.sb_fac, nx, nz);
-    write(tmp, 0, zeros, 0.0f);
+  // The sources at their current phase, each at its own points.
+  for (const ForcingCase* c : forcing_cases()) {
+    const CaseOutput* out = c->output;
+    if (out == nullptr || !out->written(s)) continue;
+    scaled(tmp, out->shape(s), out->factor(s), nx, nz);
+    write(tmp, out->mode, zeros, 0.0f);
   }
 
-  // 8.
+  // One more output time.
   s.grads.nwrite = s.grads.nwrite + 1;
   print(s, " done writing grads write number ", s.grads.nwrite);
 }

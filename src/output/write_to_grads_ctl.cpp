@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "forcing/forcing_case.h"
 #include "output/grads.h"
 #include "state/truncate.h"
 
@@ -89,13 +90,15 @@ void write_variables(const ModelState& s, ControlText& ctl, int nzg) {
       {p, "dwdtd ", " 00  W acceleration - dynamic"},
       {p, "dwdtb ", " 00  W acceleration - buoyancy"},
       {p, "dwdtt ", " 00  W acceleration - total"},
-      {s.strfcn_case.istrfcn == 1, "str ", " 00  streamfunction"},
-      {s.heatsrc_case.ihsrc == 1, "hsrc ", " 00  heat source"},
-      {s.seabreeze_case.iseabreeze == 1, "sb_hsrc ", " 00  seabreeze heat source"},
   };
   const std::string levels = int_field(nzg - 2, 3);
   for (const VariableLine& line : lines) {
     if (line.written) ctl.record(line.lead + levels + line.trail);
+  }
+  // Then the field of every case that writes one, in the order of the cases.
+  for (const ForcingCase* c : forcing_cases()) {
+    const CaseOutput* out = c->output;
+    if (out != nullptr && out->written(s)) ctl.record(out->lead + levels + out->trail);
   }
 }
 
@@ -121,19 +124,19 @@ std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot) {
 }
 
 void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
-  // 1-3.
+  // The time step of the output times in minutes, as GrADS counts time.
   print(s, " writing grads control file");
   const float gradstinc = output_interval_minutes(s, nplot);
   print(s, " nxg= ", nxg, " nzg= ", nzg, " gradstinc ", gradstinc);
 
-  // 5. GrADS will count every output time as one minute apart.
+  // GrADS will count every output time as one minute apart.
   if (truncate_to_int(gradstinc) <= 0) {
     print(s, " *** WARNING - since plotting interval less ", "than one minute, GrADS will not report time ",
           "correctly.");
     print(s, " *** Plot interval recorded as 1 min in ", "control file");
   }
 
-  // 4, 6-10. The whole text, put in place in one step.
+  // The whole text, put in place in one step.
   s.units.ctl.replace(grads_ctl_text(s, nxg, nzg, nplot));
   s.units.ctl.close();
 }

@@ -21,22 +21,36 @@ double operations(void* plan) {
   return add + mul + 2.0 * fma;
 }
 
+// The complex products of the chirp-z path round as they always have: the
+// products of every whole block of four complex numbers (from the start of
+// the row) are fused, one product of each component exact inside the sum,
+//   re = fma(ar, br, -(ai bi)),  im = fma(ar, bi, ai br),
+// and those of the last count mod 4 are rounded separately.  That is how the
+// plain loop was first compiled (g++ 12 turns it into vfmaddsub even without
+// contraction); written out, every compiler gives the same bits, and with
+// them the same solutions.
+inline void fused_product(float ar, float ai, float br, float bi, float* __restrict z) {
+  z[0] = std::fma(ar, br, -(ai * bi));
+  z[1] = std::fma(ar, bi, ai * br);
+}
+
+inline void rounded_product(float ar, float ai, float br, float bi, float* __restrict z) {
+  z[0] = ar * br - ai * bi;
+  z[1] = ar * bi + ai * br;
+}
+
 // z = a * b for complex numbers stored as (re, im); z may not overlap a or b.
 void multiply(int count, const float* __restrict a, const float* __restrict b, float* __restrict z) {
-  for (int k = 0; k < count; ++k) {
-    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    z[2 * k] = ar * br - ai * bi;
-    z[2 * k + 1] = ar * bi + ai * br;
-  }
+  const int blocked = count / 4 * 4;
+  for (int k = 0; k < blocked; ++k) fused_product(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
+  for (int k = blocked; k < count; ++k) rounded_product(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
 }
 
 // z = z * b.
 void multiply_in_place(int count, float* __restrict z, const float* __restrict b) {
-  for (int k = 0; k < count; ++k) {
-    const float zr = z[2 * k], zi = z[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    z[2 * k] = zr * br - zi * bi;
-    z[2 * k + 1] = zr * bi + zi * br;
-  }
+  const int blocked = count / 4 * 4;
+  for (int k = 0; k < blocked; ++k) fused_product(z[2 * k], z[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
+  for (int k = blocked; k < count; ++k) rounded_product(z[2 * k], z[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
 }
 
 }  // namespace

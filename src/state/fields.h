@@ -5,8 +5,17 @@
 
 namespace kosa {
 
-inline constexpr int nxm = 503;  // columns of every 2-D field
-inline constexpr int nzm = 122;  // levels of every 2-D field and profile
+// The capacity is chosen when the model is built (CMake cache settings
+// KOSA_NXM and KOSA_NZM); the default build holds 503 x 122.
+#ifndef KOSA_NXM
+#define KOSA_NXM 503
+#endif
+#ifndef KOSA_NZM
+#define KOSA_NZM 122
+#endif
+inline constexpr int nxm = KOSA_NXM;  // columns of every 2-D field
+inline constexpr int nzm = KOSA_NZM;  // levels of every 2-D field and profile
+static_assert(nxm >= 3 && nzm >= 3, "the grid capacity must hold a ghost point on each side of an interior point");
 
 // A 2-D field of nxm x nzm reals, indexed (i,k) from 1, X VARIES FASTEST.
 // Column 1, column nx, level 1 and level nz of a run are ghost points; the

@@ -46,7 +46,8 @@ struct DSize {
 struct Grids {
   float dx;      // horizontal spacing, m
   float dz;      // vertical spacing, m
-  float time;    // model time, s
+  float time;    // model time, s: nstep * dt
+  int nstep;     // steps taken so far
   float timend;  // run length, s
   float dt;      // time step, s
   float d2t;     // leapfrog interval, s: dt on the first step, 2 dt after
@@ -67,8 +68,7 @@ struct Difus {
   float eps;       // Robert-Asselin filter coefficient
 };
 struct Model {
-  float fluxform;  // always 1.0: theta advection in flux form
-  int linear;      // 1: linearised dynamics
+  int linear;  // 1: linearised dynamics
 };
 struct Rotate {
   float fcor;  // Coriolis parameter, 1/s
@@ -172,20 +172,24 @@ struct CoolzoneCase {
 
 // ---- pressure solver and decomposition --------------------------------------
 
+// The solver workspace: 8000 reals, or more when the grid capacity is so wide
+// that a solve's scratch (w(2..3m+1), m = nxm - 2 unknowns in x) needs them.
+inline constexpr int solver_workspace_size = 3 * (nxm - 2) + 1 > 8000 ? 3 * (nxm - 2) + 1 : 8000;
+
 struct Blktr {
-  Row am, bm, cm;              // x coefficients of the pressure operator
-  Profile an, bn, cn;          // z coefficients of the pressure operator
-  std::array<float, 8000> wa;  // solver workspace; wa[0] is w(1)
-  Field2D yinit;               // right-hand side of the initialising call
-  Field2D buoyw;               // buoyancy at w points, m/s2
-  Field2D pbyc;                // buoyancy pressure (mb after output)
-  Field2D advu;                // advective forcing of u, m/s2
-  Field2D advw;                // advective forcing of w, m/s2
-  Field2D ptot;                // total diagnosed pressure (mb after output)
-  Field2D pdyn;                // dynamic pressure (mb after output)
-  Field2D rhsb, rhsd, rhst;    // right-hand sides, overwritten by solutions
-  int ipressure;               // 1: decomposition computed and written
-  Blktri blktri;               // the solver and what it keeps between calls
+  Row am, bm, cm;                               // x coefficients of the pressure operator
+  Profile an, bn, cn;                           // z coefficients of the pressure operator
+  std::array<float, solver_workspace_size> wa;  // solver workspace; wa[0] is w(1)
+  Field2D yinit;                                // right-hand side of the initialising call
+  Field2D buoyw;                                // buoyancy at w points, m/s2
+  Field2D pbyc;                                 // buoyancy pressure (mb after output)
+  Field2D advu;                                 // advective forcing of u, m/s2
+  Field2D advw;                                 // advective forcing of w, m/s2
+  Field2D ptot;                                 // total diagnosed pressure (mb after output)
+  Field2D pdyn;                                 // dynamic pressure (mb after output)
+  Field2D rhsb, rhsd, rhst;                     // right-hand sides, overwritten by solutions
+  int ipressure;                                // 1: decomposition computed and written
+  Blktri blktri;                                // the solver and what it keeps between calls
 };
 
 struct Accel {
@@ -211,13 +215,14 @@ struct Temporary {
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
-  io::Console* console = nullptr;  // standard output
-  io::Console* error = nullptr;    // standard error: warnings (none are written without it)
-  std::istream* input = nullptr;   // standard input (the namelist)
-  io::CaseLock lock;               // <case>.lock: one run per case name and directory
-  io::TextFile ctl;                // unit 44, the control file
-  io::RecordFile dat;              // unit 66, the data file
-  std::string line;                // buffer of the free-form record being built
+  io::Console* console = nullptr;             // standard output
+  io::Console* error = nullptr;               // standard error: warnings (none are written without it)
+  std::istream* input = nullptr;              // the namelist: standard input or a file
+  std::string input_name = "standard input";  // how messages name the namelist's source
+  io::CaseLock lock;                          // <case>.lock: one run per case name and directory
+  io::TextFile ctl;                           // unit 44, the control file
+  io::RecordFile dat;                         // unit 66, the data file
+  std::string line;                           // buffer of the free-form record being built
 };
 
 struct ModelState {

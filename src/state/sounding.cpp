@@ -52,7 +52,7 @@ void sounding(ModelState& s) {
   // the top copies are skipped rather than reaching outside the profiles.
   const bool has_top_copy = nz >= 2;
 
-  // 1-2. Start from zero: profiles, the initial levels and the source shape.
+  // Start from zero: profiles, the initial levels and the source shape.
   for (int k = 1; k <= nz; ++k) {
     b.uinit[k] = 0.0f;
     b.qinit[k] = 0.0f;
@@ -60,7 +60,7 @@ void sounding(ModelState& s) {
   }
   clear_fields(s);
 
-  // 3. Wind profile, the surface wind at the two lowest levels.
+  // Wind profile, the surface wind at the two lowest levels.
   b.uinit[1] = b.usurf;
   b.uinit[2] = b.usurf;
   for (int k = 3; k <= nz - 1; ++k) {
@@ -70,7 +70,7 @@ void sounding(ModelState& s) {
   }
   if (has_top_copy) b.uinit[nz] = b.uinit[nz - 1];
 
-  // 4. Potential temperature: ln(theta) grows by dz N^2/g per layer from 300 K.
+  // Potential temperature: ln(theta) grows by dz N^2/g per layer from 300 K.
   b.tinit[1] = 300.0f;
   b.tinit[2] = 300.0f;
   for (int k = 3; k <= nz - 1; ++k) {
@@ -79,10 +79,10 @@ void sounding(ModelState& s) {
   }
   if (has_top_copy) b.tinit[nz] = b.tinit[nz - 1];
 
-  // 5.
+  // The first table: theta and the wind at every interior level.
   for (int k = 2; k <= nz - 1; ++k) print(s, " k ", k, " tinit ", b.tinit[k], " uinit ", b.uinit[k]);
 
-  // 6. Hydrostatic Exner function: half a layer from the surface pressure to
+  // Hydrostatic Exner function: half a layer from the surface pressure to
   // level 2, then whole layers with the mean virtual potential temperature.
   // pib(1) and pib(nz) are left at 0.
   auto thv = [&b](int k) { return b.tinit[k] * (1.0f + 0.61f * b.qinit[k]); };
@@ -90,23 +90,23 @@ void sounding(ModelState& s) {
   b.pib[2] = pi_surface - c.g * dz / (2.0f * c.cp * thv(2));
   for (int k = 3; k <= nz - 1; ++k) b.pib[k] = b.pib[k - 1] - 2.0f * c.g * dz / (c.cp * (thv(k) + thv(k - 1)));
 
-  // 7. Density at scalar levels from the equation of state, rho = p0 pi^(cv/rd) / (rd theta).
+  // Density at scalar levels from the equation of state, rho = p0 pi^(cv/rd) / (rd theta).
   for (int k = 2; k <= nz - 1; ++k) b.rou[k] = c.p0 * std::pow(b.pib[k], c.cvrd) / (c.rd * b.tinit[k]);
   b.rou[1] = b.rou[2];
   if (has_top_copy) b.rou[nz] = b.rou[nz - 1];
 
-  // 8. Density at w levels: the surface value at the ground, means above.
+  // Density at w levels: the surface value at the ground, means above.
   b.row[1] = c.p0 * std::pow(pi_surface, c.cvrd) / (c.rd * b.tinit[2]);
   b.row[2] = b.row[1];
   for (int k = 3; k <= nz; ++k) b.row[k] = 0.5f * (b.rou[k] + b.rou[k - 1]);
 
-  // 9-10.
+  // The second table (heights and densities), then the scalar heights alone.
   for (int k = 2; k <= nz; ++k) {
     print(s, " k", k, " zw", zw(k, dz), " zu ", zu(k, dz), " rou ", b.rou[k], " row ", b.row[k], " pib ", b.pib[k]);
   }
   for (int k = 1; k <= nz; ++k) print(s, zu(k, dz));
 
-  // 11. At rest relative to the base state: u is the base wind everywhere.
+  // At rest relative to the base state: u is the base wind everywhere.
   for (int k = 1; k <= nz; ++k) {
     float* const un = s.uwind.u_now.row(k);
     float* const up = s.uwind.u_past.row(k);

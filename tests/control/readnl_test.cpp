@@ -48,7 +48,6 @@ TEST(Readnl, EmptyGroupsStoreTheDefaultsAndTheDerivedValues) {
   EXPECT_EQ(s.dsize.nx, 101);
   EXPECT_EQ(s.dsize.nz, 84);
   EXPECT_EQ(s.model.linear, 1);
-  EXPECT_EQ(s.model.fluxform, 1.0f);
   EXPECT_EQ(s.grads.ilen, 9);
   EXPECT_EQ(s.grads.ctlfile, padded("testcase.ctl"));
   EXPECT_EQ(s.grads.datfile, padded("testcase.dat"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "dynamics/time_loop.h"
 #include "forcing/cases.h"
@@ -19,31 +20,22 @@
 namespace kosa::test {
 namespace {
 
-// Anelastic steps prepared as the main program's time loop prepares them.
-void anelastic_steps(ModelState& s, int steps) { run_steps(s, steps, anelastic); }
-
 struct AnelasticFixture : ::testing::Test {
   StateFixture f;
   ModelState& s = f.s;
 
   // Start-up as the main program does it: base state, the cases, the
-  // operator and the solver, the initial pressure field.
+  // operator and the solver, the initial pressure field (no output files).
   void start(int nx, int nz, bool warm_bubble) {
     f.grid(nx, nz);
     s.comp.ianelastic = 1;
     f.base_state();
     if (warm_bubble) {
       s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
-      thermal(s);
+      start_cases(s);
     }
-    ASSERT_EQ(initialise_pressure_solver(s), 0);
-    Blktr& b = s.blktr;
-    pressure(s);
-    for (int k = 2; k <= nz - 1; ++k)
-      for (int i = 2; i <= nx - 1; ++i) s.piprt.pi_now(i, k) = s.piprt.pi_past(i, k) = b.ptot(i, k);
-    scalarbc(s, s.piprt.pi_now);
-    scalarbc(s, s.piprt.pi_past);
-    f.take_output();
+    start_pressure(s);
+    ASSERT_NE(f.take_output().find(" blktri initial ier = 0 "), std::string::npos);
   }
 
   static float largest(const ModelState& s, const Field2D& p) {
@@ -57,7 +49,7 @@ struct AnelasticFixture : ::testing::Test {
 TEST_F(AnelasticFixture, RestingAtmosphereIsUnchangedByTheStep) {
   s.base.usurf = 5.0f;  // a uniform wind, no forcing
   start(31, 22, false);
-  anelastic_steps(s, 3);
+  run_steps(s, 3);
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   for (int k = 1; k <= nz; ++k)
     for (int i = 2; i <= nx; ++i) ASSERT_EQ(s.uwind.u_now(i, k), s.base.uinit[k]) << i << "," << k;
@@ -78,7 +70,7 @@ TEST_F(AnelasticFixture, AnelasticStepLeavesWindNonDivergent) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const Base& base = s.base;
   for (int step = 1; step <= 20; ++step) {
-    anelastic_steps(s, 1);
+    run_steps(s, 1);
     SCOPED_TRACE("step " + std::to_string(step));
     // div(rho0 v)/rho0 of the new wind at every scalar point.  Its terms are
     // differences of neighbouring winds, and each wind is itself the small
@@ -125,7 +117,7 @@ TEST_F(AnelasticFixture, StopsForLinearisedOrRotatingRunsBeforeAnyPrognosticFiel
     const std::vector<float> th(std::begin(s.ptemp.th_now.v), std::end(s.ptemp.th_now.v));
     const std::vector<float> u_next(std::begin(s.uwind.u_next.v), std::end(s.uwind.u_next.v));
     try {
-      anelastic_steps(s, 1);
+      run_steps(s, 1);
       ADD_FAILURE() << "no stop for " << c.text;
     } catch (const Stop& stop) {
       EXPECT_EQ(stop.text, c.text);
@@ -143,22 +135,19 @@ struct WarmCore {
 };
 
 WarmCore warm_bubble_after(float seconds, bool anelastic_model, float csnd = 50.0f, float dt = 1.0f) {
-  StateFixture f;
+  StateFixture f([&](ModelState& s) {
+    s.comp.ianelastic = anelastic_model ? 1 : 0;
+    s.sound.csnd = csnd;
+    s.grids.dt = dt;
+    s.thermal_case.ithermal = 1;
+  });
   ModelState& s = f.s;
   f.grid(101, 84, 1000.0f, 250.0f, dt);
-  s.comp.ianelastic = anelastic_model ? 1 : 0;
-  s.sound.csnd = csnd;
-  s.sound.csnd2 = csnd * csnd;
   f.base_state();
-  s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
-  thermal(s);
-  initialise_pressure_solver(s);
+  start_cases(s);
+  start_pressure(s);
   const int steps = static_cast<int>(seconds / dt);
-  if (anelastic_model) {
-    anelastic_steps(s, steps);
-  } else {
-    run_steps(s, steps);
-  }
+  run_steps(s, steps);
   WarmCore core{0.0f, 0};
   for (int k = 1; k <= s.dsize.nz; ++k)
     for (int i = 1; i <= s.dsize.nx; ++i)

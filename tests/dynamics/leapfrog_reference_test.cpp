@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "dynamics/time_loop.h"
 #include "forcing/cases.h"
@@ -161,12 +162,8 @@ TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
   test::run_steps(after->s, 1);
   const ModelState& s0 = before->s;
   const ModelState& s1 = after->s;
-  // Factors of the step as the main program sets them, on the state before.
-  ModelState& prep = before->s;
-  prep.grids.time = prep.grids.time + prep.grids.dt;
-  prep.strfcn_case.s_fac = std::cos(prep.strfcn_case.s_omega * prep.grids.time);
-  prep.heatsrc_case.h_fac = 1.0f + 0.25f * std::sin(prep.heatsrc_case.h_freq * prep.grids.time);
-  prep.seabreeze_case.sb_fac = std::sin(prep.seabreeze_case.sb_omega * prep.grids.time);
+  // The step's preparation (time, factors) on the state before, by the program's own routine.
+  ASSERT_TRUE(begin_step(before->s));
   const float d2t = s0.grids.d2t, dx = s0.grids.dx, dz = s0.grids.dz;
   const Reference ref{s0, d2t, d2t / dx, d2t / dz, d2t * s0.difus.dkx / (dx * dx), d2t * s0.difus.dkz / (dz * dz)};
   ASSERT_EQ(s0.vwind.ivflag, 1);

@@ -53,13 +53,13 @@ INSTANTIATE_TEST_SUITE_P(BothForms, RestingAtmosphere, ::testing::Values(0, 1),
 
 // ---- a warm bubble in the middle of an odd grid ------------------------------------
 
+// The default thermal (3 K, 8 km x 4 km at 3 km).
 struct WarmBubble : ::testing::Test {
-  test::StateFixture f;
+  test::StateFixture f{[](ModelState& s) { s.thermal_case.ithermal = 1; }};
   ModelState& s = f.s;
   static constexpr int nx = 41, nz = 40, ic = 21;
   void SetUp() override {
     f.grid(nx, nz);
-    s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
     f.base_state();
     thermal(s);
     f.take_output();
@@ -123,17 +123,17 @@ TEST_F(WarmBubble, GhostLevelsOfUCopyTheirNeighboursAtEveryFace) {
 // d2t = 2 dt see the same tendencies: the second increment is twice the first.
 TEST(LeapfrogInterval, FirstStepAndLaterStepIncrementsAreInTheRatioOneToTwo) {
   auto make = [] {
-    auto f = std::make_unique<test::StateFixture>();
+    // A thermal and the nonlinear sea breeze at 45 degrees, otherwise the defaults.
+    auto f = std::make_unique<test::StateFixture>([](ModelState& s) {
+      s.thermal_case = {1, 3.0f, 6000.0f, 3000.0f, 2500.0f};
+      s.seabreeze_case.iseabreeze = 1;
+      s.seabreeze_case.sb_latitude = 45.0f;
+      s.seabreeze_case.sb_linear = 0.0f;
+    });
     ModelState& s = f->s;
     f->grid(31, 24);
     s.base.usurf = 2.0f;
     s.base.shear1 = 0.002f;
-    s.thermal_case = {1, 3.0f, 6000.0f, 3000.0f, 2500.0f};
-    s.seabreeze_case.sb_latitude = 45.0f;
-    s.seabreeze_case.sb_period = 1.0f;
-    s.seabreeze_case.sb_ampl = 0.000175f;
-    s.seabreeze_case.sb_x0 = 1000.0f;
-    s.seabreeze_case.sb_z0 = 1000.0f;
     f->base_state();
     thermal(s);
     seabreeze(s);

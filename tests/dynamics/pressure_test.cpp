@@ -17,13 +17,12 @@ namespace {
 // A warm thermal in a fluid at rest on a grid symmetric about the bubble's
 // column, with the solver initialised as at start-up.
 struct DecompositionFixture : ::testing::Test {
-  StateFixture f;
+  StateFixture f{[](ModelState& s) { s.thermal_case.ithermal = 1; }};
   ModelState& s = f.s;
 
   void start(int nx, int nz) {
     f.grid(nx, nz);
     f.base_state();
-    s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
     thermal(s);
     initialise_pressure_solver(s);
     f.take_output();

@@ -13,19 +13,10 @@ namespace kosa {
 namespace {
 
 struct Coolzone : ::testing::Test {
-  test::StateFixture f;
+  // The defaults of the storm-adaptive zone on the default 101 x 84 grid.
+  test::StateFixture f{[](ModelState& s) { s.coolzone_case.icoolzone = 1; }};
   ModelState& s = f.s;
   CoolzoneCase& cz = s.coolzone_case;
-  // The defaults of the storm-adaptive zone on the default 101 x 84 grid.
-  void SetUp() override {
-    cz = {};
-    cz.icoolzone = 1;
-    cz.cz_ampl = 4.5f;
-    cz.cz_rightedge = 0.6f;
-    cz.cz_depth = 2500.0f;
-    cz.cz_width = 46000.0f;
-    cz.cz_coolrate = 600.0f;
-  }
   static std::string line(const std::string& l) { return l + "\r\n"; }
 };
 

@@ -12,16 +12,11 @@ namespace {
 
 constexpr float kAir = 300.0f;
 
+// The case with its defaults (tdelt = 12 K, cdh = 0.0072).
 struct Surface : ::testing::Test {
-  test::StateFixture f;
+  test::StateFixture f{[](ModelState& s) { s.heatflux_case.ishflux = 1; }};
   ModelState& s = f.s;
-  void SetUp() override {
-    s.base.tinit[2] = kAir;
-    s.heatflux_case = {};
-    s.heatflux_case.ishflux = 1;
-    s.heatflux_case.tdelt = 12.0f;
-    s.heatflux_case.cdh = 0.0072f;
-  }
+  void SetUp() override { s.base.tinit[2] = kAir; }
   void run(int icoast, int irand) {
     s.heatflux_case.icoast = icoast;
     s.heatflux_case.irand = irand;

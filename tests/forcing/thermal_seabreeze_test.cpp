@@ -88,18 +88,13 @@ TEST_F(Thermal, EvenColumnCountCentresOnColumnHalfOfNx) {
 
 // ---- sea breeze -----------------------------------------------------------------------
 
+// The case with its defaults (60 degrees north, a period of a day).
 struct Seabreeze : ::testing::Test {
-  test::StateFixture f;
+  test::StateFixture f{[](ModelState& s) { s.seabreeze_case.iseabreeze = 1; }};
   ModelState& s = f.s;
   void SetUp() override {
     f.grid(21, 10);
     f.base_state();
-    s.seabreeze_case.iseabreeze = 1;
-    s.seabreeze_case.sb_ampl = 0.000175f;
-    s.seabreeze_case.sb_x0 = 1000.0f;
-    s.seabreeze_case.sb_z0 = 1000.0f;
-    s.seabreeze_case.sb_period = 1.0f;
-    s.seabreeze_case.sb_latitude = 60.0f;
   }
 };
 

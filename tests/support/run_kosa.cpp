@@ -58,7 +58,7 @@ std::string fresh_directory(const std::string& tag) {
   return dir;
 }
 
-RunResult run_kosa(const std::string& input, std::string workdir) {
+RunResult run_kosa(const std::string& input, std::string workdir, const std::vector<std::string>& args) {
   if (workdir.empty()) workdir = fresh_directory("case");
   RunResult r;
   r.workdir = workdir;
@@ -67,6 +67,11 @@ RunResult run_kosa(const std::string& input, std::string workdir) {
     std::ofstream f(in_path, std::ios::binary);
     f << input;
   }
+  std::vector<std::string> words{KOSA_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -77,7 +82,7 @@ RunResult run_kosa(const std::string& input, std::string workdir) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execl(KOSA_BINARY, KOSA_BINARY, static_cast<char*>(nullptr));
+    ::execv(KOSA_BINARY, argv.data());
     ::_exit(127);
   }
   int wstatus = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kosa::test {
 
@@ -16,8 +17,8 @@ struct RunResult {
 std::string fresh_directory(const std::string& tag);
 
 // Runs build/kosa with `input` on standard input in `workdir` (a fresh
-// directory when empty).
-RunResult run_kosa(const std::string& input, std::string workdir = "");
+// directory when empty), with `args` on its command line.
+RunResult run_kosa(const std::string& input, std::string workdir = "", const std::vector<std::string>& args = {});
 
 // The namelist of a run: the eleven groups in order, each holding the text
 // given for it (empty groups otherwise).  Keys are group names.

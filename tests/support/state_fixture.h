@@ -2,6 +2,7 @@
 // tests and benchmarks of single routines.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,15 +10,18 @@
 
 namespace kosa::test {
 
-// A zero-filled state with a capturing console, the configuration defaults of
-// every group stored, the constants and derived values set, and every case
-// off (the default sea breeze too).  Output files are not opened.
+// A state with a capturing console, configured by the program's own routines
+// as an empty namelist would configure it, except that every case is off (the
+// default sea breeze too) unless `namelist` switches one on: it sets values
+// as a namelist would, before the zeroing of the cases that are off and the
+// derived values.  Ready for a first step at time 0; output files are not
+// opened.
 struct StateFixture {
   std::unique_ptr<ModelState> owner;
   io::Console console = io::Console::capture();
   ModelState& s;
 
-  StateFixture();
+  explicit StateFixture(const std::function<void(ModelState&)>& namelist = {});
   // Sets nx, nz and the spacings; keeps everything else.
   void grid(int nx, int nz, float dx = 1000.0f, float dz = 250.0f, float dt = 1.0f);
   // sounding + zeroit as the main program runs them, console cleared after.

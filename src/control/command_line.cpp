@@ -1,0 +1,80 @@
+// The program's entry behind main(): the command line, then the run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <string>
+
+#include "control/options.h"
+#include "control/run.h"
+#include "control/version.h"
+#include "io/console.h"
+#include "io/descriptor_input.h"
+#include "io/stop.h"
+
+namespace kosa {
+
+namespace {
+
+// Writes text to a standard stream; a failed write gives status 2.
+int write_out(int fd, const std::string& text, int status) {
+  try {
+    io::Console(fd, fd == STDOUT_FILENO ? "standard output" : "standard error").raw(text);
+  } catch (const FatalError& e) {
+    if (fd == STDOUT_FILENO) write_out(STDERR_FILENO, std::string("kosa: fatal: ") + e.what() + "\n", 2);
+    return 2;
+  }
+  return status;
+}
+
+// The reason a namelist path cannot be read, or empty when it can be opened.
+// A directory opens for reading but gives no text, so it is refused by name.
+std::string unreadable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char* const* argv) {
+  const ParsedOptions parsed = parse_options(argc, argv);
+  switch (parsed.action) {
+    case ParsedOptions::Action::help:
+      return write_out(STDOUT_FILENO, help_text(), 0);
+    case ParsedOptions::Action::version:
+      return write_out(STDOUT_FILENO, "kosa " + std::string(version()) + "\n", 0);
+    case ParsedOptions::Action::usage_error:
+      return write_out(STDERR_FILENO, "kosa: " + parsed.error + "\n" + usage_line() + "\n", 2);
+    case ParsedOptions::Action::run:
+      break;
+  }
+  const RunOptions& options = parsed.options;
+  if (!reads_file(options)) {
+    // Someone typing `kosa` alone would otherwise face a silent wait.
+    if (::isatty(STDIN_FILENO) == 1) {
+      write_out(STDERR_FILENO,
+                "kosa: reading the namelist from standard input (end it with Ctrl-D; kosa --help for usage)\n", 0);
+    }
+    io::DescriptorInput standard_input(STDIN_FILENO, "standard input");
+    std::istream in(&standard_input);
+    return run_process(in, options);
+  }
+  const std::string& path = options.namelist_path;
+  std::string reason = unreadable(path);
+  std::ifstream file;
+  if (reason.empty()) {
+    file.open(path, std::ios::binary);
+    if (!file) reason = std::strerror(errno != 0 ? errno : EIO);
+  }
+  if (!reason.empty())
+    return write_out(STDERR_FILENO, "kosa: fatal: cannot open namelist " + path + ": " + reason + "\n", 2);
+  return run_process(file, options, path);
+}
+
+}  // namespace kosa

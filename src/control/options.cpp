@@ -1,0 +1,131 @@
+// The command-line table, its parser and the help text it writes.
+#include "control/options.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "control/version.h"
+
+namespace kosa {
+
+namespace {
+
+// One option.  A row with a value name takes a value (the next word, or the
+// text after "="); the others are flags.
+struct OptionRow {
+  std::string_view name;        // with its leading "--"
+  std::string_view short_name;  // "-h" or empty
+  std::string_view value_name;  // empty for a flag
+  std::string_view help;
+  void (*apply)(ParsedOptions&, std::string_view value);
+};
+
+constexpr std::array kOptions = {
+    OptionRow{"--help", "-h", "", "print this help and exit",
+              [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::help; }},
+    OptionRow{"--version", "", "", "print the program version and exit",
+              [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::version; }},
+};
+
+const OptionRow* find_row(std::string_view word) {
+  for (const OptionRow& row : kOptions) {
+    if (word == row.name || (!row.short_name.empty() && word == row.short_name)) return &row;
+  }
+  return nullptr;
+}
+
+ParsedOptions usage_error(std::string message) {
+  ParsedOptions p;
+  p.action = ParsedOptions::Action::usage_error;
+  p.error = std::move(message);
+  return p;
+}
+
+}  // namespace
+
+ParsedOptions parse_options(int argc, const char* const* argv) {
+  ParsedOptions parsed;
+  bool have_namelist = false;
+  bool options_ended = false;
+  // --help and --version win over anything else on the line, as they do for
+  // most programs, but an unknown option is still reported first.
+  ParsedOptions::Action requested = ParsedOptions::Action::run;
+  for (int n = 1; n < argc; ++n) {
+    const std::string_view word = argv[n];
+    const bool looks_like_option = !options_ended && word.size() > 1 && word[0] == '-';
+    if (looks_like_option && word == "--") {
+      options_ended = true;
+      continue;
+    }
+    if (looks_like_option) {
+      const std::size_t equals = word.find('=');
+      const std::string_view name = word.starts_with("--") ? word.substr(0, equals) : word;
+      const OptionRow* row = find_row(name);
+      if (row == nullptr) return usage_error("unknown option '" + std::string(word) + "'");
+      std::string_view value;
+      if (!row->value_name.empty()) {
+        if (equals != std::string_view::npos && name == word.substr(0, equals)) {
+          value = word.substr(equals + 1);
+        } else if (n + 1 < argc) {
+          value = argv[++n];
+        } else {
+          return usage_error("option '" + std::string(row->name) + "' needs a value " + std::string(row->value_name));
+        }
+      } else if (name != word) {
+        return usage_error("option '" + std::string(row->name) + "' takes no value");
+      }
+      ParsedOptions probe = parsed;
+      row->apply(probe, value);
+      if (probe.action != ParsedOptions::Action::run) {
+        if (requested == ParsedOptions::Action::run) requested = probe.action;
+      } else {
+        parsed = std::move(probe);
+      }
+      continue;
+    }
+    if (have_namelist) {
+      return usage_error("one namelist only: '" + parsed.options.namelist_path + "' and '" + std::string(word) + "'");
+    }
+    parsed.options.namelist_path = std::string(word);
+    have_namelist = true;
+  }
+  parsed.action = requested;
+  return parsed;
+}
+
+std::string usage_line() { return "usage: kosa [OPTION]... [NAMELIST]   (kosa --help for the options)"; }
+
+std::string help_text() {
+  std::string text =
+      "usage: kosa [OPTION]... [NAMELIST]\n"
+      "Runs the two-dimensional atmospheric model kosa on the namelist in the file\n"
+      "NAMELIST, or on standard input when no file is given or NAMELIST is \"-\".\n"
+      "The run prints its parameter echo and progress on standard output and writes\n"
+      "<casename>.ctl, <casename>.dat and <casename>.json in the working directory.\n"
+      "\n"
+      "Options:\n";
+  std::size_t width = 0;
+  auto label = [](const OptionRow& row) {
+    std::string l;
+    l.append(row.short_name).append(row.short_name.empty() ? "    " : ", ").append(row.name);
+    if (!row.value_name.empty()) l.append(" ").append(row.value_name);
+    return l;
+  };
+  for (const OptionRow& row : kOptions) width = std::max(width, label(row).size());
+  for (const OptionRow& row : kOptions) {
+    std::string l = label(row);
+    l.resize(width + 2, ' ');
+    text += "  " + l + std::string(row.help) + "\n";
+  }
+  text +=
+      "\n"
+      "Exit status: 0 normal end, 1 a stop with a stop text (on standard error),\n"
+      "2 a namelist syntax error, an input/output failure or a usage error.\n"
+      "kosa " +
+      std::string(version()) + "\n";
+  return text;
+}
+
+}  // namespace kosa

@@ -1,0 +1,40 @@
+// The command line: kosa [OPTION]... [NAMELIST].
+//
+// Options come from one table (options.cpp), which also writes the --help
+// text, so an option added there is parsed and documented at once.  Long
+// options take their value as the next word or after "=" (--restart=FILE);
+// "--" ends the options, and "-" as the namelist means standard input.
+#pragma once
+
+#include <string>
+
+namespace kosa {
+
+// What the command line asks of a run.
+struct RunOptions {
+  std::string namelist_path;  // the namelist file; empty or "-": standard input
+  bool netcdf = false;        // also write <casename>.nc
+  bool netcdf_compress = true;
+  bool write_restart = false;
+  std::string restart_path;  // continue the run from this restart file
+};
+
+// The outcome of parsing: run, or print help / the version, or a usage error.
+struct ParsedOptions {
+  enum class Action { run, help, version, usage_error };
+  Action action = Action::run;
+  RunOptions options;
+  std::string error;  // for usage_error: what was wrong, without "kosa: "
+};
+
+ParsedOptions parse_options(int argc, const char* const* argv);
+
+// The one line of usage printed after a usage error.
+std::string usage_line();
+// The whole --help text, lines ended by line feeds.
+std::string help_text();
+
+// Reads the namelist from a file rather than standard input.
+inline bool reads_file(const RunOptions& o) { return !o.namelist_path.empty() && o.namelist_path != "-"; }
+
+}  // namespace kosa

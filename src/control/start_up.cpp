@@ -1,0 +1,78 @@
+// Start-up: from the configured state to the first step of the time loop.
+#include "control/time_loop.h"
+
+#include "control/interrupts.h"
+#include "control/run_plan.h"
+
+#include "dynamics/dynamics.h"
+#include "forcing/forcing_case.h"
+#include "io/stop.h"
+#include "output/grads.h"
+#include "solver/pressure_operator.h"
+#include "state/boundary.h"
+#include "state/sounding.h"
+
+namespace kosa {
+
+std::string file_name(const std::string& padded) {
+  auto end = padded.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
+}
+
+void open_output_files(ModelState& s) {
+  const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
+  s.units.lock.acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
+  s.units.ctl.open(ctl);
+  s.units.dat.open(dat);
+}
+
+RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
+
+void start_cases(ModelState& s) {
+  for (const ForcingCase* c : forcing_cases())
+    if (c->starts(s)) c->set_up(s);
+}
+
+void start_pressure(ModelState& s) {
+  const int ierror = initialise_pressure_solver(s);
+  s.units.console->record(" blktri initial ier = " + io::fmt_i(ierror, 1) + " wa(1) is " +
+                          io::fmt_e(s.blktr.wa[0], 15, 6));
+  // The anelastic model has no linearised form; a linearised compressible run
+  // has no decomposition.
+  if (s.model.linear == 1) {
+    if (s.comp.ianelastic == 1) stop(" anelastic - nonlinear");
+    s.blktr.ipressure = 0;
+  }
+  if (s.blktr.ipressure == 1 || s.comp.ianelastic == 1) pressure(s);
+  print(s, " using blktri to get initial pressure field");
+  // ptot is still zero from zeroit when pressure did not run.
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  for (int k = 2; k <= nz - 1; ++k) {
+    for (int i = 2; i <= nx - 1; ++i) {
+      s.piprt.pi_now(i, k) = s.blktr.ptot(i, k);
+      s.piprt.pi_past(i, k) = s.blktr.ptot(i, k);
+    }
+  }
+  scalarbc(s, s.piprt.pi_now);
+  scalarbc(s, s.piprt.pi_past);
+}
+
+RunPlan start_up(ModelState& s) {
+  s.grads.nwrite = 0;
+  sounding(s);
+  zeroit(s);
+  start_cases(s);
+  start_pressure(s);
+  const RunPlan plan = plan_run(s);
+  // An interrupt during start-up leaves the directory as it was.
+  stop_if_interrupted(s, 0, plan.steps);
+  s.grids.nstep = 0;
+  s.grids.time = 0.0f;
+  write_output_time(s, plan, OutputTime::initial);
+  // The first step is a forward step over dt: there is no past level yet.
+  s.grids.d2t = s.grids.dt;
+  print(s, " plot interval ", s.grids.plot, " sec or ", plan.nplot, " time steps");
+  return plan;
+}
+
+}  // namespace kosa

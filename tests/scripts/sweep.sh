@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# scripts/sweep through the real GNU parallel on tiny members of a cold-block
+# case: the product of two parameters makes four members, two of them on a
+# grid too large for kosa (stopped with "nx exceeds nxm in storage.txt").
+# The table's rows are checked against the members' own output (read here
+# with numpy, apart from the sweep's own reader), the stopped members are
+# reported with their stop text while the others complete, and a rerun skips
+# the complete members and runs the others again.
+set -euo pipefail
+source "$(dirname "$0")/sweep-common.bash"
+command -v parallel >/dev/null || fail "GNU parallel is missing: scripts/ensure-packages sweep"
+$PY -c 'import numpy' 2>/dev/null || fail "numpy is missing for $PY: scripts/ensure-packages sweep"
+
+# The sweep's table of namelist variables is the one kosa reads.
+# readnl.cpp holds the general groups, each forcing case's file its own group.
+$PY - "$KOSA_SOURCE_DIR" <<'EOF' || fail "the sweep's namelist table differs from the groups kosa reads"
+import glob, re, sys
+sys.path.insert(0, sys.argv[1] + "/scripts")
+import kosa_output
+src = open(sys.argv[1] + "/src/control/readnl.cpp").read()
+found = {}
+for group, body in re.findall(r"const NamelistVariable (\w+)\[\] = \{(.*?)\};", src, re.S):
+    found[group] = re.findall(r'\{"(\w+)",', body)
+for path in sorted(glob.glob(sys.argv[1] + "/src/forcing/*.cpp")):
+    case = open(path).read()
+    body = re.search(r"std::vector<io::NamelistVariable> \w+_variables\(.*?\{(.*?)\};\n\}", case, re.S)
+    group = re.search(r'const ForcingCase \w+_entry\{\s*"(\w+)"', case)
+    if body and group:
+        found[group.group(1)] = re.findall(r'\{"(\w+)",', body.group(1))
+want = {g: list(v) for g, v in kosa_output.GROUPS.items()}
+if found != want:
+    print("readnl.cpp:", found, "\nsweep:", want, file=sys.stderr)
+    sys.exit(1)
+EOF
+
+# Usage errors: exit status 2 and one line of reason.
+expect_usage() {
+  local out status=0
+  out=$("$sweep" -o "$scratch/bad" "$@" 2>&1) || status=$?
+  [ $status -eq 2 ] || fail "scripts/sweep $* ended with $status, not 2: $out"
+  grep -q "$usage_reason" <<<"$out" || fail "scripts/sweep $*: no '$usage_reason' in: $out"
+}
+usage_reason="no namelist variable";      expect_usage "$base" dxx=1,2
+usage_reason="integer variable";          expect_usage "$base" nx=41.5
+usage_reason="never reaches its end";     expect_usage "$base" delt=-2:-10:2
+usage_reason="of one length";             expect_usage --zip "$base" delt=1,2 radx=1,2,3
+usage_reason="made from the values";      expect_usage "$base" casename=a,b
+grep -q -- --sshloginfile <<<"$("$sweep" --help)" || fail "--help does not describe --sshloginfile"
+
+# Ranges and zipped lists, written but not run.
+"$sweep" --dry-run -o "$scratch/dry" "$base" delt=-2:-10:-2 >/dev/null
+[ "$(cat "$scratch/dry/members.txt")" = "$(printf 'tiny_delt-%s\n' 2 4 6 8 10)" ] ||
+  fail "delt=-2:-10:-2 made the members $(cat "$scratch/dry/members.txt")"
+grep -q "^ delt = -6 " "$scratch/dry/tiny_delt-6/namelist.nml" || fail "tiny_delt-6 does not set delt = -6"
+"$sweep" --dry-run --zip -o "$scratch/zip" "$base" dx=500,1000.5,2000 thermal.radx=0.25:0.75:0.25 >/dev/null
+[ "$(cat "$scratch/zip/members.txt")" = "$(printf '%s\n' tiny_dx500_radx0.25 tiny_dx1000.5_radx0.5 tiny_dx2000_radx0.75)" ] ||
+  fail "the zipped lists made the members $(cat "$scratch/zip/members.txt")"
+
+# The real sweep: four members, two at a time.
+dir=$scratch/sweep
+status=0
+out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+[ $status -eq 3 ] || fail "a sweep with stopped members ended with $status, not 3: $out"
+grep -q "^4 members: 2 completed, 2 not$" <<<"$out" || fail "the sweep's count line is missing: $out"
+[ -s "$dir/parallel.log" ] || fail "GNU parallel left no job log"
+
+$PY - "$dir" <<'EOF' || fail "the table does not match the members' output"
+import csv, math, os, re, sys
+import numpy as np
+d = sys.argv[1]
+rows = list(csv.DictReader(open(f"{d}/summary.csv")))
+assert [r["member"] for r in rows] == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx600",
+                                       "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx600"], rows
+for r in rows:
+    run = f"{d}/{r['member']}"
+    console = open(f"{run}/console.txt", "rb").read().decode()
+    if r["nx"] == "600":
+        assert r["status"] == "stopped", r
+        assert r["stop_text"] == "nx exceeds nxm in storage.txt", r
+        assert r["exit_status"] != "" and r["max_abs_thp"] == "" and r["front_x_km"] == "", r
+        continue
+    assert r["status"] == "completed" and r["exit_status"] == "0" and r["stop_text"] == "", r
+    assert f"  CZ_AMPL =  {r['cz_ampl']}." in console, (r["member"], "echo does not show the member's cz_ampl")
+    ctl = open(f"{run}/{r['member']}.ctl").read().replace("\r", "").split("\n")
+    names = ctl[ctl.index(next(l for l in ctl if l.startswith("VARS"))) + 1:]
+    names = [l.split()[0] for l in names[:names.index("ENDVARS")]]
+    nx, nz = 39, 10
+    raw = np.fromfile(f"{run}/{r['member']}.dat", dtype="<f4").reshape(-1, len(names), nz, nx + 2)
+    assert (raw[..., 0].view("<i4") == 4 * nx).all(), "record lengths"
+    data = raw[..., 1:-1]
+    times = [0.0] + [float(t) for t in re.findall(r"^  time  (\S+)  thmax", console, re.M)]
+    assert len(times) == data.shape[0] == int(r["output_times"]) == 5, (len(times), data.shape)
+    assert float(r["last_time_s"]) == times[-1] == 120.0
+    for field in ("thp", "w", "up"):
+        per_time = np.abs(data[:, names.index(field)]).reshape(data.shape[0], -1).max(axis=1)
+        t = int(np.argmax(per_time))
+        assert np.float32(r[f"max_abs_{field}"]) == per_time[t], (field, r[f"max_abs_{field}"], per_time[t])
+        assert float(r[f"time_max_abs_{field}_s"]) == times[t], (field, r, times[t])
+    # The gust front: the rightmost column at the lowest level at -1 K or colder.
+    ground = data[-1, names.index("thp"), 0]
+    i = max(np.nonzero(ground <= -1.0)[0])
+    assert r["front"] == "gust front" and float(r["front_x_km"]) == 0.5 + i, (r, i)
+# A stronger block is colder and its current runs faster.
+assert float(rows[2]["max_abs_thp"]) > float(rows[0]["max_abs_thp"]) >= 2.9
+assert float(rows[2]["front_x_km"]) >= float(rows[0]["front_x_km"])
+EOF
+
+# A rerun skips the complete members (their files stay as they were) and runs
+# the stopped ones again; --redo runs all four, here through an ssh login file
+# that names only this machine (":"), so GNU parallel's remote path is used.
+done_console=$dir/tiny_cz_ampl3_nx41/console.txt
+stopped_console=$dir/tiny_cz_ampl3_nx600/console.txt
+touch -d '2000-01-01' "$done_console" "$stopped_console"
+status=0
+out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+[ $status -eq 3 ] || fail "the rerun ended with $status: $out"
+grep -q "(2 complete before, skipped)" <<<"$out" || fail "the rerun did not skip the complete members: $out"
+[ "$(stat -c %Y "$done_console")" = "$(date -d 2000-01-01 +%s)" ] || fail "the rerun ran a complete member again"
+[ "$(stat -c %Y "$stopped_console")" != "$(date -d 2000-01-01 +%s)" ] || fail "the rerun did not run a stopped member"
+echo ":" > "$scratch/sshlogins"
+status=0
+out=$("$sweep" -o "$dir" --redo --sshloginfile "$scratch/sshlogins" "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+[ $status -eq 3 ] && ! grep -q skipped <<<"$out" || fail "--redo skipped members: $out"
+[ "$(stat -c %Y "$done_console")" != "$(date -d 2000-01-01 +%s)" ] || fail "--redo did not run a complete member"
+
+# A changed base namelist makes a complete member run again.
+sed -i 's/timend = 120\./timend = 90./' "$base"
+out=$("$sweep" -o "$dir" "$base" cz_ampl=3 nx=41 2>&1) || fail "the sweep of one member failed: $out"
+grep -q "^1 members: 1 completed, 0 not$" <<<"$out" || fail "a changed namelist did not rerun its member: $out"
+grep -q '^tiny_cz_ampl3_nx41,3,41,completed,0,,4,90,' "$dir/summary.csv" ||
+  fail "the rerun member's row is not that of the 90 s run: $(cat "$dir/summary.csv")"
+
+# A member killed by the timeout is recorded as interrupted.
+out=$("$sweep" -o "$scratch/slow" --timeout 1 "$base" timend=100000000 2>&1) && fail "a timed-out sweep ended with 0"
+grep -q "tiny_timend100000000: interrupted" <<<"$out" || fail "the timed-out member is not interrupted: $out"
+echo "sweep: four members through GNU parallel, table checked, stops reported, reruns skip what is complete"

@@ -1,0 +1,94 @@
+"""Reads kosa's output: the GrADS control file and the sequential data file it describes.
+
+The data file is a sequence of Fortran-style records, one per level of each
+field: a 4-byte length L, L bytes of little-endian float32, the length again.
+One output time is every field of the VARS list in turn, each nz-2 records of
+nx-2 values (the interior points, i = 2..nx-1, k = 2..nz-1).  All fields sit at
+the scalar points: the model averages u and w onto them before writing.
+"""
+
+import os
+import re
+
+import numpy as np
+
+
+class Run:
+    """One finished run: fields[name][t, k, i] on the interior scalar points.
+
+    x (m) is the distance from the domain's centre column ic = (nx+1)//2, the
+    column the model centres its bubbles and its coastline on; z (m) is the
+    height of each scalar level; times (s) are the output times.
+    """
+
+    def __init__(self, ctl_path):
+        self.ctl_path = ctl_path
+        with open(ctl_path, encoding="ascii", newline="") as f:
+            lines = [line.rstrip("\r\n") for line in f]
+        self._parse_control(lines)
+        self._read_data(os.path.join(os.path.dirname(ctl_path) or ".", self.dat_name))
+
+    def _parse_control(self, lines):
+        it = iter(lines)
+        self.variables = []
+        for line in it:
+            words = line.split()
+            if not words:
+                continue
+            key = words[0].upper()
+            if key == "DSET":
+                self.dat_name = words[1].lstrip("^")
+            elif key == "XDEF":
+                self.nxi = int(words[1])
+                self.dx = float(words[4]) * 1000.0
+            elif key == "ZDEF":
+                self.nzi = int(words[1])
+                if len(words) > 3:  # one level, given on the line itself
+                    levels = [float(words[3])]
+                else:
+                    levels = [float(next(it).split()[0]) for _ in range(self.nzi)]
+                self.z = np.array(levels) * 1000.0
+            elif key == "TDEF":
+                self.nt = int(words[1])
+                step = words[4].lower()
+                value = int(re.match(r"\d+", step).group())
+                unit = {"mn": 60.0, "hr": 3600.0, "dy": 86400.0}[re.sub(r"\d+", "", step)]
+                self.output_interval = value * unit
+            elif key == "VARS":
+                for _ in range(int(words[1])):
+                    self.variables.append(next(it).split()[0])
+            elif key == "OPTIONS" and "byteswapped" in words[1:]:
+                raise ValueError(f"{self.ctl_path}: byte-swapped data is not read here")
+        self.nx = self.nxi + 2
+        self.nz = self.nzi + 2
+        self.ic = (self.nx + 1) // 2
+        i = np.arange(2, self.nx)
+        self.x = self.dx * (i - self.ic)
+        # The control file gives the levels to 1 m only: rebuild them from the
+        # spacing, z = (k - 1.5) dz, with dz rounded to 1/8 m.
+        span = (self.z[-1] - self.z[0]) / (self.nzi - 1) if self.nzi > 1 else 2.0 * self.z[0]
+        self.dz = round(span * 8.0) / 8.0
+        self.z = (np.arange(2, self.nz) - 1.5) * self.dz
+
+    def _read_data(self, path):
+        raw = np.fromfile(path, dtype="<i4")
+        per_record = self.nxi + 2
+        nvars = len(self.variables)
+        per_time = nvars * self.nzi * per_record
+        nt = raw.size // per_time
+        if nt == 0:
+            raise ValueError(f"{path}: no complete output time")
+        # A file may hold more output times than the control file declares
+        # (the model writes the control file only at the end): read what is there.
+        records = raw[: nt * per_time].reshape(nt, nvars, self.nzi, per_record)
+        length = 4 * self.nxi
+        if not (np.all(records[..., 0] == length) and np.all(records[..., -1] == length)):
+            raise ValueError(f"{path}: record markers are not {length} bytes: not this control file's data")
+        values = records[..., 1:-1].copy().view("<f4")
+        self.fields = {name: values[:, n] for n, name in enumerate(self.variables)}
+        self.nt_read = nt
+        self.times = np.arange(nt) * self.output_interval
+
+    def final(self, name):
+        """The field at the last output time, [k, i]."""
+        return self.fields[name][-1]

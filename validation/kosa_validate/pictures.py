@@ -1,0 +1,57 @@
+"""Pictures of the benchmarks: theta' at the final time, and the convergence of the front."""
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+
+
+def theta_picture(run, path, title, xlim=None, zlim=None, levels=None):
+    """Filled contours of theta' at the final time (km axes), saved as PNG."""
+    thp = run.final("thp")
+    x_km, z_km = run.x / 1000.0, run.z / 1000.0
+    if levels is None:
+        lo, hi = float(np.nanmin(thp)), float(np.nanmax(thp))
+        span = max(abs(lo), abs(hi), 1e-6)
+        levels = np.linspace(-span, span, 25) if lo < 0 < hi else np.linspace(lo, hi, 25)
+    fig, ax = plt.subplots(figsize=(11, 3.6) if xlim and (xlim[1] - xlim[0]) > 3 * (zlim[1] - zlim[0]) else (7, 5))
+    cs = ax.contourf(x_km, z_km, thp, levels=levels, cmap="RdBu_r", extend="both")
+    ax.contour(x_km, z_km, thp, levels=[lv for lv in levels if lv < 0][::2], colors="k", linewidths=0.4)
+    fig.colorbar(cs, ax=ax, label="θ′ (K)")
+    if xlim:
+        ax.set_xlim(*xlim)
+    if zlim:
+        ax.set_ylim(*zlim)
+    ax.set_aspect("equal")
+    ax.set_xlabel("x (km)")
+    ax.set_ylabel("z (km)")
+    ax.set_title(title, fontsize=10)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def convergence_picture(series, reference, path, title):
+    """Front position against grid spacing, one line per dynamics, the reference marked.
+
+    series: {label: [(dx_m, front_m), ...]}
+    """
+    fig, ax = plt.subplots(figsize=(6.5, 4.2))
+    for label, points in series.items():
+        points = sorted(points)
+        ax.plot([p[0] for p in points], [p[1] / 1000.0 for p in points], "o-", label=label)
+    ax.axhline(reference / 1000.0, color="k", linestyle="--", linewidth=1, label=f"reference {reference / 1000.0:.3f} km")
+    ax.set_xscale("log", base=2)
+    spacings = sorted({p[0] for points in series.values() for p in points})
+    ax.set_xticks(spacings)
+    ax.set_xticklabels([f"{s:g}" for s in spacings])
+    ax.invert_xaxis()
+    ax.set_xlabel("grid spacing dx = dz (m)")
+    ax.set_ylabel("front position at 900 s (km)")
+    ax.set_title(title, fontsize=10)
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
