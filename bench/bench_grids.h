@@ -3,15 +3,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
+
 #include "state/model_state.h"
 
 namespace kosa::bench {
 
-// 51 x 42, the default 101 x 84, 201 x 122 and the full capacity.
+// 51 x 42, the default 101 x 84, 201 x 122 and the full capacity (those
+// that fit a build of smaller capacity).
 inline void step_grids(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz"});
   for (auto [nx, nz] : {std::pair{51, 42}, std::pair{101, 84}, std::pair{201, 122}, std::pair{nxm, nzm}})
-    b->Args({nx, nz});
+    if (nx <= nxm && nz <= nzm) b->Args({nx, nz});
 }
 
 // Nanoseconds per grid point (nx x nz) and step, from the CPU time.

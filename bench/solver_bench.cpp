@@ -40,19 +40,19 @@ void BM_Solve(benchmark::State& state) {
   auto f = operator_on(nx, nz);
   Blktr& b = f->s.blktr;
   int ierror = 0;
-  solver(0, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), kosa::nxm,
-         b.yinit.data(), ierror, b.wa.data());
+  solver(0, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(),
+         kosa::field_stride, b.yinit.data(), ierror, b.wa.data());
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> rhs(static_cast<size_t>(kosa::nxm) * n);
+  std::vector<float> rhs(static_cast<size_t>(kosa::field_stride) * n);
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) rhs[j * kosa::nxm + i] = value(gen);
+    for (int i = 0; i < m; ++i) rhs[j * kosa::field_stride + i] = value(gen);
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(rhs.begin(), rhs.end(), b.rhst.data());
     state.ResumeTiming();
-    solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), kosa::nxm,
-           b.rhst.data(), ierror, b.wa.data());
+    solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(),
+           kosa::field_stride, b.rhst.data(), ierror, b.wa.data());
     benchmark::DoNotOptimize(b.rhst.v[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;
@@ -65,9 +65,12 @@ void BM_Solve(benchmark::State& state) {
 // on the default grid and at full capacity.
 void solve_lengths(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz", "general"});
-  for (int nx : {51, 101, 201, 253, 333, kosa::nxm}) b->Args({nx, kosa::nzm, 0});
-  b->Args({101, 84, 0});
-  b->Args({101, 84, 1});
+  for (int nx : {51, 101, 201, 253, 333, kosa::nxm})
+    if (nx <= kosa::nxm) b->Args({nx, kosa::nzm, 0});
+  if (kosa::nzm >= 84) {
+    b->Args({101, 84, 0});
+    b->Args({101, 84, 1});
+  }
   b->Args({kosa::nxm, kosa::nzm, 1});
 }
 BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);

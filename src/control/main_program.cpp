@@ -6,29 +6,38 @@
 #include "control/time_loop.h"
 #include "io/stop.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
 
 namespace kosa {
 
 void end_run(ModelState& s, const RunPlan& plan) {
   write_to_grads_ctl(s, s.dsize.nx, s.dsize.nz, plan.nplot);
+  close_netcdf_output(s, "completed");
   print(s, " =========================================== ");
   print(s, "  normal model stop");
   print(s, " =========================================== ");
   stop();
 }
 
-void main_program(ModelState& s, [[maybe_unused]] const RunOptions& options) {
+void main_program(ModelState& s, const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
   // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary.
   arm_interrupts();
   open_output_files(s);
-  const RunPlan plan = start_up(s);
+  const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
+  int steps_since_output = plan.steps_since_output;
   for (;;) {
-    stop_if_interrupted(s, s.grids.nstep, plan.steps);
+    stop_if_interrupted(s, s.grids.nstep, plan.total_steps);
+    ++steps_since_output;
     if (!begin_step(s)) break;
     take_step(s);
-    if (plan.nplot > 0 && s.grids.nstep % plan.nplot == 0) write_output_time(s, plan, OutputTime::after_step);
+    if (steps_since_output == plan.nplot) {
+      // Before the output time: it turns the decomposition into mb in place.
+      if (plan.write_restart) save_restart(s, s.grids.nstep, 0);
+      write_output_time(s, plan, OutputTime::after_step);
+      steps_since_output = 0;
+    }
     end_step(s);
   }
   end_run(s, plan);

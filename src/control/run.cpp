@@ -15,22 +15,27 @@
 #include "io/descriptor_input.h"
 #include "io/stop.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
 #include "state/model_state.h"
 
 namespace kosa {
 
 namespace {
 
-// Flushes and closes both output files; the first failure is reported.
-void close_files(ModelState& s) {
+// Flushes and closes the output files; the first failure is reported.  A
+// NetCDF file still open here records how the run ended.
+void close_files(ModelState& s, RunStatus status) {
   std::string failure;
-  for (auto close_one : {+[](ModelState& m) { m.units.ctl.close(); }, +[](ModelState& m) { m.units.dat.close(); }}) {
+  auto attempt = [&](auto&& close_one) {
     try {
-      close_one(s);
+      close_one();
     } catch (const FatalError& e) {
       if (failure.empty()) failure = e.what();
     }
-  }
+  };
+  attempt([&] { s.units.ctl.close(); });
+  attempt([&] { s.units.dat.close(); });
+  attempt([&] { close_netcdf_output(s, status_name(status)); });
   if (!failure.empty()) throw FatalError(failure);
 }
 
@@ -77,11 +82,11 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
       }
     }
     if (outcome.status != RunStatus::completed) abandon_output(s);
-    close_files(s);
+    close_files(s, outcome.status);
   } catch (const FatalError& e) {
     abandon_output(s);
     try {
-      close_files(s);
+      close_files(s, RunStatus::failed);
     } catch (const FatalError&) {
       // The first failure is the one reported.
     }

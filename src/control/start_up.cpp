@@ -3,11 +3,14 @@
 
 #include "control/interrupts.h"
 #include "control/run_plan.h"
+#include "control/version.h"
 
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
 #include "io/stop.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
+#include "output/restart.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
@@ -57,17 +60,35 @@ void start_pressure(ModelState& s) {
   scalarbc(s, s.piprt.pi_past);
 }
 
-RunPlan start_up(ModelState& s) {
+void open_netcdf_if_asked(ModelState& s, const RunOptions& options) {
+  if (!options.netcdf) return;
+  NetcdfOutputSettings settings;
+  settings.compress = options.netcdf_compress;
+  settings.version = std::string(version());
+  settings.continued_from = options.restart_path;
+  open_netcdf_output(s, settings);
+}
+
+void save_restart(ModelState& s, int steps, int steps_since_output) {
+  // Only the very first step is a forward step over dt (end_step).
+  const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
+  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
+}
+
+RunPlan start_up(ModelState& s, const RunOptions& options) {
   s.grads.nwrite = 0;
   sounding(s);
   zeroit(s);
   start_cases(s);
   start_pressure(s);
-  const RunPlan plan = plan_run(s);
+  RunPlan plan = plan_run(s);
+  plan.write_restart = options.write_restart;
   // An interrupt during start-up leaves the directory as it was.
-  stop_if_interrupted(s, 0, plan.steps);
+  stop_if_interrupted(s, 0, plan.total_steps);
   s.grids.nstep = 0;
   s.grids.time = 0.0f;
+  open_netcdf_if_asked(s, options);
+  if (plan.write_restart) save_restart(s, 0, 0);
   write_output_time(s, plan, OutputTime::initial);
   // The first step is a forward step over dt: there is no past level yet.
   s.grids.d2t = s.grids.dt;

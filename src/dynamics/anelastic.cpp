@@ -7,8 +7,8 @@
 // gradient, with the weights of the u and w equations, then cancels the
 // divergence exactly (up to the part of the right-hand side that the lateral
 // radiation faces make inconsistent, which the solver removes as a constant).
-// Two more solves split the pressure into its buoyancy and dynamic parts for
-// the acceleration diagnostics.  theta' uses the shared equation; the step
+// With ipressure = 1 two more solves split the pressure into its buoyancy and
+// dynamic parts for the acceleration diagnostics.  theta' uses the shared equation; the step
 // ends with the time filter and rotation of u, w and theta'.
 #include "dynamics/dynamics.h"
 #include "dynamics/pressure_terms.h"
@@ -75,27 +75,36 @@ void anelastic(ModelState& s) {
   wbc(s, b.buoyw);
   // theta' by the shared equation (ends with scalarbc).
   theta_update(s);
-  // Right-hand sides; total, buoyancy and dynamic solves in that order.
+  // Right-hand sides; total, buoyancy and dynamic solves in that order.  The
+  // buoyancy and dynamic parts, their sum and the accelerations are written
+  // out only with ipressure = 1 and nothing else reads them, so without it
+  // they are not computed (the total's solve does not depend on them: the
+  // solver keeps nothing from one solve to the next).
+  const bool decomposition = b.ipressure == 1;
   pressure_right_hand_sides(s, true);
   solve_pressure_equation(s, b.rhst, " anelastic routine ier ");
-  solve_pressure_equation(s, b.rhsb, " pbyc ier ");
-  solve_pressure_equation(s, b.rhsd, " pdyn ier ");
+  if (decomposition) {
+    solve_pressure_equation(s, b.rhsb, " pbyc ier ");
+    solve_pressure_equation(s, b.rhsd, " pdyn ier ");
+  }
   // pi' and the two parts relative to (2,2); ptot is their sum.
   pressure_from_solution(s, b.rhst, s.piprt.pi_now);
-  pressure_from_solution(s, b.rhsb, b.pbyc);
-  pressure_from_solution(s, b.rhsd, b.pdyn);
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float* pbyc = b.pbyc.row(k);
-    const float* pdyn = b.pdyn.row(k);
-    float* ptot = b.ptot.row(k);
-    for (int i = 2; i <= nx - 1; ++i) ptot[i] = pbyc[i] + pdyn[i];
-  }
   scalarbc(s, s.piprt.pi_now);
-  scalarbc(s, b.pbyc);
-  scalarbc(s, b.pdyn);
-  scalarbc(s, b.ptot);
-  // Acceleration diagnostics, every step whatever ipressure says.
-  pressure_accelerations(s);
+  if (decomposition) {
+    pressure_from_solution(s, b.rhsb, b.pbyc);
+    pressure_from_solution(s, b.rhsd, b.pdyn);
+    for (int k = 2; k <= nz - 1; ++k) {
+      const float* pbyc = b.pbyc.row(k);
+      const float* pdyn = b.pdyn.row(k);
+      float* ptot = b.ptot.row(k);
+      for (int i = 2; i <= nx - 1; ++i) ptot[i] = pbyc[i] + pdyn[i];
+    }
+    scalarbc(s, b.pbyc);
+    scalarbc(s, b.pdyn);
+    scalarbc(s, b.ptot);
+    // Acceleration diagnostics of the two parts and their sum.
+    pressure_accelerations(s);
+  }
   // The new winds.
   update_winds(s);
   // Top and bottom of u by copying; w by its boundary routine.

@@ -105,7 +105,8 @@ void prepare_grads(ModelState& s) {
     write(tmp, out->mode, zeros, 0.0f);
   }
 
-  // One more output time.
+  // One more output time; the NetCDF file, when written, is complete up to it on disk.
+  if (s.units.nc.is_open()) s.units.nc.end_time(static_cast<double>(s.grids.time));
   s.grads.nwrite = s.grads.nwrite + 1;
   print(s, " done writing grads write number ", s.grads.nwrite);
 }

@@ -17,22 +17,31 @@ inline constexpr int nxm = KOSA_NXM;  // columns of every 2-D field
 inline constexpr int nzm = KOSA_NZM;  // levels of every 2-D field and profile
 static_assert(nxm >= 3 && nzm >= 3, "the grid capacity must hold a ghost point on each side of an interior point");
 
-// A 2-D field of nxm x nzm reals, indexed (i,k) from 1, X VARIES FASTEST.
-// Column 1, column nx, level 1 and level nz of a run are ghost points; the
-// interior is i = 2..nx-1, k = 2..nz-1.  Element (i,k) lives at
-// v[i + (k-1)*nxm]; v[0] is a pad so that row(k)[i] is (i,k) without pointer
-// tricks, and data() (element (1,1)) has leading dimension nxm.
-struct Field2D {
-  float v[1 + nxm * nzm];
+// The row stride of every 2-D field: the capacity nxm rounded up to whole
+// 64-byte cache lines, so that with the field aligned to a line the first
+// interior point (2,k) of every row starts a line and a row's interior is
+// whole vectors but for its last one.
+inline constexpr int field_stride = (nxm + 15) / 16 * 16;
 
-  float& operator()(int i, int k) { return v[i + (k - 1) * nxm]; }
-  float operator()(int i, int k) const { return v[i + (k - 1) * nxm]; }
+// A 2-D field of nxm x nzm reals, indexed (i,k) from 1, X VARIES FASTEST,
+// rows field_stride apart.  Column 1, column nx, level 1 and level nz of a
+// run are ghost points; the interior is i = 2..nx-1, k = 2..nz-1.  Element
+// (i,k) lives at v[lead + i + (k-1)*field_stride]; the lead pads the front so
+// that (2,1) is on a line boundary and row(k)[i] is (i,k) without pointer
+// tricks (row(k)[0] is a pad too).  data() (element (1,1)) has leading
+// dimension field_stride.
+struct alignas(64) Field2D {
+  static constexpr int lead = 14;  // (2,1) at v[16]
+  float v[lead + field_stride * nzm];
+
+  float& operator()(int i, int k) { return v[lead + i + (k - 1) * field_stride]; }
+  float operator()(int i, int k) const { return v[lead + i + (k - 1) * field_stride]; }
   // Row pointer for inner loops: row(k)[i] is element (i,k), i from 1.
-  float* row(int k) { return v + (k - 1) * nxm; }
-  const float* row(int k) const { return v + (k - 1) * nxm; }
-  // Element (1,1), for routines that take a Fortran-style array with leading dimension nxm.
-  float* data() { return v + 1; }
-  const float* data() const { return v + 1; }
+  float* row(int k) { return v + lead + (k - 1) * field_stride; }
+  const float* row(int k) const { return v + lead + (k - 1) * field_stride; }
+  // Element (1,1), for routines that take a Fortran-style array with leading dimension field_stride.
+  float* data() { return v + lead + 1; }
+  const float* data() const { return v + lead + 1; }
 };
 
 // A 1-D array of n reals indexed from 1 (element 0 is a pad).

@@ -9,9 +9,12 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "io/case_lock.h"
 #include "io/console.h"
+#include "io/netcdf_series.h"
 #include "io/output_file.h"
 #include "io/text_format.h"
 #include "solver/blktri.h"
@@ -212,6 +215,21 @@ struct Temporary {
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
 };
 
+// ---- the configuration as read ----------------------------------------------
+
+// One namelist variable with the value the input gave it (or its default),
+// before the configuration zeroes the parameters of the cases that are off
+// and converts psurf: what the NetCDF files record of a run, and what a
+// restart compares with the namelist it is continued with.
+struct NamelistValue {
+  std::string group;
+  std::string name;
+  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
+};
+struct NamelistRecord {
+  std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order
+};
+
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
@@ -222,6 +240,7 @@ struct Units {
   io::CaseLock lock;                          // <case>.lock: one run per case name and directory
   io::TextFile ctl;                           // unit 44, the control file
   io::RecordFile dat;                         // unit 66, the data file
+  io::NetcdfSeries nc;                        // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
 };
 
@@ -251,6 +270,7 @@ struct ModelState {
   Accel accel;
   Grads grads;
   Temporary temporary;
+  NamelistRecord namelist_record;
   Units units;
 };
 

@@ -61,6 +61,40 @@ TEST_F(AnelasticFixture, RestingAtmosphereIsUnchangedByTheStep) {
     EXPECT_EQ(largest(s, *field), 0.0f);
 }
 
+// The buoyancy and dynamic solves and their accelerations only run when they
+// are written out (ipressure = 1): the prognostic fields come out the same to
+// the bit either way, and without the decomposition its fields keep what they
+// held.
+TEST(AnelasticDecomposition, OnlyWithIpressureAndWithoutEffectOnThePrognosticFields) {
+  StateFixture with, without;
+  for (StateFixture* f : {&with, &without}) {
+    f->grid(41, 30);
+    f->s.comp.ianelastic = 1;
+    f->s.blktr.ipressure = f == &with ? 1 : 0;
+    f->base_state();
+    f->s.thermal_case = {1, 3.0f, 8000.0f, 4000.0f, 3000.0f};
+    start_cases(f->s);
+    start_pressure(f->s);
+    f->take_output();
+  }
+  constexpr float sentinel = 7.0f;
+  for (Field2D* field : {&without.s.blktr.pbyc, &without.s.blktr.pdyn, &without.s.accel.dudtb, &without.s.accel.dwdtt})
+    for (float& x : field->v) x = sentinel;
+  run_steps(with.s, 4);
+  run_steps(without.s, 4);
+  const auto same = [](const Field2D& a, const Field2D& b) { return std::equal(std::begin(a.v), std::end(a.v), b.v); };
+  EXPECT_TRUE(same(with.s.uwind.u_now, without.s.uwind.u_now));
+  EXPECT_TRUE(same(with.s.wwind.w_now, without.s.wwind.w_now));
+  EXPECT_TRUE(same(with.s.ptemp.th_now, without.s.ptemp.th_now));
+  EXPECT_TRUE(same(with.s.piprt.pi_now, without.s.piprt.pi_now));
+  EXPECT_TRUE(same(with.s.uwind.u_past, without.s.uwind.u_past));
+  EXPECT_NE(with.s.blktr.pbyc(10, 5), 0.0f);
+  EXPECT_NE(with.s.accel.dwdtb(20, 8), 0.0f);
+  for (const Field2D* field :
+       {&without.s.blktr.pbyc, &without.s.blktr.pdyn, &without.s.accel.dudtb, &without.s.accel.dwdtt})
+    EXPECT_TRUE(std::all_of(std::begin(field->v), std::end(field->v), [](float x) { return x == sentinel; }));
+}
+
 TEST_F(AnelasticFixture, AnelasticStepLeavesWindNonDivergent) {
   // Lateral faces that let nothing through (cstar = 0 with the air at rest
   // there), so that every right-hand side is consistent and the constraint
