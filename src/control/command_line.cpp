@@ -54,7 +54,9 @@ int run_command_line(int argc, const char* const* argv) {
     case ParsedOptions::Action::run:
       break;
   }
-  const RunOptions& options = parsed.options;
+  RunOptions options = parsed.options;
+  options.progress = ::isatty(STDERR_FILENO) == 1;
+  options.progress_shares_output = ::isatty(STDOUT_FILENO) == 1;
   if (!reads_file(options)) {
     // Someone typing `kosa` alone would otherwise face a silent wait.
     if (::isatty(STDIN_FILENO) == 1) {

@@ -3,7 +3,9 @@
 
 #include "control/blow_up.h"
 #include "control/time_loop.h"
+#include "control/version.h"
 #include "output/grads.h"
+#include "output/run_metadata.h"
 
 namespace kosa {
 
@@ -52,6 +54,8 @@ void print_diagnostics(ModelState& s) {
 void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when) {
   prepare_grads(s);
   commit_output_time(s, plan.nplot);
+  // The metadata lists only output times that are on disk.
+  record_output_time(s, plan.nplot, plan.total_steps, version());
   if (when == OutputTime::after_step) print_diagnostics(s);
   stop_if_blown_up(s);
 }

@@ -35,7 +35,7 @@ void close_files(ModelState& s, RunStatus status) {
   };
   attempt([&] { s.units.ctl.close(); });
   attempt([&] { s.units.dat.close(); });
-  attempt([&] { close_netcdf_output(s, status_name(status)); });
+  attempt([&] { close_netcdf_output(s, std::string(status_name(status))); });
   if (!failure.empty()) throw FatalError(failure);
 }
 
@@ -73,27 +73,21 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
     try {
       main_program(s, options);
     } catch (const Stop& st) {
-      if (st.has_text) {
-        outcome.text = st.text;
-        outcome.signal = st.signal;
-        outcome.status = st.kind == StopKind::blown_up      ? RunStatus::blown_up
-                         : st.kind == StopKind::interrupted ? RunStatus::interrupted
-                                                            : RunStatus::stopped;
-      }
+      outcome = outcome_of(st);
     }
     if (outcome.status != RunStatus::completed) abandon_output(s);
     close_files(s, outcome.status);
   } catch (const FatalError& e) {
     abandon_output(s);
     try {
-      close_files(s, RunStatus::failed);
+      close_files(s, RunStatus::stopped);
     } catch (const FatalError&) {
       // The first failure is the one reported.
     }
-    outcome = {RunStatus::failed, e.what(), 0};
+    outcome = fatal_outcome(e.what());
   } catch (const std::bad_alloc&) {
     abandon_output(s);
-    outcome = {RunStatus::failed, "out of memory", 0};
+    outcome = fatal_outcome("out of memory");
   }
   s.units.lock.release();
   return outcome;
@@ -129,7 +123,7 @@ int run_process(std::istream& input, const RunOptions& options, const std::strin
   s.units.input_name = input_name;
 
   const RunOutcome outcome = run_model(s, options);
-  if (outcome.status == RunStatus::failed) {
+  if (outcome.fatal) {
     report_fatal(err, outcome.text);
   } else if (!outcome.text.empty()) {
     try {

@@ -244,6 +244,25 @@ struct Units {
   std::string line;                           // buffer of the free-form record being built
 };
 
+// ---- the record of the run, for its metadata file -----------------------------
+
+// One namelist variable as it was read: before the configuration zeroes the
+// parameters of inactive cases or converts psurf to Pa.
+struct NamelistEntry {
+  std::string group, name;
+  std::variant<int, float, std::string> value;
+};
+struct RunRecord {
+  std::vector<NamelistEntry> namelist;  // every variable, in the order the groups are read
+  std::vector<float> output_times;      // model time of every output time written so far, s
+  std::string version;                  // of the program that wrote the run
+  int steps = 0;                        // steps of the whole run
+  int steps_per_output = 0;             // nplot
+  std::string path, temp_path;          // <casename>.json and the name it is written under first
+  std::string variables_text;           // the part on the output variables, made once
+  std::string text;                     // the metadata text, rebuilt at every output time in place
+};
+
 struct ModelState {
   UWind uwind;
   VWind vwind;
@@ -272,6 +291,7 @@ struct ModelState {
   Temporary temporary;
   NamelistRecord namelist_record;
   Units units;
+  RunRecord record;
 };
 
 // The one allocation of a run: every block zero-filled.
