@@ -19,7 +19,9 @@ namespace {
 using test::StateFixture;
 
 // A value per point and field that no other point or field has.
-float marker(int field, int i, int k) { return static_cast<float>(field) * 1.0e4f + static_cast<float>(100 * k + i) + 0.25f; }
+float marker(int field, int i, int k) {
+  return static_cast<float>(field) * 1.0e4f + static_cast<float>(100 * k + i) + 0.25f;
+}
 
 std::vector<Field2D*> fields_of(ModelState& s) {
   return {&s.uwind.u_now,  &s.uwind.u_past, &s.vwind.v_now,   &s.vwind.v_past, &s.wwind.w_now,
@@ -63,7 +65,8 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
 
   StateFixture read;
   configure(read);
-  read.s.namelist_record.values = {{"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
+  read.s.namelist_record.values = {
+      {"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
   const RestartPoint point = read_restart(read.s, path);
   EXPECT_EQ(point.steps, 617);
   EXPECT_EQ(point.steps_since_output, 17);
