@@ -1,11 +1,11 @@
 // An output time: the fields appended to the data file and the diagnostics.
 #include <cmath>
 
+#include "control/blow_up.h"
 #include "control/time_loop.h"
 #include "control/version.h"
 #include "output/grads.h"
 #include "output/run_metadata.h"
-#include "state/truncate.h"
 
 namespace kosa {
 
@@ -53,12 +53,11 @@ void print_diagnostics(ModelState& s) {
 
 void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when) {
   prepare_grads(s);
+  commit_output_time(s, plan.nplot);
   // The metadata lists only output times that are on disk.
-  s.units.dat.flush();
-  // The steps of the whole run, with the rounding of nplot.
-  const int steps = truncate_to_int(s.grids.timend / s.grids.dt);
-  record_output_time(s, plan.nplot, steps, version());
+  record_output_time(s, plan.nplot, plan.total_steps, version());
   if (when == OutputTime::after_step) print_diagnostics(s);
+  stop_if_blown_up(s);
 }
 
 }  // namespace kosa

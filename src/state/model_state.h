@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/case_lock.h"
 #include "io/console.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
@@ -48,7 +49,8 @@ struct DSize {
 struct Grids {
   float dx;      // horizontal spacing, m
   float dz;      // vertical spacing, m
-  float time;    // model time, s
+  float time;    // model time, s: nstep * dt
+  int nstep;     // steps taken so far
   float timend;  // run length, s
   float dt;      // time step, s
   float d2t;     // leapfrog interval, s: dt on the first step, 2 dt after
@@ -232,8 +234,10 @@ struct NamelistRecord {
 
 struct Units {
   io::Console* console = nullptr;             // standard output
+  io::Console* error = nullptr;               // standard error: warnings (none are written without it)
   std::istream* input = nullptr;              // the namelist: standard input or a file
   std::string input_name = "standard input";  // how messages name the namelist's source
+  io::CaseLock lock;                          // <case>.lock: one run per case name and directory
   io::TextFile ctl;                           // unit 44, the control file
   io::RecordFile dat;                         // unit 66, the data file
   io::NetcdfSeries nc;                        // <case>.nc, only when asked for
