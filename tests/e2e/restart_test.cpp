@@ -140,6 +140,11 @@ TEST_P(RestartContinuation, ContinuesBitForBit) {
   EXPECT_EQ(read_file(full.workdir + "/" + c.casename + ".dat").compare(0, half_dat.size(), half_dat), 0);
   NetcdfReader half(first.workdir + "/" + c.casename + ".nc");
   expect_continuation(full.workdir, continued.workdir, c.casename, half.dimension("time") - 1);
+  // GrADS dates the continuation's first time at the restart time.
+  if (std::string(c.name) == "DefaultRun") {
+    EXPECT_NE(read_file(continued.workdir + "/testcase.ctl").find("TDEF    13 LINEAR 01:00Z01JAN2000   5mn"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestartContinuation, testing::ValuesIn(kContinuations), case_name);
@@ -220,7 +225,7 @@ TEST(Restart, AllowsNewLengthIntervalAndName) {
   ASSERT_TRUE(nc.ok());
   // The first output time is the restart time; then every new plot interval.
   EXPECT_EQ(nc.doubles("time"), (std::vector<double>{40, 70, 100}));
-  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR"), std::string::npos);
+  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR 00:00Z01JAN2000   1mn"), std::string::npos);
 }
 
 TEST(Restart, ReportsFilesThatAreNoRestart) {
