@@ -21,6 +21,7 @@
 #include "control/readnl.h"
 #include "control/time_loop.h"
 #include "io/console.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "state/model_state.h"
 
@@ -108,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // An output file the system refused: a diagnosed end.
   }
   try {
-    s.units.ctl.close();
-    s.units.dat.close();
+    s.units.ctl->close();
+    s.units.dat->close();
   } catch (const kosa::FatalError&) {
   }
   const std::string& out = console.text();

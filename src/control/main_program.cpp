@@ -3,6 +3,7 @@
 
 #include "control/readnl.h"
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "io/stop.h"
 #include "output/grads.h"
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "output/grads.h"
 
 namespace kosa {

@@ -8,7 +8,9 @@
 
 #include "control/configuration.h"
 #include "forcing/forcing_case.h"
+#include "io/console.h"
 #include "io/namelist.h"
+#include "io/print.h"
 #include "io/stop.h"
 
 namespace kosa {

@@ -10,6 +10,7 @@
 
 #include "control/main_program.h"
 #include "io/console.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "state/model_state.h"
 
@@ -20,7 +21,7 @@ namespace {
 // Flushes and closes both output files; the first failure is reported.
 void close_files(ModelState& s) {
   std::string failure;
-  for (auto close_one : {+[](ModelState& m) { m.units.ctl.close(); }, +[](ModelState& m) { m.units.dat.close(); }}) {
+  for (auto close_one : {+[](ModelState& m) { m.units.ctl->close(); }, +[](ModelState& m) { m.units.dat->close(); }}) {
     try {
       close_one(s);
     } catch (const FatalError& e) {

@@ -3,7 +3,11 @@
 
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
+#include "io/console.h"
+#include "io/output_file.h"
+#include "io/print.h"
 #include "io/stop.h"
+#include "io/text_format.h"
 #include "output/grads.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
@@ -18,8 +22,8 @@ std::string file_name(const std::string& padded) {
 }
 
 void open_output_files(ModelState& s) {
-  s.units.ctl.open(file_name(s.grads.ctlfile));
-  s.units.dat.open(file_name(s.grads.datfile));
+  s.units.ctl->open(file_name(s.grads.ctlfile));
+  s.units.dat->open(file_name(s.grads.datfile));
 }
 
 void start_cases(ModelState& s) {

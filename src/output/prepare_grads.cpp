@@ -2,6 +2,7 @@
 #include "output/grads.h"
 
 #include "forcing/forcing_case.h"
+#include "io/print.h"
 
 namespace kosa {
 

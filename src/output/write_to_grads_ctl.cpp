@@ -3,6 +3,9 @@
 #include <string>
 
 #include "forcing/forcing_case.h"
+#include "io/output_file.h"
+#include "io/print.h"
+#include "io/text_format.h"
 #include "output/grads.h"
 #include "state/truncate.h"
 
@@ -33,7 +36,7 @@ float level_km(int k, float dz) { return (static_cast<float>(k) - 1.5f) * dz / 1
 
 // The file name, the record layout and the x, y and z axes.
 void write_head(ModelState& s, int nxg, int nzg) {
-  io::TextFile& ctl = s.units.ctl;
+  io::TextFile& ctl = *s.units.ctl;
   const float dx = s.grids.dx, dz = s.grids.dz;
   ctl.record("DSET ^" + io::fmt_a(s.grads.datfile, 80));
   ctl.record("TITLE KOSA demo simulation");
@@ -84,12 +87,12 @@ void write_variables(ModelState& s, int nzg) {
   };
   const std::string levels = int_field(nzg - 2, 3);
   for (const VariableLine& line : lines) {
-    if (line.written) s.units.ctl.record(line.lead + levels + line.trail);
+    if (line.written) s.units.ctl->record(line.lead + levels + line.trail);
   }
   // Then the field of every case that writes one, in the order of the cases.
   for (const ForcingCase* c : forcing_cases()) {
     const CaseOutput* out = c->output;
-    if (out != nullptr && out->written(s)) s.units.ctl.record(out->lead + levels + out->trail);
+    if (out != nullptr && out->written(s)) s.units.ctl->record(out->lead + levels + out->trail);
   }
 }
 
@@ -113,12 +116,12 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
   }
 
   // The time axis, the number of fields and one line per field.
-  s.units.ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
-  s.units.ctl.record("VARS " + int_field(s.grads.nvars, 4));
+  s.units.ctl->record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
+  s.units.ctl->record("VARS " + int_field(s.grads.nvars, 4));
   write_variables(s, nzg);
-  s.units.ctl.record("ENDVARS");
+  s.units.ctl->record("ENDVARS");
 
-  s.units.ctl.close();
+  s.units.ctl->close();
 }
 
 }  // namespace kosa
