@@ -27,6 +27,24 @@ constexpr std::array kOptions = {
               [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::help; }},
     OptionRow{"--version", "", "", "print the program version and exit",
               [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::version; }},
+    OptionRow{"--netcdf", "", "", "also write <casename>.nc (CF-1.8, compressed), synced at every output time",
+              [](ParsedOptions& p, std::string_view) { p.options.netcdf = true; }},
+    OptionRow{"--netcdf-uncompressed", "", "", "write <casename>.nc without compression (implies --netcdf)",
+              [](ParsedOptions& p, std::string_view) {
+                p.options.netcdf = true;
+                p.options.netcdf_compress = false;
+              }},
+    OptionRow{"--write-restart", "", "",
+              "keep <casename>.restart.nc, the state at the last output time or interruption",
+              [](ParsedOptions& p, std::string_view) { p.options.write_restart = true; }},
+    OptionRow{"--restart", "", "FILE", "continue the run saved in the restart file FILE to the namelist's timend",
+              [](ParsedOptions& p, std::string_view value) {
+                if (value.empty()) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--restart' needs a restart file, not an empty name";
+                }
+                p.options.restart_path = std::string(value);
+              }},
 };
 
 const OptionRow* find_row(std::string_view word) {
@@ -78,6 +96,7 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       }
       ParsedOptions probe = parsed;
       row->apply(probe, value);
+      if (probe.action == ParsedOptions::Action::usage_error) return probe;
       if (probe.action != ParsedOptions::Action::run) {
         if (requested == ParsedOptions::Action::run) requested = probe.action;
       } else {

@@ -12,16 +12,19 @@
 #include "io/console.h"
 #include "io/output_file.h"
 #include "io/stop.h"
+#include "output/netcdf_output.h"
 #include "state/model_state.h"
 
 namespace kosa {
 
 namespace {
 
-// Flushes and closes both output files; the first failure is reported.
+// Flushes and closes the output files; the first failure is reported.  A
+// NetCDF file still open here belongs to a run that did not reach its end.
 void close_files(ModelState& s) {
   std::string failure;
-  for (auto close_one : {+[](ModelState& m) { m.units.ctl->close(); }, +[](ModelState& m) { m.units.dat->close(); }}) {
+  for (auto close_one : {+[](ModelState& m) { m.units.ctl->close(); }, +[](ModelState& m) { m.units.dat->close(); },
+                         +[](ModelState& m) { close_netcdf_output(m, "stopped"); }}) {
     try {
       close_one(s);
     } catch (const FatalError& e) {

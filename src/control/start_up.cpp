@@ -1,6 +1,8 @@
 // Start-up: from the configured state to the first step of the time loop.
 #include "control/time_loop.h"
 
+#include "control/version.h"
+
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
 #include "io/console.h"
@@ -9,6 +11,8 @@
 #include "io/stop.h"
 #include "io/text_format.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
+#include "output/restart.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
@@ -55,14 +59,33 @@ void start_pressure(ModelState& s) {
   scalarbc(s, s.piprt.pi_past);
 }
 
-RunPlan start_up(ModelState& s) {
+void open_netcdf_if_asked(ModelState& s, const RunOptions& options) {
+  if (!options.netcdf) return;
+  NetcdfOutputSettings settings;
+  settings.compress = options.netcdf_compress;
+  settings.version = std::string(version());
+  settings.continued_from = options.restart_path;
+  open_netcdf_output(s, settings);
+}
+
+void save_restart(ModelState& s, int steps, int steps_since_output) {
+  // Only the very first step is a forward step over dt (end_step).
+  const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
+  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
+}
+
+RunPlan start_up(ModelState& s, const RunOptions& options) {
   s.grads.nwrite = 0;
   sounding(s);
   zeroit(s);
   start_cases(s);
   start_pressure(s);
-  const RunPlan plan{truncate_to_int(s.grids.plot / s.grids.dt)};
+  RunPlan plan;
+  plan.nplot = truncate_to_int(s.grids.plot / s.grids.dt);
+  plan.write_restart = options.write_restart;
   s.grids.time = 0.0f;
+  open_netcdf_if_asked(s, options);
+  if (plan.write_restart) save_restart(s, 0, 0);
   write_output_time(s, plan, OutputTime::initial);
   // The first step is a forward step over dt: there is no past level yet.
   s.grids.d2t = s.grids.dt;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "control/options.h"
 #include "state/model_state.h"
 
 namespace kosa {
@@ -12,6 +13,11 @@ namespace kosa {
 // What start-up fixes for the time loop.
 struct RunPlan {
   int nplot = 0;  // steps between output times: plot/dt truncated toward zero
+  // Where the loop's counters start: 0 from rest, the restart point's
+  // values for a continued run.
+  int steps = 0;               // steps taken so far
+  int steps_since_output = 0;  // steps since the last output time
+  bool write_restart = false;  // keep <case>.restart.nc at every output time
 };
 
 // A blank-padded file name of the configuration without its padding.
@@ -23,7 +29,23 @@ void open_output_files(ModelState& s);
 // Everything from the configured state to the first step: base state, field
 // reset, the case routines, the pressure start, the initial output time, the
 // forward first step (d2t = dt) and the line with the plot interval.
-RunPlan start_up(ModelState& s);
+// With the options, also the NetCDF output file and the restart file of the
+// initial time, when asked for.
+RunPlan start_up(ModelState& s, const RunOptions& options = {});
+
+// Start-up of a run continued from a restart file: the base state, the case
+// routines and the pressure start as from rest, then the state of the
+// restart file, the output files (NetCDF when asked for) and their first
+// output time at the restart time.  The counter of steps since the last
+// output carries over while it is below the new nplot (plot may change), so
+// that the output times stay those of the run it continues.
+RunPlan continue_run(ModelState& s, const RunOptions& options);
+
+// Writes <case>.restart.nc for the state between two steps.
+void save_restart(ModelState& s, int steps, int steps_since_output);
+
+// Opens <case>.nc with its header when the options ask for it.
+void open_netcdf_if_asked(ModelState& s, const RunOptions& options);
 
 // The case routines of start-up, each when its switch is on, in their order.
 void start_cases(ModelState& s);

@@ -1,5 +1,6 @@
 #include "state/model_state.h"
 
+#include "io/netcdf_series.h"
 #include "io/output_file.h"
 #include "solver/blktri.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<ModelState> make_model_state() {
   s->blktr.blktri = std::make_unique<Blktri>();
   s->units.ctl = std::make_unique<io::TextFile>();
   s->units.dat = std::make_unique<io::RecordFile>();
+  s->units.nc = std::make_unique<io::NetcdfSeries>();
   return s;
 }
 

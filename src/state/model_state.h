@@ -9,8 +9,9 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
-#include "io/console.h"
 #include "state/fields.h"
 
 namespace kosa {
@@ -22,6 +23,7 @@ namespace io {
 class Console;
 class TextFile;
 class RecordFile;
+class NetcdfSeries;
 }  // namespace io
 
 // ---- prognostic fields: next (being computed), now (current), past ----------
@@ -217,6 +219,21 @@ struct Temporary {
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
 };
 
+// ---- the configuration as read ----------------------------------------------
+
+// One namelist variable with the value the input gave it (or its default),
+// before the configuration zeroes the parameters of the cases that are off
+// and converts psurf: what the NetCDF files record of a run, and what a
+// restart compares with the namelist it is continued with.
+struct NamelistValue {
+  std::string group;
+  std::string name;
+  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
+};
+struct NamelistRecord {
+  std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order
+};
+
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
@@ -225,6 +242,7 @@ struct Units {
   std::string input_name = "standard input";  // how messages name the namelist's source
   std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
+  std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
   ~Units();
 };
@@ -255,6 +273,7 @@ struct ModelState {
   Accel accel;
   Grads grads;
   Temporary temporary;
+  NamelistRecord namelist_record;
   Units units;
 };
 

@@ -1,0 +1,46 @@
+#include "io/netcdf_series.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "io/stop.h"
+
+namespace kosa::io {
+
+void NetcdfSeries::begin(std::vector<int> fields, int time_variable, int columns, int levels) {
+  fields_ = std::move(fields);
+  time_variable_ = time_variable;
+  columns_ = static_cast<std::size_t>(std::max(columns, 0));
+  levels_ = static_cast<std::size_t>(std::max(levels, 0));
+  buffer_.assign(columns_ * levels_, 0.0f);
+  next_field_ = 0;
+  times_ = 0;
+}
+
+void NetcdfSeries::put_level(int level, const float* values) {
+  std::copy(values, values + columns_, buffer_.begin() + static_cast<std::ptrdiff_t>(level * columns_));
+}
+
+void NetcdfSeries::end_field() {
+  // More fields than variables would be a writer that disagrees with the
+  // definitions: refuse rather than write a field under another's name.
+  if (next_field_ >= fields_.size()) {
+    throw FatalError("cannot write " + file_.name() + ": more fields in an output time than it defines");
+  }
+  file_.write_floats(fields_[next_field_], {times_, 0, 0}, {1, levels_, columns_}, buffer_.data());
+  ++next_field_;
+}
+
+void NetcdfSeries::end_time(double time) {
+  if (next_field_ != fields_.size()) {
+    throw FatalError("cannot write " + file_.name() + ": " + std::to_string(next_field_) +
+                     " fields in an output time, " + std::to_string(fields_.size()) + " defined");
+  }
+  file_.write_doubles(time_variable_, {times_}, {1}, &time);
+  file_.sync();
+  next_field_ = 0;
+  ++times_;
+}
+
+}  // namespace kosa::io

@@ -1,0 +1,134 @@
+#include "output/netcdf_output.h"
+
+#include <netcdf.h>
+
+#include <variant>
+#include <vector>
+
+#include "io/netcdf_series.h"
+#include "io/stop.h"
+#include "output/output_variables.h"
+
+namespace kosa {
+
+namespace {
+
+// Fields are chunked one output time each; deflate level 1 with the shuffle
+// filter gains nearly all that higher levels gain on these fields, at a
+// fraction of their cost.
+constexpr int kDeflateLevel = 1;
+
+std::string case_stem(const ModelState& s) {
+  // The control file's name without ".ctl": the case name up to its first blank.
+  const std::string& ctl = s.grads.ctlfile;
+  const std::size_t end = ctl.find_last_not_of(' ');
+  const std::string name = end == std::string::npos ? std::string() : ctl.substr(0, end + 1);
+  return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
+}
+
+void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var, int& z_var, int& x_var) {
+  time_var = f.define_variable("time", NC_DOUBLE, {time_dim});
+  f.put_text(time_var, "standard_name", "time");
+  f.put_text(time_var, "long_name", "model time");
+  f.put_text(time_var, "units", "seconds since 2000-01-01 00:00:00");
+  f.put_text(time_var, "calendar", "standard");
+  f.put_text(time_var, "axis", "T");
+
+  z_var = f.define_variable("z", NC_DOUBLE, {z_dim});
+  f.put_text(z_var, "standard_name", "height");
+  f.put_text(z_var, "long_name", "height above the ground");
+  f.put_text(z_var, "units", "m");
+  f.put_text(z_var, "positive", "up");
+  f.put_text(z_var, "axis", "Z");
+  f.put_text(z_var, "staggering",
+             "scalar levels (cell centres) k = 2 .. nz-1 at (k - 1.5) dz; the model's w levels lie at the "
+             "bottom cell faces, (k - 2) dz, level 2 being the ground");
+
+  x_var = f.define_variable("x", NC_DOUBLE, {x_dim});
+  f.put_text(x_var, "standard_name", "projection_x_coordinate");
+  f.put_text(x_var, "long_name", "horizontal distance");
+  f.put_text(x_var, "units", "m");
+  f.put_text(x_var, "axis", "X");
+  f.put_text(x_var, "staggering",
+             "scalar columns (cell centres) i = 2 .. nx-1 at (i - 1.5) dx; the model's u and v columns lie at "
+             "the left cell faces, (i - 2) dx");
+}
+
+void write_coordinates(io::NetcdfFile& f, const ModelState& s, int z_var, int x_var) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  std::vector<double> x, z;
+  for (int i = 2; i <= nx - 1; ++i) x.push_back((i - 1.5) * static_cast<double>(s.grids.dx));
+  for (int k = 2; k <= nz - 1; ++k) z.push_back((k - 1.5) * static_cast<double>(s.grids.dz));
+  f.write_doubles(x_var, {0}, {x.size()}, x.data());
+  f.write_doubles(z_var, {0}, {z.size()}, z.data());
+}
+
+}  // namespace
+
+std::string netcdf_file_name(const ModelState& s) { return case_stem(s) + ".nc"; }
+
+void put_run_attributes(io::NetcdfFile& f, const ModelState& s, const std::string& version) {
+  f.put_text(NC_GLOBAL, "source", "kosa " + version);
+  f.put_text(NC_GLOBAL, "kosa_version", version);
+  for (const NamelistValue& v : s.namelist_record.values) {
+    const std::string name = v.group + "." + v.name;
+    if (const int* i = std::get_if<int>(&v.value)) {
+      f.put_int(NC_GLOBAL, name, *i);
+    } else if (const float* r = std::get_if<float>(&v.value)) {
+      f.put_float(NC_GLOBAL, name, *r);
+    } else {
+      f.put_text(NC_GLOBAL, name, std::get<std::string>(v.value));
+    }
+  }
+}
+
+void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  // A NetCDF dimension cannot have length 0 (0 means unlimited).
+  if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
+  io::NetcdfSeries& nc = *s.units.nc;
+  io::NetcdfFile& f = nc.file();
+  f.create(netcdf_file_name(s));
+
+  f.put_text(NC_GLOBAL, "Conventions", "CF-1.8");
+  f.put_text(NC_GLOBAL, "title", "KOSA demo simulation");
+  f.put_text(NC_GLOBAL, "status", "running");
+  if (!settings.continued_from.empty()) {
+    f.put_text(NC_GLOBAL, "continued_from", settings.continued_from);
+    f.put_float(NC_GLOBAL, "continued_from_time", s.grids.time);
+  }
+  put_run_attributes(f, s, settings.version);
+
+  const int time_dim = f.define_dimension("time", 0);
+  const int z_dim = f.define_dimension("z", static_cast<std::size_t>(nz - 2));
+  const int x_dim = f.define_dimension("x", static_cast<std::size_t>(nx - 2));
+  int time_var, z_var, x_var;
+  define_coordinates(f, time_dim, z_dim, x_dim, time_var, z_var, x_var);
+
+  std::vector<int> fields;
+  for (const OutputVariable& v : output_variables(s)) {
+    const int var = f.define_variable(v.name, NC_FLOAT, {time_dim, z_dim, x_dim});
+    f.set_chunks_and_deflate(var, {1, static_cast<std::size_t>(nz - 2), static_cast<std::size_t>(nx - 2)},
+                             settings.compress ? kDeflateLevel : 0);
+    f.put_text(var, "long_name", v.long_name);
+    f.put_text(var, "units", v.units);
+    if (*v.standard_name != '\0') f.put_text(var, "standard_name", v.standard_name);
+    f.put_text(var, "staggering", v.staggering);
+    fields.push_back(var);
+  }
+  f.end_definitions();
+  write_coordinates(f, s, z_var, x_var);
+  f.sync();
+  nc.begin(std::move(fields), time_var, nx - 2, nz - 2);
+}
+
+void close_netcdf_output(ModelState& s, const std::string& status) {
+  io::NetcdfFile& f = s.units.nc->file();
+  if (!f.is_open()) return;
+  f.redefine();
+  f.put_text(NC_GLOBAL, "status", status);
+  f.end_definitions();
+  f.close();
+}
+
+}  // namespace kosa

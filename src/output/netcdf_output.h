@@ -1,0 +1,36 @@
+// <case>.nc: the fields of the data file, with CF-1.8 metadata, written by the
+// model itself beside the GrADS pair.
+//
+// The values are the data file's: write_to_grads_dat hands every field it
+// writes to the NetCDF series as well, so both files hold the same float32
+// numbers.  Each output time is synced when it is complete.
+#pragma once
+
+#include <string>
+
+#include "io/netcdf_file.h"
+#include "state/model_state.h"
+
+namespace kosa {
+
+struct NetcdfOutputSettings {
+  bool compress = true;        // deflate with shuffle
+  std::string version;         // the program's version
+  std::string continued_from;  // restart file of a continued run, else empty
+};
+
+// <case>.nc, named after the case as the control and data files are.
+std::string netcdf_file_name(const ModelState& s);
+
+// Creates the file and writes its header; the grid, the switches and the
+// namelist record must be final (after start-up, before the first output).
+void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings);
+
+// Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.
+void close_netcdf_output(ModelState& s, const std::string& status);
+
+// The global attributes of every NetCDF file of a run: the program and its
+// version, and every namelist variable as "<group>.<name>".
+void put_run_attributes(io::NetcdfFile& file, const ModelState& s, const std::string& version);
+
+}  // namespace kosa
