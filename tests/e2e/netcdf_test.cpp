@@ -219,7 +219,9 @@ TEST(Netcdf, StoppedRunSaysSo) {
   // The linearised sea breeze has no anelastic form: the run stops at start-up.
   EXPECT_EQ(r.status, 1);
   NetcdfReader nc(r.workdir + "/testcase.nc");
-  if (nc.ok()) EXPECT_EQ(nc.text("", "status"), "stopped");
+  if (nc.ok()) {
+    EXPECT_EQ(nc.text("", "status"), "stopped");
+  }
 }
 
 }  // namespace
