@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test bench deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -64,6 +64,13 @@ ifneq ($(REFERENCE_KERNEL),)
 else
 	@echo "reference kernel: ../shared/bench/reference_kernel.cpp not found, not measured"
 endif
+	@scripts/ensure-packages sweep
+	bench/sweep-throughput $(BUILD)-bench/kosa
+
+# Sweep throughput alone: default-grid members on all cores against one after another.
+bench-sweep: build
+	@scripts/ensure-packages sweep
+	bench/sweep-throughput $(BUILD)/kosa
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # A finding ends the process with status 86 (no test expects that status) and

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "io/console.h"
 #include "io/output_file.h"
 #include "io/stop.h"
+#include "output/grads.h"
 #include "state/model_state.h"
 
 namespace {
@@ -84,6 +87,30 @@ class InScratchDirectory {
   int home_;
 };
 
+std::string contents(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Whatever way the run ended, the pair on disk agrees: both files or neither,
+// and the data file holds exactly the output times the control file declares.
+void expect_matching_pair(const ModelState& s, const std::string& ctl, const std::string& dat) {
+  if (exists(ctl) != exists(dat)) fail("one output file without the other");
+  if (!exists(ctl)) return;
+  const std::string text = contents(ctl);
+  const std::size_t tdef = text.find("TDEF ");
+  if (tdef == std::string::npos) fail("a control file without a time axis", text);
+  const long times = std::strtol(text.c_str() + tdef + 5, nullptr, 10);
+  const long record = 4L * std::max(s.dsize.nx - 2, 0) + 8;
+  const long expected = times * s.grads.nvars * (s.dsize.nz - 2) * record;
+  if (static_cast<long>(contents(dat).size()) != expected)
+    fail("a data file that its control file does not describe", text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,14 +132,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (st.has_text && (st.text.empty() || st.text.find('\n') != std::string::npos)) {
       fail("a stop text that is not one line", st.text);
     }
+    kosa::abandon_output(s);
   } catch (const kosa::FatalError&) {
     // An output file the system refused: a diagnosed end.
+    kosa::abandon_output(s);
   }
   try {
     s.units.ctl->close();
     s.units.dat->close();
   } catch (const kosa::FatalError&) {
   }
+  expect_matching_pair(s, ctl, dat);
   const std::string& out = console.text();
   if (!out.empty() && out.compare(out.size() - 2, 2, "\r\n") != 0) fail("the console ends inside a record");
   ::unlink(ctl.c_str());

@@ -5,13 +5,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iostream>
+#include <istream>
 #include <string>
 
 #include "control/options.h"
 #include "control/run.h"
 #include "control/version.h"
 #include "io/console.h"
+#include "io/descriptor_input.h"
 #include "io/stop.h"
 
 namespace kosa {
@@ -53,14 +54,18 @@ int run_command_line(int argc, const char* const* argv) {
     case ParsedOptions::Action::run:
       break;
   }
-  const RunOptions& options = parsed.options;
+  RunOptions options = parsed.options;
+  options.progress = ::isatty(STDERR_FILENO) == 1;
+  options.progress_shares_output = ::isatty(STDOUT_FILENO) == 1;
   if (!reads_file(options)) {
     // Someone typing `kosa` alone would otherwise face a silent wait.
     if (::isatty(STDIN_FILENO) == 1) {
       write_out(STDERR_FILENO,
                 "kosa: reading the namelist from standard input (end it with Ctrl-D; kosa --help for usage)\n", 0);
     }
-    return run_process(std::cin, options);
+    io::DescriptorInput standard_input(STDIN_FILENO, "standard input");
+    std::istream in(&standard_input);
+    return run_process(in, options);
   }
   const std::string& path = options.namelist_path;
   std::string reason = unreadable(path);

@@ -4,7 +4,6 @@
 #include "output/restart.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
-#include "state/truncate.h"
 
 namespace kosa {
 
@@ -20,9 +19,9 @@ RunPlan continue_run(ModelState& s, const RunOptions& options) {
   print(s, " continuing from restart file ", options.restart_path, " at time ", s.grids.time, " after ", point.steps,
         " time steps");
 
-  RunPlan plan;
-  plan.nplot = truncate_to_int(s.grids.plot / s.grids.dt);
+  RunPlan plan = plan_run(s);
   plan.steps = point.steps;
+  s.grids.nstep = point.steps;
   plan.steps_since_output = point.steps_since_output < plan.nplot ? point.steps_since_output : 0;
   plan.write_restart = options.write_restart;
   open_netcdf_if_asked(s, options);

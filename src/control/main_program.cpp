@@ -1,12 +1,18 @@
 // The main program: the configuration, start-up, the time loop, the end of a run.
 #include "control/main_program.h"
 
+#include <unistd.h>
+
+#include "control/interrupts.h"
+#include "control/progress.h"
 #include "control/readnl.h"
+#include "control/run_outcome.h"
 #include "control/time_loop.h"
 #include "io/print.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
+#include "output/run_metadata.h"
 
 namespace kosa {
 
@@ -19,27 +25,59 @@ void end_run(ModelState& s, const RunPlan& plan) {
   stop();
 }
 
-void main_program(ModelState& s, const RunOptions& options) {
+namespace {
+
+void run_model(ModelState& s, const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
+  // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary.
+  arm_interrupts();
   open_output_files(s);
   const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
-  int steps = plan.steps;
   int steps_since_output = plan.steps_since_output;
+  ProgressLine progress(STDERR_FILENO, options.progress, options.progress_shares_output ? s.units.console : nullptr);
+  progress.start(s.grids.timend, plan.total_steps, s.grids.nstep);
   for (;;) {
+    // An interrupted run keeps its state at this step boundary, unless the
+    // restart file of the output time just written already holds it.
+    if (plan.write_restart && interrupt_signal() != 0 && steps_since_output != 0) {
+      save_restart(s, s.grids.nstep, steps_since_output);
+    }
+    stop_if_interrupted(s, s.grids.nstep, plan.total_steps);
     ++steps_since_output;
     if (!begin_step(s)) break;
     take_step(s);
-    ++steps;
     if (steps_since_output == plan.nplot) {
       // Before the output time: it turns the decomposition into mb in place.
-      if (plan.write_restart) save_restart(s, steps, 0);
+      if (plan.write_restart) save_restart(s, s.grids.nstep, 0);
       write_output_time(s, plan, OutputTime::after_step);
       steps_since_output = 0;
     }
     end_step(s);
+    progress.update(s.grids.time, s.grids.nstep);
   }
+  progress.clear();
   end_run(s, plan);
+}
+
+}  // namespace
+
+void main_program(ModelState& s, const RunOptions& options) {
+  // The metadata file, once written, ends with the run's outcome.
+  try {
+    run_model(s, options);
+  } catch (const Stop& st) {
+    const RunOutcome outcome = outcome_of(st);
+    finish_run_metadata(s, outcome.status, outcome.text);
+    throw;
+  } catch (const FatalError& e) {
+    try {
+      finish_run_metadata(s, RunStatus::stopped, e.what());
+    } catch (const FatalError&) {
+      // The first failure is the one reported.
+    }
+    throw;
+  }
 }
 
 }  // namespace kosa

@@ -17,6 +17,9 @@ struct RunOptions {
   bool netcdf_compress = true;
   bool write_restart = false;
   std::string restart_path;  // continue the run from this restart file
+  // Not options: how the process was started.
+  bool progress = false;                // standard error is a terminal: show a progress line there
+  bool progress_shares_output = false;  // standard output is a terminal too
 };
 
 // The outcome of parsing: run, or print help / the version, or a usage error.

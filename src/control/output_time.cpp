@@ -1,9 +1,12 @@
 // An output time: the fields appended to the data file and the diagnostics.
 #include <cmath>
 
+#include "control/blow_up.h"
 #include "control/time_loop.h"
+#include "control/version.h"
 #include "io/print.h"
 #include "output/grads.h"
+#include "output/run_metadata.h"
 
 namespace kosa {
 
@@ -50,9 +53,12 @@ void print_diagnostics(ModelState& s) {
 }  // namespace
 
 void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when) {
-  (void)plan;  // what is written at an output time does not depend on it yet
   prepare_grads(s);
+  commit_output_time(s, plan.nplot);
+  // The metadata lists only output times that are on disk.
+  record_output_time(s, plan.nplot, plan.total_steps, version());
   if (when == OutputTime::after_step) print_diagnostics(s);
+  stop_if_blown_up(s);
 }
 
 }  // namespace kosa

@@ -1,6 +1,7 @@
 // readnl: the run configuration from the eleven namelist groups on standard input.
 #include "control/readnl.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "control/configuration.h"
+#include "control/configuration_warnings.h"
+#include "control/run_plan.h"
 #include "forcing/forcing_case.h"
 #include "io/console.h"
 #include "io/namelist.h"
@@ -30,6 +33,22 @@ std::string padded(std::string text) {
   return text;
 }
 
+// Keeps the values of a group as read, for the run's metadata.
+void remember_values(ModelState& s, std::string_view group, std::span<const NamelistVariable> variables) {
+  for (const NamelistVariable& v : variables) {
+    NamelistEntry entry{std::string(group), std::string(v.name), 0};
+    if (auto* i = std::get_if<int*>(&v.target)) {
+      entry.value = **i;
+    } else if (auto* f = std::get_if<float*>(&v.target)) {
+      entry.value = **f;
+    } else {
+      const std::string& text = *std::get<std::string*>(v.target);
+      entry.value = text.substr(0, text.find_last_not_of(' ') + 1);
+    }
+    s.record.namelist.push_back(std::move(entry));
+  }
+}
+
 // Reads one group; the end of the input stops the run with the error block,
 // a fault in the group ends it with the reader's diagnostic.
 void read_group(ModelState& s, io::NamelistReader& reader, std::string_view group,
@@ -41,6 +60,7 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
     throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
                      e.what());
   }
+  if (outcome == io::GroupOutcome::read) remember_values(s, group, variables);
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");
     print(s, " THERE WAS AN ERROR READING THE INPUT NAMELIST.");
@@ -83,9 +103,13 @@ void name_files(ModelState& s, const std::string& casename) {
 // The files are created in the working directory under the case name, so the
 // name must not lead elsewhere, and both suffixes must fit in the 80
 // positions of the file names (a longer name would cut them, down to one name
-// for both files).
+// for both files).  An empty stem would give the hidden files ".ctl" and
+// ".dat": a name of 80 characters without a blank has no first blank to end
+// its stem, and a name that is empty or begins with a blank has an empty one.
 void check_file_stem(const std::string& casename, int ilen) {
-  const std::string_view stem = std::string_view(casename).substr(0, ilen > 0 ? ilen - 1 : 0);
+  if (ilen == 0) stop("casename too long: at most 76 characters before the first blank");
+  const std::string_view stem = std::string_view(casename).substr(0, ilen - 1);
+  if (stem.empty()) stop("casename must not be empty or begin with a blank: the output files are named after it");
   if (stem.find('/') != std::string_view::npos) {
     stop("casename must not contain '/': the output files are written in the working directory");
   }
@@ -93,27 +117,43 @@ void check_file_stem(const std::string& casename, int ilen) {
   if (stem.size() > kMaxFileStem) stop("casename too long: at most 76 characters before the first blank");
 }
 
-// The grid must fit the arrays and hold at least two columns and two levels:
-// the ghost-point routines copy column nx-1 into column nx and level nz-1
-// into level nz, which lie outside the arrays for fewer.  The time step must
-// move time forward, or the time loop never ends.
+// Every real of a group must be a number: a NaN or an infinity in any of them
+// turns the run's fields into NaN or makes no sense at all.
+void check_finite(std::span<const NamelistVariable> variables) {
+  for (const NamelistVariable& v : variables) {
+    const float* x = std::get_if<float*>(&v.target) ? *std::get_if<float*>(&v.target) : nullptr;
+    if (x != nullptr && !std::isfinite(*x)) stop(std::string(v.name) + " must be a finite number");
+  }
+}
+
+// The grid must fit the arrays and hold at least two columns and three
+// levels: the ghost-point routines copy column nx-1 into column nx and level
+// nz-1 into level nz, which lie outside the arrays for fewer, and with two
+// levels there is no level to write (the control file would declare none,
+// which GrADS cannot read).  The spacings divide, the time step must move
+// time forward, and the run length and output interval count steps.
 void check_grid(const ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   if (nx > nxm) stop("nx exceeds nxm in storage.txt");
   if (nz > nzm) stop("nz exceeds nzm in storage.txt");
   if (nx < 2) stop("nx must be at least 2");
-  if (nz < 2) stop("nz must be at least 2");
-  const float dt = s.grids.dt;
-  if (!(dt > 0.0f) || std::isinf(dt)) stop("dt must be positive and finite");
-  // A NaN or infinite run length is never passed: the loop would only end when
-  // single-precision time stops advancing, millions of steps later.
-  if (!std::isfinite(s.grids.timend)) stop("timend must be finite");
+  if (nz < 3) stop("nz must be at least 3");
+  const Grids& g = s.grids;
+  auto positive_and_finite = [](float x) { return x > 0.0f && std::isfinite(x); };
+  if (!positive_and_finite(g.dx)) stop("dx must be positive and finite");
+  if (!positive_and_finite(g.dz)) stop("dz must be positive and finite");
+  if (!positive_and_finite(g.dt)) stop("dt must be positive and finite");
+  if (!std::isfinite(g.timend)) stop("timend must be finite");
+  if (!positive_and_finite(g.plot)) stop("plot must be positive and finite");
+  // The steps are counted in an integer.
+  if (steps_of_run(g) == INT_MAX) stop("timend too long for dt: a run takes at most 2147483646 steps");
 }
 
 }  // namespace
 
 void readnl(ModelState& s) {
   ConfigLocals locals = store_defaults(s);
+  s.record.namelist.clear();
   std::string casename = padded("testcase");
   io::NamelistReader reader(*s.units.input);
 
@@ -156,12 +196,20 @@ void readnl(ModelState& s) {
   } general[] = {{"framework", framework}, {"numerics", numerics}, {"environ", environ}};
   for (const auto& group : general) {
     read_group(s, reader, group.name, group.variables);
+    check_finite(group.variables);
+    if (group.name == "environ" && !(b.psurf > 0.0f)) stop("psurf must be positive (the surface pressure in mb)");
     record_group(s, group.name, group.variables);
     confirm(s, group.name);
   }
   for (const ForcingCase* c : forcing_cases()) {
     const std::vector<NamelistVariable> variables = c->variables(s, locals);
     read_group(s, reader, c->group, variables);
+    check_finite(variables);
+    // Only a sea breeze that is on uses its latitude (for the Coriolis parameter).
+    const SeabreezeCase& sb = s.seabreeze_case;
+    if (c->group == "rotunno_seabreeze" && sb.iseabreeze == 1 && !(std::fabs(sb.sb_latitude) <= 90.0f)) {
+      stop("sb_latitude must lie between -90 and 90 degrees");
+    }
     record_group(s, c->group, variables);
     confirm(s, c->group);
   }
@@ -177,6 +225,7 @@ void readnl(ModelState& s) {
     print(s, " Please activate a case. ");
     stop("no_case");
   }
+  warn_about_configuration(s);
 }
 
 }  // namespace kosa

@@ -8,8 +8,10 @@
 namespace kosa {
 // Runs the model with its namelist on `input` (named `input_name` in
 // messages), standard output and standard error as consoles; returns the
-// exit status: 0 normal end or stop without text, 1 stop with a text, 2 fatal
-// input/output or namelist error.
+// exit status: 0 normal end or stop without text, 1 stop with a text (an
+// error stop or a blown-up run), 2 fatal input/output or namelist error,
+// 128 + the signal after SIGINT, SIGTERM or SIGHUP.  Standard input is best
+// given as an io::DescriptorInput, so that a failed read is told as such.
 int run_process(std::istream& input, const RunOptions& options = {}, const std::string& input_name = "standard input");
 
 // The whole program: parses the command line, prints help, the version or a

@@ -1,10 +1,13 @@
 // Start-up: from the configured state to the first step of the time loop.
 #include "control/time_loop.h"
 
+#include "control/interrupts.h"
+#include "control/run_plan.h"
 #include "control/version.h"
 
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
+#include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
 #include "io/print.h"
@@ -16,7 +19,6 @@
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
-#include "state/truncate.h"
 
 namespace kosa {
 
@@ -26,9 +28,13 @@ std::string file_name(const std::string& padded) {
 }
 
 void open_output_files(ModelState& s) {
-  s.units.ctl->open(file_name(s.grads.ctlfile));
-  s.units.dat->open(file_name(s.grads.datfile));
+  const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
+  s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
+  s.units.ctl->open(ctl);
+  s.units.dat->open(dat);
 }
+
+RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
 
 void start_cases(ModelState& s) {
   for (const ForcingCase* c : forcing_cases())
@@ -80,9 +86,11 @@ RunPlan start_up(ModelState& s, const RunOptions& options) {
   zeroit(s);
   start_cases(s);
   start_pressure(s);
-  RunPlan plan;
-  plan.nplot = truncate_to_int(s.grids.plot / s.grids.dt);
+  RunPlan plan = plan_run(s);
   plan.write_restart = options.write_restart;
+  // An interrupt during start-up leaves the directory as it was.
+  stop_if_interrupted(s, 0, plan.total_steps);
+  s.grids.nstep = 0;
   s.grids.time = 0.0f;
   open_netcdf_if_asked(s, options);
   if (plan.write_restart) save_restart(s, 0, 0);

@@ -12,7 +12,8 @@ namespace kosa {
 
 // What start-up fixes for the time loop.
 struct RunPlan {
-  int nplot = 0;  // steps between output times: plot/dt truncated toward zero
+  int nplot = 0;        // steps between output times: plot/dt truncated toward zero
+  int total_steps = 0;  // steps of the whole run: timend/dt, truncated the same way
   // Where the loop's counters start: 0 from rest, the restart point's
   // values for a continued run.
   int steps = 0;               // steps taken so far
@@ -20,10 +21,15 @@ struct RunPlan {
   bool write_restart = false;  // keep <case>.restart.nc at every output time
 };
 
+// The plan of the configured run (control/run_plan.h has its rules).
+RunPlan plan_run(const ModelState& s);
+
 // A blank-padded file name of the configuration without its padding.
 std::string file_name(const std::string& padded);
 
-// Opens the control file and the data file named by the configuration.
+// Takes the case's lock (one run per case name and directory) and names the
+// control file and the data file, checking their places; nothing on disk
+// changes but the lock file.  The files are made at the first output time.
 void open_output_files(ModelState& s);
 
 // Everything from the configured state to the first step: base state, field
@@ -56,9 +62,10 @@ void start_cases(ModelState& s);
 // or the run is anelastic, otherwise zero.
 void start_pressure(ModelState& s);
 
-// The preparation of a step: time advances by dt, dtx and dtz follow d2t, and
-// the forcing time factors follow the new time.  Returns false, leaving the
-// factors as they were, once time has passed timend: that step does not run.
+// The preparation of a step: the step count advances, time becomes
+// nstep * dt (a sum of dt's would drift), dtx and dtz follow d2t, and the
+// forcing time factors follow the new time.  Returns false, changing nothing,
+// once the run's steps (timend/dt) are all taken: that step does not run.
 bool begin_step(ModelState& s);
 
 // The forcing time factors at the current time (h_fac, sb_fac, s_fac).
@@ -70,8 +77,9 @@ void take_step(ModelState& s);
 // The end of a step: every later step spans two intervals (d2t = 2 dt).
 void end_step(ModelState& s);
 
-// An output time: the fields appended to the data file, and after a step of
-// the loop the three diagnostic lines.
+// An output time: the fields appended to the data file, the pair of files on
+// disk made to agree, after a step of the loop the three diagnostic lines,
+// and the stop of a run whose fields are no longer finite numbers.
 enum class OutputTime { initial, after_step };
 void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when);
 

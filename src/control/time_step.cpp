@@ -1,4 +1,5 @@
 // The preparation, the step and the end of one pass of the time loop.
+#include "control/run_plan.h"
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
@@ -7,14 +8,12 @@
 namespace kosa {
 
 bool begin_step(ModelState& s) {
-  const float previous_time = s.grids.time;
-  s.grids.time = s.grids.time + s.grids.dt;
-  s.leap.dtx = s.grids.d2t / s.grids.dx;
-  s.leap.dtz = s.grids.d2t / s.grids.dz;
-  if (s.grids.time > s.grids.timend) return false;
-  // Single precision runs out for a long run with a short step: time would
-  // stand still below timend and the loop would never end.
-  if (s.grids.time == previous_time) stop("model time no longer advances: timend too long for dt in single precision");
+  Grids& g = s.grids;
+  if (g.nstep >= steps_of_run(g)) return false;
+  g.nstep = g.nstep + 1;
+  g.time = time_of_step(g.nstep, g.dt);
+  s.leap.dtx = g.d2t / g.dx;
+  s.leap.dtz = g.d2t / g.dz;
   set_time_factors(s);
   return true;
 }

@@ -13,6 +13,7 @@ void Console::record(std::string_view line) { write_all(line, "\r\n"); }
 void Console::raw(std::string_view bytes) { write_all(bytes, {}); }
 
 void Console::write_all(std::string_view a, std::string_view b) {
+  if (before_write_ != nullptr) before_write_(hook_context_);
   if (fd_ < 0) {
     captured_.append(a);
     captured_.append(b);

@@ -19,6 +19,13 @@ class Console {
   // Bytes as they are, no terminator (the stop line ends with a bare line feed).
   void raw(std::string_view bytes);
 
+  // Called before every write, for example to erase a progress line that
+  // shares the terminal; nullptr removes it.
+  void set_before_write(void (*hook)(void*), void* context) {
+    before_write_ = hook;
+    hook_context_ = context;
+  }
+
   const std::string& text() const { return captured_; }
   void clear() { captured_.clear(); }
 
@@ -27,6 +34,8 @@ class Console {
   int fd_;
   std::string name_;
   std::string captured_;
+  void (*before_write_)(void*) = nullptr;
+  void* hook_context_ = nullptr;
 };
 
 }  // namespace kosa::io

@@ -6,99 +6,207 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "io/output_path.h"
 #include "io/stop.h"
 
 namespace kosa::io {
 
 namespace {
+
 constexpr std::size_t kBufferBytes = 1 << 20;
+
+// Writes all of `bytes`; false with errno set on failure.
+bool write_all(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t done = ::write(fd, bytes, n);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += done;
+    n -= static_cast<std::size_t>(done);
+  }
+  return true;
 }
 
-OutputFile::~OutputFile() {
+void rename_into(const std::string& from, const std::string& target, const std::string& name) {
+  if (::rename(from.c_str(), target.c_str()) != 0) fail_io("replace", name, errno);
+}
+
+}  // namespace
+
+int create_beside(const std::string& target, const std::string& name, std::string& path) {
+  struct stat old;
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  const std::string stem = target + "." + std::to_string(::getpid());
+  for (int n = 0;; ++n) {
+    path = stem + (n == 0 ? std::string() : "." + std::to_string(n)) + ".tmp";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (replacing) ::fchmod(fd, old.st_mode & 07777);  // at worst the usual permissions
+      return fd;
+    }
+    if (errno != EEXIST || n == 100) fail_io("create a new file for", name, errno);
+  }
+}
+
+// ---- the data file ----------------------------------------------------------
+
+RecordFile::~RecordFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (!created_.empty()) ::unlink(created_.c_str());
 }
 
-void OutputFile::open(const std::string& name) {
+void RecordFile::open(const std::string& name) {
+  if (fd_ >= 0) close();
   name_ = name;
-  int fd;
-  do {
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) fail_io("open", name_, errno);
-  fd_ = fd;
+  target_ = resolve_output_path(name);
+  check_output_path(name, target_);
+  open_ = true;
+  placed_ = false;
+  committed_once_ = false;
+  written_ = committed_bytes_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferBytes);
-  cut_done_ = false;
 }
 
-void OutputFile::append(const void* bytes, std::size_t n) {
-  if (buffer_.size() + n > kBufferBytes) flush();
-  const char* p = static_cast<const char*>(bytes);
-  if (n > kBufferBytes) {  // larger than the whole buffer: straight through
-    buffer_.insert(buffer_.end(), p, p + n);
-    flush();
-    return;
-  }
-  buffer_.insert(buffer_.end(), p, p + n);
-}
-
-void OutputFile::end_record() {
-  if (cut_done_) return;
-  cut_done_ = true;
-  flush();
-  // Only a regular file can be cut; a device or pipe has nothing behind us.
-  struct stat st;
-  if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
-    off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    if (here < 0 || ::ftruncate(fd_, here) != 0) fail_io("cut", name_, errno);
-  }
-}
-
-void OutputFile::flush() {
-  if (fd_ < 0) return;
-  const char* p = buffer_.data();
-  std::size_t left = buffer_.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd_, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      buffer_.clear();
-      fail_io("write", name_, errno);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  buffer_.clear();
-}
-
-void OutputFile::close() {
-  if (fd_ < 0) return;
-  int fd = fd_;
-  try {
-    flush();
-  } catch (...) {
-    ::close(fd);
-    fd_ = -1;
-    throw;
-  }
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) fail_io("close", name_, errno);
-}
-
-void TextFile::record(std::string_view line) {
-  file_.append(line.data(), line.size());
-  file_.append("\r\n", 2);
-  file_.end_record();
+void RecordFile::create() {
+  fd_ = create_beside(target_, name_, created_);
+  written_ = 0;
 }
 
 void RecordFile::write_record(const float* values, int count) {
   const std::int32_t bytes = static_cast<std::int32_t>(count) * 4;
-  file_.append(&bytes, 4);
-  if (count > 0) file_.append(values, static_cast<std::size_t>(bytes));
-  file_.append(&bytes, 4);
-  file_.end_record();
+  const std::size_t n = 8 + static_cast<std::size_t>(count > 0 ? bytes : 0);
+  if (buffer_.size() + n > kBufferBytes) flush();
+  const char* marker = reinterpret_cast<const char*>(&bytes);
+  buffer_.insert(buffer_.end(), marker, marker + 4);
+  if (count > 0) {
+    const char* data = reinterpret_cast<const char*>(values);
+    buffer_.insert(buffer_.end(), data, data + bytes);
+  }
+  buffer_.insert(buffer_.end(), marker, marker + 4);
+  if (buffer_.size() >= kBufferBytes) flush();
+}
+
+void RecordFile::flush() {
+  if (!open_) return;
+  if (fd_ < 0) create();
+  if (!write_all(fd_, buffer_.data(), buffer_.size())) {
+    const int error = errno;
+    buffer_.clear();
+    fail_io("write", name_, error);
+  }
+  written_ += static_cast<off_t>(buffer_.size());
+  buffer_.clear();
+}
+
+void RecordFile::put_in_place() {
+  if (placed_ || !open_) return;
+  if (fd_ < 0) create();
+  rename_into(created_, target_, name_);
+  created_.clear();
+  placed_ = true;
+}
+
+void RecordFile::commit() {
+  flush();
+  put_in_place();
+  committed_bytes_ = written_;
+  committed_once_ = true;
+}
+
+void RecordFile::cut_back() noexcept {
+  buffer_.clear();
+  if (fd_ < 0) return;
+  if (!placed_) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(created_.c_str());
+    created_.clear();
+  } else if (!committed_once_) {
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(target_.c_str());
+  } else if (::ftruncate(fd_, committed_bytes_) == 0) {
+    ::lseek(fd_, committed_bytes_, SEEK_SET);
+    written_ = committed_bytes_;
+  }
+}
+
+void RecordFile::close() {
+  if (!open_) return;
+  if (fd_ < 0 && buffer_.empty()) {  // nothing written: no file made
+    open_ = false;
+    return;
+  }
+  try {
+    commit();
+  } catch (...) {
+    cut_back();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    open_ = false;
+    throw;
+  }
+  open_ = false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) fail_io("close", name_, errno);
+}
+
+// ---- the control file -------------------------------------------------------
+
+void TextFile::open(const std::string& name) {
+  discard();
+  name_ = name;
+  target_ = resolve_output_path(name);
+  check_output_path(name, target_);
+  open_ = true;
+  committed_once_ = false;
+}
+
+void TextFile::stage(std::string_view text) {
+  discard();
+  const int fd = create_beside(target_, name_, staged_);
+  const bool written = write_all(fd, text.data(), text.size());
+  const int error = errno;
+  if (!written) {
+    ::close(fd);
+    discard();
+    fail_io("write", name_, error);
+  }
+  if (::close(fd) != 0 && errno != EINTR) {
+    const int close_error = errno;
+    discard();
+    fail_io("write", name_, close_error);
+  }
+}
+
+void TextFile::commit() {
+  if (staged_.empty()) return;
+  rename_into(staged_, target_, name_);
+  staged_.clear();
+  committed_once_ = true;
+}
+
+void TextFile::discard() noexcept {
+  if (staged_.empty()) return;
+  ::unlink(staged_.c_str());
+  staged_.clear();
+}
+
+void TextFile::remove_old() noexcept {
+  if (open_) ::unlink(target_.c_str());
+}
+
+void TextFile::close() {
+  if (!open_) return;
+  open_ = false;
+  commit();
 }
 
 }  // namespace kosa::io

@@ -1,11 +1,15 @@
-// A buffered output file opened by name in the working directory.
+// The two output files of a run, each replacing a file of its name only when
+// it has something complete to put there.
 //
-// Opening creates the file when it is absent and leaves an existing file as it
-// is; the first record written cuts the file behind itself, so nothing of an
-// older, longer file survives, while a run that writes nothing leaves an old
-// file untouched.  Every failure of the operating system (open, write, the
-// final flush, close) ends the run with a FatalError naming the file.
+// Opening names the file and checks the place (io/output_path.h) but changes
+// nothing on disk.  What is written goes to a new file beside the old one
+// (<name>.<process id>.tmp); it takes the old file's name when it is first
+// made complete, so a run that ends before then leaves an older file as it
+// was.  Every failure of the operating system ends the run with a FatalError
+// naming the file.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -13,53 +17,92 @@
 
 namespace kosa::io {
 
-class OutputFile {
- public:
-  OutputFile() = default;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();  // closes quietly; call close() to learn of failures
-
-  void open(const std::string& name);
-  bool is_open() const { return fd_ >= 0; }
-  const std::string& name() const { return name_; }
-
-  void append(const void* bytes, std::size_t n);
-  // Marks the end of a record; the first one cuts the file at this point.
-  void end_record();
-  void flush();
-  void close();
-
- private:
-  int fd_ = -1;
-  std::string name_;
-  std::vector<char> buffer_;
-  bool cut_done_ = false;
-};
-
-// The control file: formatted records, each ended by carriage return and line feed.
-class TextFile {
- public:
-  void open(const std::string& name) { file_.open(name); }
-  bool is_open() const { return file_.is_open(); }
-  void record(std::string_view line);
-  void close() { file_.close(); }
-
- private:
-  OutputFile file_;
-};
+// A new file beside `target` for writing, with the permissions of the file it
+// is to replace (or the usual ones for a new file).  Returns the descriptor and
+// sets `path`.
+int create_beside(const std::string& target, const std::string& name, std::string& path);
 
 // The data file: unformatted sequential records, each framed by its length in
 // bytes as a 4-byte integer before and after the data, in machine byte order.
+// Records are appended; commit() marks everything written so far as complete,
+// and cut_back() returns the file to the last such mark.
 class RecordFile {
  public:
-  void open(const std::string& name) { file_.open(name); }
-  bool is_open() const { return file_.is_open(); }
+  RecordFile() = default;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  ~RecordFile();  // removes a new file never put in place; never fails
+
+  void open(const std::string& name);
+  bool is_open() const { return open_; }
+  const std::string& name() const { return name_; }
+
   void write_record(const float* values, int count);
-  void close() { file_.close(); }
+  // Everything appended so far, out of the buffer and on the file.
+  void flush();
+  // Puts the new file in the old one's place (on the first call only).
+  void put_in_place();
+  bool in_place() const { return placed_; }
+  // Flushed and in place: the file's whole length is complete.
+  void commit();
+  bool committed_any() const { return committed_bytes_ > 0 || committed_once_; }
+  // Back to the last commit, never failing: the file is cut there, or, when
+  // nothing was ever committed, removed (and an old file untouched, unless
+  // this one had already taken its place).
+  void cut_back() noexcept;
+  // Commits and closes.
+  void close();
 
  private:
-  OutputFile file_;
+  void create();
+  int fd_ = -1;
+  bool open_ = false;
+  bool placed_ = false;
+  bool committed_once_ = false;
+  std::string name_;     // as the configuration names it, for messages
+  std::string target_;   // the file it becomes (links followed)
+  std::string created_;  // the new file while it is not in place
+  off_t written_ = 0;    // bytes on the file, the buffer not included
+  off_t committed_bytes_ = 0;
+  std::vector<char> buffer_;
+};
+
+// The control file: text of CR LF records, always written whole.  stage()
+// writes a complete new text beside the file, commit() renames it over the
+// file in one step, so a reader sees either the old text or the new one.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile() { discard(); }
+
+  void open(const std::string& name);
+  bool is_open() const { return open_; }
+  const std::string& name() const { return name_; }
+
+  void stage(std::string_view text);
+  void commit();
+  // stage() and commit() in one.
+  void replace(std::string_view text) {
+    stage(text);
+    commit();
+  }
+  // Removes a staged text; never fails.
+  void discard() noexcept;
+  bool committed_any() const { return committed_once_; }
+  // Removes the file of this name (after its data file has been replaced,
+  // an old control file describes nothing that exists); never fails.
+  void remove_old() noexcept;
+  // Commits a staged text and closes.
+  void close();
+
+ private:
+  bool open_ = false;
+  bool committed_once_ = false;
+  std::string name_;
+  std::string target_;
+  std::string staged_;  // path of the staged text, empty when none
 };
 
 }  // namespace kosa::io

@@ -88,7 +88,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
   io::NetcdfSeries& nc = *s.units.nc;
   io::NetcdfFile& f = nc.file();
-  f.create(netcdf_file_name(s));
+  nc.create(netcdf_file_name(s));
 
   f.put_text(NC_GLOBAL, "Conventions", "CF-1.8");
   f.put_text(NC_GLOBAL, "title", "KOSA demo simulation");
@@ -123,12 +123,15 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
 }
 
 void close_netcdf_output(ModelState& s, const std::string& status) {
-  io::NetcdfFile& f = s.units.nc->file();
-  if (!f.is_open()) return;
-  f.redefine();
-  f.put_text(NC_GLOBAL, "status", status);
-  f.end_definitions();
-  f.close();
+  io::NetcdfSeries& nc = *s.units.nc;
+  if (!nc.is_open()) return;
+  if (nc.times_written() > 0) {
+    io::NetcdfFile& f = nc.file();
+    f.redefine();
+    f.put_text(NC_GLOBAL, "status", status);
+    f.end_definitions();
+  }
+  nc.close();
 }
 
 }  // namespace kosa

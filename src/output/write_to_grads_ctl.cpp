@@ -1,4 +1,5 @@
-// write_to_grads_ctl: the GrADS control file describing the data file, written once at the end of a run.
+// write_to_grads_ctl: the GrADS control file describing the data file.  Its
+// text is rewritten after every output time and once more at the end of a run.
 #include <cmath>
 #include <string>
 
@@ -31,12 +32,20 @@ std::string real_field(float x, int w, int d) {
   return f;
 }
 
+// The text of a control file, record by record, each ended by CR LF.
+struct ControlText {
+  std::string text;
+  void record(const std::string& line) {
+    text += line;
+    text += "\r\n";
+  }
+};
+
 // Height of scalar level k in km.
 float level_km(int k, float dz) { return (static_cast<float>(k) - 1.5f) * dz / 1000.0f; }
 
 // The file name, the record layout and the x, y and z axes.
-void write_head(ModelState& s, int nxg, int nzg) {
-  io::TextFile& ctl = *s.units.ctl;
+void write_head(const ModelState& s, ControlText& ctl, int nxg, int nzg) {
   const float dx = s.grids.dx, dz = s.grids.dz;
   ctl.record("DSET ^" + io::fmt_a(s.grads.datfile, 80));
   ctl.record("TITLE KOSA demo simulation");
@@ -58,7 +67,7 @@ void write_head(ModelState& s, int nxg, int nzg) {
 }
 
 // One line per field of an output time, in the order the data file holds them.
-void write_variables(ModelState& s, int nzg) {
+void write_variables(const ModelState& s, ControlText& ctl, int nzg) {
   struct VariableLine {
     bool written;
     const char* lead;
@@ -87,40 +96,51 @@ void write_variables(ModelState& s, int nzg) {
   };
   const std::string levels = int_field(nzg - 2, 3);
   for (const VariableLine& line : lines) {
-    if (line.written) s.units.ctl->record(line.lead + levels + line.trail);
+    if (line.written) ctl.record(line.lead + levels + line.trail);
   }
   // Then the field of every case that writes one, in the order of the cases.
   for (const ForcingCase* c : forcing_cases()) {
     const CaseOutput* out = c->output;
-    if (out != nullptr && out->written(s)) s.units.ctl->record(out->lead + levels + out->trail);
+    if (out != nullptr && out->written(s)) ctl.record(out->lead + levels + out->trail);
   }
 }
 
+// GrADS steps its time axis in whole minutes at the least.
+int time_step_minutes(float gradstinc) {
+  const int igt = truncate_to_int(gradstinc);
+  return igt <= 0 ? 1 : igt;
+}
+
+float output_interval_minutes(const ModelState& s, int nplot) { return s.grids.dt * static_cast<float>(nplot) / 60.0f; }
+
 }  // namespace
+
+std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot) {
+  ControlText ctl;
+  write_head(s, ctl, nxg, nzg);
+  const int igt = time_step_minutes(output_interval_minutes(s, nplot));
+  ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
+  ctl.record("VARS " + int_field(s.grads.nvars, 4));
+  write_variables(s, ctl, nzg);
+  ctl.record("ENDVARS");
+  return std::move(ctl.text);
+}
 
 void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
   // The time step of the output times in minutes, as GrADS counts time.
   print(s, " writing grads control file");
-  const float gradstinc = s.grids.dt * static_cast<float>(nplot) / 60.0f;
-  int igt = truncate_to_int(gradstinc);
+  const float gradstinc = output_interval_minutes(s, nplot);
   print(s, " nxg= ", nxg, " nzg= ", nzg, " gradstinc ", gradstinc);
 
-  write_head(s, nxg, nzg);
-
-  // GrADS steps its time axis in whole minutes at the least.
-  if (igt <= 0) {
+  // GrADS will count every output time as one minute apart.
+  if (truncate_to_int(gradstinc) <= 0) {
     print(s, " *** WARNING - since plotting interval less ", "than one minute, GrADS will not report time ",
           "correctly.");
     print(s, " *** Plot interval recorded as 1 min in ", "control file");
-    igt = 1;
   }
 
-  // The time axis, the number of fields and one line per field.
-  s.units.ctl->record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
-  s.units.ctl->record("VARS " + int_field(s.grads.nvars, 4));
-  write_variables(s, nzg);
-  s.units.ctl->record("ENDVARS");
-
+  // The whole text, put in place in one step.
+  s.units.ctl->replace(grads_ctl_text(s, nxg, nzg, nplot));
   s.units.ctl->close();
 }
 

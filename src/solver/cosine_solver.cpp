@@ -136,6 +136,22 @@ void join_spectra(int m, const float* __restrict a, const float* __restrict b, c
   }
 }
 
+// The sweeps' row kernels, on distinct rows (restrict, so that they vectorise
+// over the modes).
+void eliminate_below(int first, int m, float coupling, const float* __restrict below,
+                     const float* __restrict pivot_below, float* __restrict row) {
+  for (int p = first; p < m; ++p) row[p] -= (coupling * pivot_below[p]) * below[p];
+}
+
+void scale_row(int first, int m, const float* __restrict pivot, float* __restrict row) {
+  for (int p = first; p < m; ++p) row[p] *= pivot[p];
+}
+
+void substitute_above(int first, int m, float coupling, const float* __restrict above, const float* __restrict pivot,
+                      float* __restrict row) {
+  for (int p = first; p < m; ++p) row[p] = (row[p] - coupling * above[p]) * pivot[p];
+}
+
 }  // namespace
 
 // y (scaled by 1/m, the inverse DFT's missing factor) to the DCT-II modes, two
@@ -204,25 +220,11 @@ void CosineSolver::sweep_modes() {
     solve_zero_row_sum_tridiagonal(n, an_.data(), cn_.data(), modes, ld);
     first_mode = 1;
   }
-  for (int j = 1; j < n; ++j) {
-    float* row = modes + j * ld;
-    const float* below = modes + (j - 1) * ld;
-    const float* pivot_below = inverse_pivot + (j - 1) * ld;
-    const float coupling = an_[j];
-    for (int p = first_mode; p < m; ++p) row[p] -= (coupling * pivot_below[p]) * below[p];
-  }
-  {
-    float* top = modes + (n - 1) * ld;
-    const float* pivot = inverse_pivot + (n - 1) * ld;
-    for (int p = first_mode; p < m; ++p) top[p] *= pivot[p];
-  }
-  for (int j = n - 2; j >= 0; --j) {
-    float* row = modes + j * ld;
-    const float* above = modes + (j + 1) * ld;
-    const float* pivot = inverse_pivot + j * ld;
-    const float coupling = cn_[j];
-    for (int p = first_mode; p < m; ++p) row[p] = (row[p] - coupling * above[p]) * pivot[p];
-  }
+  for (int j = 1; j < n; ++j)
+    eliminate_below(first_mode, m, an_[j], modes + (j - 1) * ld, inverse_pivot + (j - 1) * ld, modes + j * ld);
+  scale_row(first_mode, m, inverse_pivot + (n - 1) * ld, modes + (n - 1) * ld);
+  for (int j = n - 2; j >= 0; --j)
+    substitute_above(first_mode, m, cn_[j], modes + (j + 1) * ld, inverse_pivot + j * ld, modes + j * ld);
 }
 
 }  // namespace kosa::solver

@@ -1,5 +1,6 @@
 #include "state/model_state.h"
 
+#include "io/case_lock.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
 #include "solver/blktri.h"
@@ -18,6 +19,7 @@ std::unique_ptr<ModelState> make_model_state() {
   s->units.ctl = std::make_unique<io::TextFile>();
   s->units.dat = std::make_unique<io::RecordFile>();
   s->units.nc = std::make_unique<io::NetcdfSeries>();
+  s->units.lock = std::make_unique<io::CaseLock>();
   return s;
 }
 

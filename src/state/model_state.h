@@ -24,6 +24,7 @@ class Console;
 class TextFile;
 class RecordFile;
 class NetcdfSeries;
+class CaseLock;
 }  // namespace io
 
 // ---- prognostic fields: next (being computed), now (current), past ----------
@@ -53,7 +54,8 @@ struct DSize {
 struct Grids {
   float dx;      // horizontal spacing, m
   float dz;      // vertical spacing, m
-  float time;    // model time, s
+  float time;    // model time, s: nstep * dt
+  int nstep;     // steps taken so far
   float timend;  // run length, s
   float dt;      // time step, s
   float d2t;     // leapfrog interval, s: dt on the first step, 2 dt after
@@ -238,13 +240,34 @@ struct NamelistRecord {
 
 struct Units {
   io::Console* console = nullptr;             // standard output
+  io::Console* error = nullptr;               // standard error: warnings (none are written without it)
   std::istream* input = nullptr;              // the namelist: standard input or a file
   std::string input_name = "standard input";  // how messages name the namelist's source
+  std::unique_ptr<io::CaseLock> lock;         // <case>.lock: one run per case name and directory
   std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
   ~Units();
+};
+
+// ---- the record of the run, for its metadata file -----------------------------
+
+// One namelist variable as it was read: before the configuration zeroes the
+// parameters of inactive cases or converts psurf to Pa.
+struct NamelistEntry {
+  std::string group, name;
+  std::variant<int, float, std::string> value;
+};
+struct RunRecord {
+  std::vector<NamelistEntry> namelist;  // every variable, in the order the groups are read
+  std::vector<float> output_times;      // model time of every output time written so far, s
+  std::string version;                  // of the program that wrote the run
+  int steps = 0;                        // steps of the whole run
+  int steps_per_output = 0;             // nplot
+  std::string path, temp_path;          // <casename>.json and the name it is written under first
+  std::string variables_text;           // the part on the output variables, made once
+  std::string text;                     // the metadata text, rebuilt at every output time in place
 };
 
 struct ModelState {
@@ -275,6 +298,7 @@ struct ModelState {
   Temporary temporary;
   NamelistRecord namelist_record;
   Units units;
+  RunRecord record;
 };
 
 // The one allocation of a run: every block zero-filled, the solver and the

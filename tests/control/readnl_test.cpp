@@ -16,11 +16,13 @@ namespace {
 struct Configured {
   std::unique_ptr<ModelState> owner = make_model_state();
   io::Console console = io::Console::capture();
+  io::Console warnings = io::Console::capture();
   std::istringstream input;
   ModelState& s = *owner;
 
   explicit Configured(const std::string& text) : input(text) {
     s.units.console = &console;
+    s.units.error = &warnings;
     s.units.input = &input;
   }
   // The stop text of readnl, or "(returned)".
@@ -158,8 +160,6 @@ TEST(Readnl, FilesAreNamedAfterTheCaseNameUpToItsFirstBlank) {
     std::string stem;
   } cases[] = {
       {"'my run'", 3, "my"},
-      {"' leading'", 1, ""},
-      {"'" + std::string(80, 'x') + "'", 0, ""},  // no blank at all
       {"'" + std::string(76, 'x') + "'", 77, std::string(76, 'x')},
   };
   for (const auto& k : cases) {
@@ -193,8 +193,19 @@ TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
       {"grid_run", "nx = 504, nz = 1", "nx exceeds nxm in storage.txt"},
       {"grid_run", "nx = 1", "nx must be at least 2"},
       {"grid_run", "nx = -5", "nx must be at least 2"},
-      {"grid_run", "nz = 1", "nz must be at least 2"},
-      {"grid_run", "nz = 0", "nz must be at least 2"},
+      {"grid_run", "nz = 2", "nz must be at least 3"},
+      {"grid_run", "nz = 0", "nz must be at least 3"},
+      {"grid_run", "dx = 0", "dx must be positive and finite"},
+      {"grid_run", "dx = -1000.", "dx must be positive and finite"},
+      {"grid_run", "dx = Inf", "dx must be positive and finite"},
+      {"grid_run", "dz = -0.", "dz must be positive and finite"},
+      {"grid_run", "dz = NaN", "dz must be positive and finite"},
+      {"grid_run", "plot = 0", "plot must be positive and finite"},
+      {"grid_run", "plot = -300.", "plot must be positive and finite"},
+      {"grid_run", "plot = NaN", "plot must be positive and finite"},
+      {"grid_run", "plot = Inf", "plot must be positive and finite"},
+      {"grid_run", "dt = 1e-30", "timend too long for dt: a run takes at most 2147483646 steps"},
+      {"grid_run", "dt = 1, timend = 2147483647.", "timend too long for dt: a run takes at most 2147483646 steps"},
       {"grid_run", "dt = 0", "dt must be positive and finite"},
       {"grid_run", "dt = -1.", "dt must be positive and finite"},
       {"grid_run", "dt = NaN", "dt must be positive and finite"},
@@ -208,6 +219,13 @@ TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
       {"experiment", std::string("casename = 'a") + '\0' + "b'", "casename must not contain a NUL character"},
       {"experiment", "casename = '" + std::string(77, 'x') + "'",
        "casename too long: at most 76 characters before the first blank"},
+      // No blank in all 80 positions: the stem would be empty, the files hidden.
+      {"experiment", "casename = '" + std::string(80, 'x') + "'",
+       "casename too long: at most 76 characters before the first blank"},
+      {"experiment", "casename = ' leading'",
+       "casename must not be empty or begin with a blank: the output files are named after it"},
+      {"experiment", "casename = ''",
+       "casename must not be empty or begin with a blank: the output files are named after it"},
   };
   for (const auto& k : cases) {
     std::string text = test::namelist({});
@@ -219,8 +237,93 @@ TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
   }
 }
 
+// Refusals after a later group: the groups before it are confirmed, the
+// refused one is not.
+TEST(Readnl, ValuesOfLaterGroupsThatMakeNoSenseAreRefused) {
+  const struct {
+    const char* group;
+    const char* body;
+    const char* stop_text;
+  } cases[] = {
+      {"framework", "csnd = NaN", "csnd must be a finite number"},
+      {"numerics", "eps = -Inf", "eps must be a finite number"},
+      {"environ", "bvpbl = Inf", "bvpbl must be a finite number"},
+      {"environ", "psurf = 0.", "psurf must be positive (the surface pressure in mb)"},
+      {"environ", "psurf = -965.", "psurf must be positive (the surface pressure in mb)"},
+      {"thermal", "delt = NaN", "delt must be a finite number"},  // even with the case off
+      {"surface_flux", "cdh = inf", "cdh must be a finite number"},
+      {"streamfunction", "s_vwavel = -infinity", "s_vwavel must be a finite number"},
+      {"atmos_heat_source", "h_modes = nan", "h_modes must be a finite number"},
+      {"rotunno_seabreeze", "sb_latitude = 95.", "sb_latitude must lie between -90 and 90 degrees"},
+      {"rotunno_seabreeze", "sb_latitude = -90.5", "sb_latitude must lie between -90 and 90 degrees"},
+      {"rotunno_seabreeze", "sb_ampl = NaN", "sb_ampl must be a finite number"},
+      {"cooling_zone", "cz_width = Inf", "cz_width must be a finite number"},
+  };
+  for (const auto& k : cases) {
+    Configured c(test::namelist({{k.group, k.body}}));
+    EXPECT_EQ(c.run(), k.stop_text) << k.body;
+    const std::string out = c.console.text();
+    EXPECT_NE(out.find("Namelist grid_run sucessfully read."), std::string::npos) << k.body;
+    EXPECT_EQ(out.find(std::string("Namelist ") + k.group + " "), std::string::npos) << k.body;
+  }
+}
+
+TEST(Readnl, LatitudeOfASeaBreezeThatIsOffIsNotChecked) {
+  Configured c(
+      test::namelist({{"thermal", "ithermal = 1"}, {"rotunno_seabreeze", "iseabreeze = 0, sb_latitude = 95."}}));
+  EXPECT_EQ(c.run(), "(returned)");
+}
+
+// Warnings go to standard error and the configuration returns.
+TEST(Readnl, ConfigurationsThatRunButMisleadAreWarnedAbout) {
+  const struct {
+    std::initializer_list<std::pair<const char*, const char*>> groups;
+    std::string warnings;
+  } cases[] = {
+      {{}, ""},
+      {{{"thermal", "ithermal = 2"}},
+       "kosa: warning: ithermal = 2 is not a value of the switch: the thermal is off (1 switches it on)\n"},
+      {{{"surface_flux", "ishflux = -1"}, {"cooling_zone", "icoolzone = 3"}},
+       "kosa: warning: ishflux = -1 is not a value of the switch: the surface heat flux is off (1 switches it on)\n"
+       "kosa: warning: icoolzone = 3 is not a value of the switch: the cooling zone is off (1 switches on the "
+       "cooling zone, 2 the cold block)\n"},
+      {{{"cooling_zone", "icoolzone = 2"}}, ""},
+      {{{"grid_run", "plot = 90."}},
+       "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records it "
+       "as 1 minute, so the times GrADS shows are wrong\n"},
+      {{{"grid_run", "plot = 100., dt = 3."}},  // outputs every 99 s
+       "kosa: warning: the output interval of 99. s is not a whole number of minutes: the control file records it "
+       "as 1 minute, so the times GrADS shows are wrong\n"
+       "kosa: warning: the compressible step is unstable: its acoustic Courant number 2 dt csnd "
+       "sqrt(1/dx^2+1/dz^2) is 1.2369317 and, with the diffusion, it is stable only for dt below 2.376931 s (or, "
+       "with this dt, csnd below 39.403957 m/s)\n"},
+      {{{"grid_run", "plot = 30."}}, ""},  // under a minute: its own warning in the control-file lines
+      {{{"grid_run", "plot = 0.5"}},
+       "kosa: warning: plot = 0.5 is shorter than dt = 1.: only the initial state is written\n"},
+      {{{"grid_run", "plot = 7201."}},
+       "kosa: warning: plot = 7201. is longer than the run (timend = 7200.): only the initial state is written\n"},
+      {{{"grid_run", "plot = 7200.5"}}, ""},  // 7200 steps: the last one is written
+      {{{"grid_run", "dz = 100."}},
+       "kosa: warning: the compressible step is unstable: its acoustic Courant number 2 dt csnd "
+       "sqrt(1/dx^2+1/dz^2) is 1.0049876 and, with the diffusion, it is stable only for dt below 0.9551211 s (or, "
+       "with this dt, csnd below 47.66228 m/s)\n"},
+      {{{"grid_run", "dz = 104."}},
+       "kosa: warning: the compressible step is unstable: its acoustic Courant number 2 dt csnd "
+       "sqrt(1/dx^2+1/dz^2) is 0.96672446 and, with the diffusion, it is stable only for dt below 0.9943257 s (or, "
+       "with this dt, csnd below 49.70484 m/s)\n"},
+      {{{"grid_run", "dz = 106."}}, ""},
+      {{{"grid_run", "dz = 100."}, {"framework", "ianelastic = 1"}}, ""},  // no sound waves
+  };
+  for (const auto& k : cases) {
+    Configured c(test::namelist(k.groups));
+    ASSERT_EQ(c.run(), "(returned)");
+    EXPECT_EQ(c.warnings.text(), k.warnings);
+  }
+}
+
 TEST(Readnl, SmallestGridsAndTinyTimeStepsAreAccepted) {
-  for (const char* body : {"nx = 2, nz = 2", "nx = 503, nz = 122", "dt = 1e-30", "casename = 'ab c/d'"}) {
+  for (const char* body :
+       {"nx = 2, nz = 3", "nx = 503, nz = 122", "dt = 1e-30, timend = 1e-27", "casename = 'ab c/d'"}) {
     const bool experiment = body[0] == 'c';
     Configured c(test::namelist({{experiment ? "experiment" : "grid_run", body}}));
     EXPECT_EQ(c.run(), "(returned)") << body;

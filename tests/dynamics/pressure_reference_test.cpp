@@ -232,14 +232,13 @@ class Reference {
 // program starts it and run for some steps: a warm bubble, a momentum source
 // and a heat source of our own shapes with time factors away from 1, and the
 // lateral radiation active at both sides.
-std::unique_ptr<test::StateFixture> sheared_forced_flow(Kind kind) {
+std::unique_ptr<test::StateFixture> sheared_forced_flow(Kind kind, int ipressure = 1) {
   const int nx = 23, nz = 18;
   auto f = std::make_unique<test::StateFixture>();
   ModelState& s = f->s;
   f->grid(nx, nz);
-  // The anelastic step computes its buoyancy and dynamic parts only when they are written out.
   s.comp.ianelastic = kind == Kind::anelastic ? 1 : 0;
-  s.blktr.ipressure = 1;
+  s.blktr.ipressure = ipressure;
   s.base.usurf = 3.0f;
   s.base.shear1 = 0.003f;
   s.base.sdepth1 = 1500.0f;
@@ -310,9 +309,15 @@ void expect_decomposition(const ModelState& s1, const Fields& r) {
 }
 
 // One anelastic step (d2t = 2 dt) from the developed flow.
-TEST(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
-  auto before = sheared_forced_flow(Kind::anelastic), after = sheared_forced_flow(Kind::anelastic);
-  auto theta_by_leapfrog = sheared_forced_flow(Kind::anelastic);
+// The anelastic step computes its buoyancy and dynamic parts only when they
+// are written out (ipressure = 1); the rest of the step is the same either way.
+class AnelasticStepReference : public ::testing::TestWithParam<int> {};
+
+TEST_P(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
+  const int ipressure = GetParam();
+  auto before = sheared_forced_flow(Kind::anelastic, ipressure);
+  auto after = sheared_forced_flow(Kind::anelastic, ipressure);
+  auto theta_by_leapfrog = sheared_forced_flow(Kind::anelastic, ipressure);
   test::run_steps(after->s, 1);
   ModelState& s0 = before->s;
   const ModelState& s1 = after->s;
@@ -322,7 +327,14 @@ TEST(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
   const Reference ref(s0, Kind::anelastic);
   const int nx = s0.dsize.nx, nz = s0.dsize.nz;
 
-  expect_decomposition(s1, *ref);
+  if (ipressure == 1) {
+    expect_decomposition(s1, *ref);
+  } else {
+    expect_field("advu", s1.blktr.advu, ref->advu, 2, nx, 2, nz - 1);
+    expect_field("advw", s1.blktr.advw, ref->advw, 1, nx, 1, nz);
+    expect_field("buoyw", s1.blktr.buoyw, ref->buoyw, 1, nx, 1, nz);
+    expect_field("rhst", s1.blktr.rhst, ref->rhst, 1, nx - 2, 1, nz - 2);
+  }
   // pi' is the diagnosed total pressure; its past and next levels are not touched.
   expect_field("pi_now", s1.piprt.pi_now, ref->pi, 1, nx, 1, nz);
   expect_field("pi_past", s1.piprt.pi_past, s0.piprt.pi_past, 1, nx, 1, nz);
@@ -350,6 +362,9 @@ TEST(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
   leapfrog(c);
   expect_field("theta", s1.ptemp.th_now, c.ptemp.th_now, 1, nx, 1, nz);
 }
+
+INSTANTIATE_TEST_SUITE_P(Decomposition, AnelasticStepReference, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param == 1 ? "WrittenOut" : "NotWrittenOut"; });
 
 // One compressible step with the decomposition: it describes the now level
 // before the filter, so the reference works on the state before the step.

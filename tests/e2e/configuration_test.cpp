@@ -118,7 +118,7 @@ TEST(Configuration, InputEndingEarlyOrOutOfOrderStopsWithTheErrorBlock) {
 }
 
 TEST(Configuration, GridOfFullCapacityRunsOneColumnMoreIsRefused) {
-  const auto full = run_kosa(namelist({{"grid_run", "nx = 503, nz = 122, timend = 2."}}));
+  const auto full = run_kosa(namelist({{"grid_run", "nx = 503, nz = 122, timend = 2., plot = 2."}}));
   EXPECT_NE(full.out.find("Namelist grid_run sucessfully read.\r\n"), std::string::npos);
   EXPECT_NE(full.out.find("  NX =  503  number of horizontal grid points\r\n"), std::string::npos);
   EXPECT_EQ(full.err, "");
@@ -180,7 +180,7 @@ TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) 
     const char* err;
   } cases[] = {
       {"grid_run", "nx = 1", "STOP nx must be at least 2\n"},
-      {"grid_run", "nz = -3", "STOP nz must be at least 2\n"},
+      {"grid_run", "nz = -3", "STOP nz must be at least 3\n"},
       {"grid_run", "dt = 0.", "STOP dt must be positive and finite\n"},
       {"experiment", "casename = '../kosa_escaped'",
        "STOP casename must not contain '/': the output files are written in the working directory\n"},

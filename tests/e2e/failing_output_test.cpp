@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -59,8 +60,7 @@ ChildOptions as_nobody() {
   return o;
 }
 
-// Every file may grow to `bytes`: the first record of each file is written at
-// once, the rest only when the files are flushed at the end of the run.
+// Every file may grow to `bytes`.
 ChildOptions files_limited_to(long bytes) {
   ChildOptions o;
   o.out = Stream::DevNull;  // the limit would cut the captured console too
@@ -75,22 +75,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Run as an unprivileged user: root would write into it regardless.
         FailingOutput{"UnwritableDirectory", [](const std::string& d) { ::chmod(d.c_str(), 0555); }, as_nobody(),
-                      "kosa: fatal: cannot open testcase.ctl: Permission denied\n"},
+                      "kosa: fatal: cannot create the lock file testcase.lock: Permission denied\n"},
         FailingOutput{"ControlFileNameIsADirectory",
                       [](const std::string& d) { ::mkdir((d + "/testcase.ctl").c_str(), 0755); },
                       {},
-                      "kosa: fatal: cannot open testcase.ctl: Is a directory\n"},
-        FailingOutput{"DataFileOnAFullDevice",
+                      "kosa: fatal: cannot write testcase.ctl: it is a directory, not a regular file\n"},
+        // A device is no place for output (and could not be cut back).
+        FailingOutput{"DataFileIsAFullDevice",
                       [](const std::string& d) { link_to("/dev/full", d + "/testcase.dat"); },
                       {},
-                      "kosa: fatal: cannot write testcase.dat: No space left on device\n"},
-        // The control file is written only after the last step.
-        FailingOutput{"ControlFileOnAFullDevice",
+                      "kosa: fatal: cannot write testcase.dat: it is a character device, not a regular file\n"},
+        FailingOutput{"ControlFileIsAFullDevice",
                       [](const std::string& d) { link_to("/dev/full", d + "/testcase.ctl"); },
                       {},
-                      "kosa: fatal: cannot write testcase.ctl: No space left on device\n"},
-        // The data file's later records fail only in the final flush.
-        FailingOutput{"DataFileFullOnlyAtTheFinalFlush", nothing, files_limited_to(4096),
+                      "kosa: fatal: cannot write testcase.ctl: it is a character device, not a regular file\n"},
+        // The first output time does not fit: nothing is left behind.
+        FailingOutput{"DataFileOverAFileSizeLimit", nothing, files_limited_to(4096),
                       "kosa: fatal: cannot write testcase.dat: File too large\n"},
         FailingOutput{"StandardOutputOnAFullDevice", nothing, with_stdout(Stream::DevFull),
                       "kosa: fatal: cannot write to standard output: No space left on device\n"},
@@ -123,24 +123,7 @@ TEST(FailingOutput, ClosedStandardErrorNeverWritesIntoTheOutputFiles) {
       test::run_child(test::namelist({{"grid_run", "nx=21, nz=12, timend=4"}, {"framework", "ianelastic=1"}}), dir, o);
   ASSERT_TRUE(r.exited) << test::describe(r);
   EXPECT_EQ(r.status, 2) << "the stop line cannot be written: " << test::describe(r);
-  EXPECT_EQ(test::read_file(dir + "/testcase.ctl"), "");
-  EXPECT_EQ(test::read_file(dir + "/testcase.dat"), "");
-}
-
-// A control file that fails at the end leaves the data file complete: the
-// data records written before the failure stay on disk.
-TEST(FailingOutput, DataRecordsWrittenBeforeAControlFileFailureStay) {
-  const std::string dir = test::fresh_directory("failing_output");
-  link_to("/dev/full", dir + "/testcase.ctl");
-  auto r = test::run_child(small_run(), dir);
-  ASSERT_TRUE(r.exited) << test::describe(r);
-  ASSERT_EQ(r.status, 2) << test::describe(r);
-  const std::string healthy_dir = test::fresh_directory("failing_output");
-  auto healthy = test::run_child(small_run(), healthy_dir);
-  ASSERT_EQ(healthy.status, 0) << test::describe(healthy);
-  const std::string data = test::read_file(dir + "/testcase.dat");
-  EXPECT_FALSE(data.empty());
-  EXPECT_EQ(data, test::read_file(healthy_dir + "/testcase.dat"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the run stopped before its first output time";
 }
 
 }  // namespace

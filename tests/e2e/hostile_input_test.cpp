@@ -156,8 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"ThousandsOfDigitsExactlyHalfwayRoundToEven",
                 echo_only("numerics", "byteswap = " + kHalfway + std::string(5000, '0')), 1, kNoCase,
                 byteswap_line("1."), ""},
+        // An infinity is read, and refused: no real of the model may be one.
         Hostile{"ThousandsOfDigitsBeyondTheRangeGiveInfinity",
-                echo_only("numerics", "byteswap = 1" + std::string(5000, '0')), 1, kNoCase, byteswap_line("+Inf"), ""},
+                echo_only("numerics", "byteswap = 1" + std::string(5000, '0')), 1,
+                "STOP byteswap must be a finite number\n", "Namelist framework sucessfully read.", ""},
         Hostile{"ThousandsOfZerosAfterThePointGiveZero",
                 echo_only("numerics", "byteswap = 0." + std::string(5000, '0') + "1"), 1, kNoCase, byteswap_line("0."),
                 ""},
@@ -165,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                 echo_only("numerics", "byteswap = 1" + std::string(5000, '0') + "e-5000"), 1, kNoCase,
                 byteswap_line("1."), ""},
         Hostile{"ExponentOfThousandsOfDigits", echo_only("numerics", "byteswap = -1e" + std::string(5000, '9')), 1,
-                kNoCase, byteswap_line("-Inf"), ""},
+                "STOP byteswap must be a finite number\n", "Namelist framework sucessfully read.", ""},
         Hostile{"IntegerAfterThousandsOfLeadingZeros", echo_only("grid_run", "nx = " + std::string(5000, '0') + "21"),
                 1, kNoCase, "  NX =  21  number of horizontal grid points", ""},
         Hostile{"IntegerOfThousandsOfDigits", namelist({{"grid_run", ("nx = 1" + std::string(5000, '0')).c_str()}}), 2,
@@ -174,9 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                 namelist({{"grid_run", ("nx = " + std::string(5000, '9') + "*21").c_str()}}), 2,
                 fatal("grid_run", "Repeat count overflow in item 1 of list input"), "", ""},
         // A string of megabytes is cut to the 80 positions of the case name,
-        // which then holds no blank: the files are named just ".ctl" and ".dat".
+        // which then holds no blank: the files would be named just ".ctl" and
+        // ".dat", and the name is refused.
         Hostile{"FourMegabyteString", echo_only("experiment", "casename = '" + std::string(4 * kMiB, 'a') + "'"), 1,
-                kNoCase, " ctlfile is .ctl" + std::string(76, ' '), ""},
+                "STOP casename too long: at most 76 characters before the first blank\n",
+                " ctlfile is .ctl" + std::string(76, ' '), ""},
         Hostile{"StringThatNeverCloses", unclosed_string_input(), 1, "STOP error\n", "", unclosed_string_output()},
         // A repeated group is passed over while the next group is sought.
         Hostile{"GroupRepeated",

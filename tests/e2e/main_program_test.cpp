@@ -1,6 +1,7 @@
 // The run's spine seen from outside: step and output cadence, diagnostics, the end of a run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,13 +98,14 @@ TEST(Diagnostics, AFieldAtRestReportsZeroAtLocationZero) {
   EXPECT_EQ(w[0], "  wmax  0. 0. 0.  thsum  0.");
 }
 
-TEST(TimeLoop, StopsInsteadOfLoopingWhenTimeNoLongerAdvances) {
-  // A timend beyond single precision's reach for this dt: time stalls at 2^24 s.
-  auto r = run_kosa(namelist({{"grid_run", "nx=2, nz=2, dt=1, timend=1e9, plot=1e9"},
+// A step count beyond the integer range is refused before anything is written.
+TEST(TimeLoop, AStepCountThatDoesNotFitIsRefused) {
+  auto r = run_kosa(namelist({{"grid_run", "nx=2, nz=3, dt=1, timend=1e10, plot=1e9"},
                               {"thermal", "ithermal=1"},
                               {"rotunno_seabreeze", "iseabreeze=0"}}));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "STOP model time no longer advances: timend too long for dt in single precision\n");
+  EXPECT_EQ(r.err, "STOP timend too long for dt: a run takes at most 2147483646 steps\n");
+  EXPECT_TRUE(std::filesystem::is_empty(r.workdir));
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST(SolverStartUp, PrintsTheCodeAndTheWorkspaceLengthOfTheGrid) {
 }
 
 TEST(SolverStartUp, AnelasticRunOnAGridTooSmallForTheSolverStopsAtTheFirstSolve) {
-  const auto r = run_kosa(namelist({{"grid_run", "nx=6, nz=12, timend=5"},
+  const auto r = run_kosa(namelist({{"grid_run", "nx=6, nz=12, timend=5, plot=5"},
                                     {"framework", "ianelastic=1"},
                                     {"thermal", "ithermal=1"},
                                     {"rotunno_seabreeze", "iseabreeze=0"}}));

@@ -1,14 +1,37 @@
+// The output files: records and text, what reaches the disk when, and the
+// places they refuse.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
+#include "io/case_lock.h"
 #include "io/output_file.h"
 #include "io/stop.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
 namespace {
+
+namespace fs = std::filesystem;
+
+// The names in a directory, sorted.
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  io::TextFile f;
+  f.open(path);
+  f.replace(text);
+  f.close();
+}
 
 TEST(RecordFile, ThreeRealsAreTwentyBytesFramedByTheirLength) {
   std::string dir = test::fresh_directory("records");
@@ -28,7 +51,7 @@ TEST(RecordFile, ThreeRealsAreTwentyBytesFramedByTheirLength) {
   EXPECT_EQ(bytes.substr(20), std::string(8, '\0'));
 }
 
-TEST(RecordFile, FirstRecordCutsAnOlderLongerFile) {
+TEST(RecordFile, AnOlderFileStaysUntilTheFirstCommitAndIsThenReplacedWhole) {
   std::string dir = test::fresh_directory("records");
   {
     io::RecordFile f;
@@ -37,42 +60,161 @@ TEST(RecordFile, FirstRecordCutsAnOlderLongerFile) {
     f.write_record(many.data(), 1000);
     f.close();
   }
+  const std::string old = test::read_file(dir + "/r.dat");
   io::RecordFile f;
   f.open(dir + "/r.dat");
   const float one = 1.0f;
   f.write_record(&one, 1);
-  f.close();
+  f.flush();
+  EXPECT_EQ(test::read_file(dir + "/r.dat"), old) << "replaced before the first commit";
+  f.commit();
   EXPECT_EQ(test::read_file(dir + "/r.dat").size(), 12u);
+  f.close();
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"r.dat"});
+}
+
+TEST(RecordFile, CutBackReturnsToTheLastCommit) {
+  std::string dir = test::fresh_directory("records");
+  io::RecordFile f;
+  f.open(dir + "/r.dat");
+  const float v[2] = {1.0f, 2.0f};
+  f.write_record(v, 2);
+  f.commit();
+  f.write_record(v, 1);
+  f.flush();
+  EXPECT_EQ(test::read_file(dir + "/r.dat").size(), 16u + 12u);
+  f.cut_back();
+  EXPECT_EQ(test::read_file(dir + "/r.dat").size(), 16u);
+  f.write_record(v, 2);  // and goes on from there
+  f.close();
+  EXPECT_EQ(test::read_file(dir + "/r.dat").size(), 32u);
+}
+
+TEST(RecordFile, CutBackBeforeAnyCommitLeavesTheDirectoryAsItWas) {
+  std::string dir = test::fresh_directory("records");
+  write_text(dir + "/r.dat", "old");
+  io::RecordFile f;
+  f.open(dir + "/r.dat");
+  const float one = 1.0f;
+  f.write_record(&one, 1);
+  f.flush();
+  EXPECT_EQ(listing(dir).size(), 2u) << "the new file beside the old one";
+  f.cut_back();
+  f.close();
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"r.dat"});
+  EXPECT_EQ(test::read_file(dir + "/r.dat"), "old");
+}
+
+TEST(RecordFile, OpenedAndClosedWithoutRecordsMakesNoFile) {
+  std::string dir = test::fresh_directory("records");
+  io::RecordFile f;
+  f.open(dir + "/r.dat");
+  f.close();
+  EXPECT_TRUE(listing(dir).empty());
+}
+
+TEST(TextFile, StagedTextReplacesTheOldOneOnlyWhenCommitted) {
+  std::string dir = test::fresh_directory("text");
+  write_text(dir + "/c.ctl", "old line\r\n");
+  io::TextFile f;
+  f.open(dir + "/c.ctl");
+  f.stage("new\r\n");
+  EXPECT_EQ(test::read_file(dir + "/c.ctl"), "old line\r\n");
+  f.commit();
+  EXPECT_EQ(test::read_file(dir + "/c.ctl"), "new\r\n");
+  f.stage("newer\r\n");
+  f.discard();
+  f.close();
+  EXPECT_EQ(test::read_file(dir + "/c.ctl"), "new\r\n");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
 }
 
 TEST(TextFile, OpeningWithoutWritingLeavesAnOldFileUntouched) {
   std::string dir = test::fresh_directory("text");
-  {
-    io::TextFile f;
-    f.open(dir + "/c.ctl");
-    f.record("old line");
-    f.close();
-  }
-  {
-    io::TextFile f;
-    f.open(dir + "/c.ctl");
-    f.close();
-  }
+  write_text(dir + "/c.ctl", "old line\r\n");
+  io::TextFile f;
+  f.open(dir + "/c.ctl");
+  f.close();
   EXPECT_EQ(test::read_file(dir + "/c.ctl"), "old line\r\n");
 }
 
-TEST(RecordFile, AFullDeviceIsAFatalErrorNamingTheFile) {
-  io::RecordFile f;
-  f.open("/dev/full");
-  const float one = 1.0f;
-  try {
-    f.write_record(&one, 1);
-    f.close();
-    FAIL() << "no failure reported";
-  } catch (const FatalError& e) {
-    EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+TEST(TextFile, ALinkIsFollowedAndStaysALink) {
+  std::string dir = test::fresh_directory("text");
+  const std::string scratch = test::fresh_directory("scratch");
+  ASSERT_EQ(::symlink(fs::absolute(scratch + "/real.ctl").c_str(), (dir + "/c.ctl").c_str()), 0);
+  write_text(dir + "/c.ctl", "first\r\n");
+  write_text(dir + "/c.ctl", "second\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir + "/c.ctl"));
+  EXPECT_EQ(test::read_file(scratch + "/real.ctl"), "second\r\n");
+  EXPECT_EQ(listing(scratch), std::vector<std::string>{"real.ctl"});
+}
+
+TEST(TextFile, AReplacedFileKeepsItsPermissions) {
+  std::string dir = test::fresh_directory("text");
+  write_text(dir + "/c.ctl", "old\r\n");
+  ASSERT_EQ(::chmod((dir + "/c.ctl").c_str(), 0640), 0);
+  write_text(dir + "/c.ctl", "new\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat((dir + "/c.ctl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// What stands at the name is refused at once, without blocking on a FIFO.
+TEST(OutputFiles, PlacesThatAreNoRegularFileAreRefusedWhenOpened) {
+  std::string dir = test::fresh_directory("refused");
+  ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir((dir + "/directory").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("/dev/full", (dir + "/device").c_str()), 0);
+  const struct {
+    const char* name;
+    const char* message;
+  } cases[] = {{"fifo", ": it is a FIFO, not a regular file"},
+               {"directory", ": it is a directory, not a regular file"},
+               {"device", ": it is a character device, not a regular file"}};
+  for (const auto& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    for (int kind = 0; kind < 2; ++kind) {
+      try {
+        io::TextFile t;
+        io::RecordFile r;
+        if (kind == 0) t.open(path);
+        if (kind == 1) r.open(path);
+        ADD_FAILURE() << path << " accepted";
+      } catch (const FatalError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + path + c.message);
+      }
+    }
   }
+}
+
+TEST(CaseLock, ASecondHolderIsRefusedWithTheFileAndTheHolder) {
+  std::string dir = test::fresh_directory("lock");
+  const std::string name = dir + "/c.lock";
+  io::CaseLock first;
+  first.acquire(name, "c.ctl and c.dat");
+  EXPECT_EQ(test::read_file(name), std::to_string(::getpid()) + "\n");
+  io::CaseLock second;
+  try {
+    second.acquire(name, "c.ctl and c.dat");
+    ADD_FAILURE() << "a second holder was let in";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "another run is writing c.ctl and c.dat here: " + name + " is held by process " +
+                                         std::to_string(::getpid()));
+  }
+  EXPECT_FALSE(second.held());
+  first.release();
+  EXPECT_FALSE(fs::exists(name));
+  second.acquire(name, "c.ctl and c.dat");
+  EXPECT_TRUE(second.held());
+}
+
+TEST(CaseLock, ALockFileLeftByAKilledRunIsTakenOver) {
+  std::string dir = test::fresh_directory("lock");
+  const std::string name = dir + "/c.lock";
+  write_text(name, "999999\n");
+  io::CaseLock lock;
+  lock.acquire(name, "c.ctl and c.dat");
+  EXPECT_EQ(test::read_file(name), std::to_string(::getpid()) + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,182 @@
+* frames.gs: the frames of a kosa run's animation for scripts/report, drawn
+* by GrADS in batch mode, one PNG per chosen output time:
+*
+*   grads -blc "run frames.gs CASE.ctl PREFIX ZTOP CTH CU CW T1 LABEL1 T2 LABEL2 ..."
+*
+* Each frame shows theta' shaded with u' contoured (upper section) and theta'
+* shaded with w contoured (lower section) up to ZTOP km ("all": the whole
+* column), like the "last" picture of kosa.gs, but every frame on the same
+* shading (interval CTH K) and contour intervals (CU, CW m/s), so that the
+* frames of one animation can be compared.  Tn is the output time (from 1)
+* and LABELn its model time as text without blanks (e.g. 300s); frame n is
+* written to PREFIX-n.png.  scripts/report works out the intervals from the
+* whole run and the labels from the exact output times.
+
+function main(args)
+  ctl = subwrd(args, 1)
+  prefix = subwrd(args, 2)
+  ztop = subwrd(args, 3)
+  cth = subwrd(args, 4)
+  cu = subwrd(args, 5)
+  cw = subwrd(args, 6)
+  'open 'ctl
+  if (rc != 0)
+    say 'frames.gs: cannot open 'ctl
+    'quit'
+    return
+  endif
+  'q file'
+  sizes = sublin(result, 5)
+  nx = subwrd(sizes, 3)
+  nz = subwrd(sizes, 9)
+  ktop = nz
+  if (ztop != 'all')
+    'set z 1'
+    'q dims'
+    line = sublin(result, 4)
+    zbot = subwrd(line, 6)
+    'set lev 'zbot' 'ztop
+    'q dims'
+    line = sublin(result, 4)
+    k = subwrd(line, 13)
+    if (k = '')
+      k = subwrd(line, 9)
+    endif
+    ktop = math_int(k)
+    if (ktop < k)
+      ktop = ktop + 1
+    endif
+    if (ktop > nz)
+      ktop = nz
+    endif
+    if (ktop < 2)
+      ktop = 2
+    endif
+  endif
+  n = 1
+  t = subwrd(args, 7)
+  while (t != '')
+    label = subwrd(args, 8 + 2 * (n - 1))
+    'c'
+    rc = palette()
+    'set t 't
+    'set x 1 'nx
+    'set y 1'
+    'set z 1 'ktop
+    rc = caption(5.5, 8.15, "`3z`0' (K) shaded, "label, 0.18)
+    'set parea 1.0 10.5 4.8 7.6'
+    rc = shade(cth)
+    rc = contour('up', cu)
+    'set strsiz 0.12'
+    'draw ylab z (km)'
+    rc = caption(5.75, 7.75, "u' (m/s) contoured every "cu" m/s, dashed below zero", 0.13)
+    'set parea 1.0 10.5 1.3 4.1'
+    rc = shade(cth)
+    rc = contour('w', cw)
+    'set strsiz 0.12'
+    'draw xlab x (km)'
+    'draw ylab z (km)'
+    rc = caption(5.75, 4.25, 'w (m/s) contoured every 'cw' m/s, dashed below zero', 0.13)
+    rc = colorbar(cth, 0.35)
+    'printim 'prefix'-'n'.png x880 y680 white'
+    n = n + 1
+    t = subwrd(args, 7 + 2 * (n - 1))
+  endwhile
+  say 'frames.gs: 'n - 1' frames'
+  'quit'
+return
+
+function palette()
+  'set grads off'
+  'set timelab off'
+  'set grid off'
+  'set mproj off'
+  'set zlog off'
+  'set xlab %g'
+  'set ylab %g'
+  'set xlopts 1 3 0.11'
+  'set ylopts 1 3 0.11'
+  'set clopts -1 3 0.08'
+  'set rgb 16 5 48 97'
+  'set rgb 17 33 102 172'
+  'set rgb 18 67 147 195'
+  'set rgb 19 146 197 222'
+  'set rgb 20 209 229 240'
+  'set rgb 21 255 255 255'
+  'set rgb 22 253 219 199'
+  'set rgb 23 244 165 130'
+  'set rgb 24 214 96 77'
+  'set rgb 25 178 24 43'
+  'set rgb 26 103 0 31'
+return 0
+
+* "-5c -4c ... -c" or "c ... 5c".
+function levels(c, sign)
+  s = ''
+  j = 1
+  while (j <= 5)
+    if (sign < 0)
+      s = s' 'math_format('%.6g', -(6 - j) * c)
+    else
+      s = s' 'math_format('%.6g', j * c)
+    endif
+    j = j + 1
+  endwhile
+return s
+
+function shade(c)
+  'set gxout shaded'
+  'set clevs 'levels(c, -1)' 'levels(c, 1)
+  'set ccols 16 17 18 19 20 21 22 23 24 25 26'
+  'd thp'
+return 0
+
+function contour(field, c)
+  'set gxout contour'
+  'set clab on'
+  'set ccolor 1'
+  'set cthick 4'
+  'set cstyle 3'
+  'set clevs 'levels(c, -1)
+  'd 'field
+  'set gxout contour'
+  'set clab on'
+  'set ccolor 1'
+  'set cthick 4'
+  'set cstyle 1'
+  'set clevs 'levels(c, 1)
+  'd 'field
+return 0
+
+function colorbar(c, y)
+  w = 0.55
+  x = 5.5 - 5.5 * w
+  'set strsiz 0.1'
+  'set string 1 tc 3'
+  j = 16
+  while (j <= 26)
+    'set line 'j
+    'draw recf 'x' 'y' 'x + w' 'y + 0.18
+    'set line 1 1 3'
+    'draw rec 'x' 'y' 'x + w' 'y + 0.18
+    if (j < 26)
+      k = j - 21
+      if (k < 0)
+        v = math_format('%.6g', k * c)
+      else
+        v = math_format('%.6g', (k + 1) * c)
+      endif
+      'draw string 'x + w' 'y - 0.05' 'v
+    endif
+    x = x + w
+    j = j + 1
+  endwhile
+  'set string 1 l 3'
+  'draw string 'x + 0.1' 'y + 0.09' K'
+return 0
+
+function caption(x, y, text, size)
+  'set strsiz 'size
+  'set string 1 c 4'
+  'draw string 'x' 'y' 'text
+return 0

@@ -1,0 +1,55 @@
+#include "control/blow_up.h"
+
+#include <cmath>
+#include <string>
+
+#include "io/stop.h"
+#include "io/text_format.h"
+
+namespace kosa {
+
+namespace {
+
+struct Point {
+  int i = 0, k = 0;
+};
+
+// The first point of the active grid, k outer and i inner, whose value is
+// not finite; i = 0 when there is none.
+Point first_non_finite(const Field2D& f, int nx, int nz) {
+  for (int k = 1; k <= nz; ++k) {
+    const float* row = f.row(k);
+    bool all_finite = true;
+    for (int i = 1; i <= nx; ++i) all_finite = all_finite & std::isfinite(row[i]);
+    if (all_finite) continue;
+    for (int i = 1; i <= nx; ++i) {
+      if (!std::isfinite(row[i])) return {i, k};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void stop_if_blown_up(const ModelState& s) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const struct {
+    const char* name;
+    const Field2D& field;
+    bool present;
+  } fields[] = {{"u", s.uwind.u_now, true},
+                {"v", s.vwind.v_now, s.vwind.ivflag == 1},
+                {"w", s.wwind.w_now, true},
+                {"th", s.ptemp.th_now, true},
+                {"pi", s.piprt.pi_now, true}};
+  for (const auto& f : fields) {
+    if (!f.present) continue;
+    const Point p = first_non_finite(f.field, nx, nz);
+    if (p.i == 0) continue;
+    stop_blown_up(std::string("model blown up at time") + io::free_form(s.grids.time) + ": " + f.name + " is " +
+                  io::free_real(f.field(p.i, p.k)) + " at i = " + io::free_int(p.i) + ", k = " + io::free_int(p.k) +
+                  " (written as output time " + io::free_int(s.grads.nwrite) + "); a shorter dt may keep it stable");
+  }
+}
+
+}  // namespace kosa

@@ -1,0 +1,15 @@
+// A run that has blown up stops and says so, instead of writing non-finite
+// fields to its end and reporting a normal stop.
+#pragma once
+
+#include "state/model_state.h"
+
+namespace kosa {
+
+// At an output time, after it is written: when a prognostic field (the now
+// level of u, v while rotation is on, w, th, pi) holds a value that is not a
+// finite number, stops the run with a text naming the first such field, the
+// value, the grid point and the model time.
+void stop_if_blown_up(const ModelState& s);
+
+}  // namespace kosa

@@ -1,0 +1,86 @@
+#include "control/interrupts.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <string>
+
+#include "io/stop.h"
+#include "io/text_format.h"
+
+namespace kosa {
+
+namespace {
+
+// What a signal handler may touch: the one piece of process-wide state of the
+// program, written by the handler and read at step boundaries.
+volatile std::sig_atomic_t noted_signal = 0;
+volatile std::sig_atomic_t armed = 0;
+
+extern "C" void note_signal(int signal) {
+  if (armed == 0) {
+    // Not yet running: the default action, now (the signal is blocked while
+    // the handler runs and arrives as soon as it returns).
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  if (noted_signal == 0) noted_signal = signal;
+}
+
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+void install_interrupt_handlers() {
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
+  // SA_RESETHAND: the second signal of a kind takes the default action.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  for (int signal : kInterrupts) {
+    struct sigaction old {};
+    // A signal ignored by whoever started the run (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+void arm_interrupts() { armed = 1; }
+
+int interrupt_signal() { return noted_signal; }
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+void stop_if_interrupted(const ModelState& s, int step, int steps) {
+  const int signal = interrupt_signal();
+  if (signal == 0) return;
+  std::string text = "interrupted by " + signal_name(signal);
+  if (step == 0) {
+    text += " before the first step";
+  } else {
+    text +=
+        " after step " + io::free_int(step) + " of " + io::free_int(steps) + ", at time" + io::free_form(s.grids.time);
+  }
+  const int times = s.grads.nwrite;
+  if (times == 0) {
+    text += "; no output written";
+  } else {
+    text += "; " + io::free_int(times) + (times == 1 ? " output time" : " output times") + " written";
+  }
+  stop_interrupted(signal, text);
+}
+
+}  // namespace kosa

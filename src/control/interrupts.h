@@ -1,0 +1,27 @@
+// SIGINT, SIGTERM and SIGHUP end a run at the next step boundary, where the
+// output files on disk are complete and agree with each other.
+//
+// The handlers only note the signal.  They are installed once per process but
+// act only once a run is armed, after its configuration has been read: before
+// that nothing has been written, and a signal ends the process at once, as it
+// would by default (a read of a terminal is never left waiting).  A second
+// signal of the same kind is not caught and ends the process at once.
+#pragma once
+
+#include "state/model_state.h"
+
+namespace kosa {
+
+void install_interrupt_handlers();
+void arm_interrupts();
+// The signal noted since the run was armed, or 0.
+int interrupt_signal();
+// "SIGINT", "SIGTERM", "SIGHUP" (the signal's number for any other).
+std::string signal_name(int signal);
+
+// At a step boundary: stops the run with a stop text saying where it was
+// interrupted and what the files hold, when a signal has been noted.
+// `step` is the number of steps taken, `steps` the run's total.
+void stop_if_interrupted(const ModelState& s, int step, int steps);
+
+}  // namespace kosa

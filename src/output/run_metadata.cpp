@@ -1,0 +1,332 @@
+// The run metadata file: rendering and the atomic rewrite.
+#include "output/run_metadata.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "io/json_text.h"
+#include "io/stop.h"
+#include "output/output_variables.h"
+
+namespace kosa {
+
+namespace {
+
+using io::append_json_number;
+using io::append_json_string;
+
+// The unit of each namelist variable as the model uses it (UDUNITS form;
+// empty for switches, counts and grid indices).
+std::string_view namelist_unit(std::string_view name) {
+  struct Unit {
+    std::string_view name, unit;
+  };
+  static constexpr Unit units[] = {
+      {"dx", "m"},
+      {"dz", "m"},
+      {"dt", "s"},
+      {"timend", "s"},
+      {"plot", "s"},
+      {"csnd", "m s-1"},
+      {"cstar", "m s-1"},
+      {"dkx", "m2 s-1"},
+      {"dkz", "m2 s-1"},
+      {"eps", "1"},
+      {"bvpbl", "s-1"},
+      {"pbld", "m"},
+      {"bvtropo", "s-1"},
+      {"tropo", "m"},
+      {"bvstrat", "s-1"},
+      {"psurf", "hPa"},
+      {"usurf", "m s-1"},
+      {"shear1", "s-1"},
+      {"sdepth1", "m"},
+      {"shear2", "s-1"},
+      {"sdepth2", "m"},
+      {"shear3", "s-1"},
+      {"delt", "K"},
+      {"radx", "m"},
+      {"radz", "m"},
+      {"zcnt", "m"},
+      {"tdelt", "K"},
+      {"cdh", "1"},
+      {"s_ampl", "kg m-1 s-2"},
+      {"s_znaught", "m"},
+      {"s_hwavel", "m"},
+      {"s_vwavel", "m"},
+      {"s_period", "s"},
+      {"h_ampl", "K s-1"},
+      {"h_radius_x", "m"},
+      {"h_radius_z", "m"},
+      {"h_center_z", "m"},
+      {"h_freq", "rad s-1"},
+      {"sb_ampl", "K s-1"},
+      {"sb_x0", "m"},
+      {"sb_z0", "m"},
+      {"sb_period", "day"},
+      {"sb_latitude", "degrees_north"},
+      {"cz_ampl", "K"},
+      {"cz_rightedge", "1"},
+      {"cz_depth", "m"},
+      {"cz_width", "m"},
+      {"cz_coolrate", "s"},
+  };
+  for (const Unit& u : units) {
+    if (u.name == name) return u.unit;
+  }
+  return {};
+}
+
+void append_key(std::string& out, std::string_view indent, std::string_view key) {
+  out += indent;
+  append_json_string(out, key);
+  out += ": ";
+}
+
+void append_value(std::string& out, const std::variant<int, float, std::string>& value) {
+  if (const int* i = std::get_if<int>(&value)) {
+    append_json_number(out, *i);
+  } else if (const float* f = std::get_if<float>(&value)) {
+    append_json_number(out, *f);
+  } else {
+    append_json_string(out, std::get<std::string>(value));
+  }
+}
+
+// "namelist": { "<group>": { "<var>": {"value": v, "unit": "u"}, ... }, ... }
+void append_namelist(std::string& out, const RunRecord& record) {
+  out += "  \"namelist\": {";
+  std::string_view group;
+  bool first_group = true, first_variable = true;
+  for (const NamelistEntry& e : record.namelist) {
+    if (e.group != group) {
+      if (!first_group) out += "\n    }";
+      out += first_group ? "\n" : ",\n";
+      append_key(out, "    ", e.group);
+      out += "{";
+      group = e.group;
+      first_group = false;
+      first_variable = true;
+    }
+    out += first_variable ? "\n" : ",\n";
+    first_variable = false;
+    append_key(out, "      ", e.name);
+    out += "{\"value\": ";
+    append_value(out, e.value);
+    out += ", \"unit\": ";
+    append_json_string(out, namelist_unit(e.name));
+    out += "}";
+  }
+  if (!first_group) out += "\n    }";
+  out += "\n  },\n";
+}
+
+// x of column i of the scalar grid, m: the axis of the output files.
+float column_x(const ModelState& s, int i) { return (static_cast<float>(i) - 1.5f) * s.grids.dx; }
+
+void append_derived(std::string& out, const ModelState& s) {
+  const RunRecord& r = s.record;
+  auto number = [&out](std::string_view key, auto value) {
+    out += ",\n";
+    append_key(out, "    ", key);
+    append_json_number(out, value);
+  };
+  out += "  \"derived\": {\n";
+  append_key(out, "    ", "steps");
+  append_json_number(out, r.steps);
+  number("steps_per_output", r.steps_per_output);
+  number("output_interval", static_cast<float>(r.steps_per_output) * s.grids.dt);
+  out += ",\n";
+  append_key(out, "    ", "dynamics");
+  append_json_string(out, s.comp.ianelastic == 1 ? "anelastic" : "compressible");
+  number("linear", s.model.linear);
+  number("ipressure", s.blktr.ipressure);
+  number("ivflag", s.vwind.ivflag);
+  number("fcor", s.rotate.fcor);
+  number("psurf_pa", s.base.psurf);
+  out += ",\n";
+  append_key(out, "    ", "cases");
+  out += "[";
+  bool first = true;
+  auto item = [&](bool on, std::string_view name) {
+    if (!on) return;
+    if (!first) out += ", ";
+    append_json_string(out, name);
+    first = false;
+  };
+  item(s.thermal_case.ithermal == 1, "thermal");
+  item(s.heatflux_case.ishflux == 1, "surface_flux");
+  item(s.strfcn_case.istrfcn == 1, "streamfunction");
+  item(s.heatsrc_case.ihsrc == 1, "atmos_heat_source");
+  item(s.seabreeze_case.iseabreeze == 1, "rotunno_seabreeze");
+  item(s.coolzone_case.icoolzone == 1, "cooling_zone");
+  item(s.coolzone_case.icoolzone == 2, "cold_block");
+  out += "]";
+  // The thermal, the heat source and the momentum source are centred on the
+  // middle column, the sea breeze's coast lies there; the surface flux's coast
+  // is the left face of column icoast, where the land begins.
+  const int ic = (s.dsize.nx + 1) / 2;
+  if (s.thermal_case.ithermal == 1 || s.heatsrc_case.ihsrc == 1 || s.strfcn_case.istrfcn == 1) {
+    number("center_x", column_x(s, ic));
+  }
+  if (s.heatflux_case.ishflux == 1) {
+    number("coast_x", column_x(s, s.heatflux_case.icoast) - 0.5f * s.grids.dx);
+  } else if (s.seabreeze_case.iseabreeze == 1) {
+    number("coast_x", column_x(s, ic));
+  }
+  if (s.seabreeze_case.iseabreeze == 1) number("sb_omega", s.seabreeze_case.sb_omega);
+  if (s.strfcn_case.istrfcn == 1) number("s_omega", s.strfcn_case.s_omega);
+  if (s.coolzone_case.icoolzone == 1 || s.coolzone_case.icoolzone == 2) {
+    number("cz_left_column", s.coolzone_case.icooll);
+    number("cz_right_column", s.coolzone_case.icoolr);
+  }
+  out += "\n  },\n";
+}
+
+void append_output_times(std::string& out, const RunRecord& r) {
+  out += "  \"output_times\": [";
+  for (std::size_t n = 0; n < r.output_times.size(); ++n) {
+    if (n > 0) out += ", ";
+    append_json_number(out, r.output_times[n]);
+  }
+  out += "],\n";
+}
+
+// The variables do not change during a run: their text is made once.
+void append_variables(std::string& out, ModelState& s) {
+  std::string& text = s.record.variables_text;
+  if (text.empty()) {
+    const std::vector<OutputVariable> variables = output_variables(s);
+    text = "  \"variables\": [";
+    for (std::size_t n = 0; n < variables.size(); ++n) {
+      text += n == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ";
+      append_json_string(text, variables[n].name);
+      text += ", \"units\": ";
+      append_json_string(text, variables[n].units);
+      text += ", \"long_name\": ";
+      append_json_string(text, variables[n].long_name);
+      text += "}";
+    }
+    text += "\n  ],\n";
+  }
+  out += text;
+}
+
+std::string trimmed(const std::string& padded) { return padded.substr(0, padded.find_last_not_of(' ') + 1); }
+
+// Writes `text` to `temp` and renames it to `path`.
+void write_atomically(const std::string& path, const std::string& temp, const std::string& text) {
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) fail_io("create", temp, errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      fail_io("write", temp, e);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    fail_io("write", temp, e);
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    fail_io("rename to " + path, temp, e);
+  }
+}
+
+void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
+  const std::string& text = render_run_metadata(s, status, stop_text);
+  write_atomically(s.record.path, s.record.temp_path, text);
+}
+
+}  // namespace
+
+std::string_view status_name(RunStatus status) {
+  switch (status) {
+    case RunStatus::running:
+      return "running";
+    case RunStatus::completed:
+      return "completed";
+    case RunStatus::stopped:
+      return "stopped";
+    case RunStatus::blown_up:
+      return "blown_up";
+    case RunStatus::interrupted:
+      return "interrupted";
+  }
+  return "stopped";
+}
+
+std::string metadata_file_name(const ModelState& s) {
+  std::string name = trimmed(s.grads.ctlfile);
+  if (name.ends_with(".ctl")) name.resize(name.size() - 4);
+  return name + ".json";
+}
+
+const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
+  std::string& out = s.record.text;
+  out.clear();
+  out += "{\n  \"program\": \"kosa\",\n  \"version\": ";
+  append_json_string(out, s.record.version);
+  out += ",\n  \"casename\": ";
+  const NamelistEntry* casename = s.record.namelist.empty() ? nullptr : &s.record.namelist.front();
+  if (casename != nullptr && std::holds_alternative<std::string>(casename->value)) {
+    append_json_string(out, std::get<std::string>(casename->value));
+  } else {
+    append_json_string(out, "");
+  }
+  out += ",\n  \"status\": ";
+  append_json_string(out, status_name(status));
+  if (status != RunStatus::running && status != RunStatus::completed) {
+    out += ",\n  \"stop_text\": ";
+    append_json_string(out, stop_text);
+  }
+  out += ",\n";
+  append_namelist(out, s.record);
+  append_derived(out, s);
+  append_output_times(out, s.record);
+  append_variables(out, s);
+  out += "  \"files\": {\"ctl\": ";
+  append_json_string(out, trimmed(s.grads.ctlfile));
+  out += ", \"dat\": ";
+  append_json_string(out, trimmed(s.grads.datfile));
+  out += "}\n}\n";
+  return out;
+}
+
+void record_output_time(ModelState& s, int nplot, int steps, std::string_view version) {
+  RunRecord& r = s.record;
+  if (r.output_times.empty()) {
+    // Everything that grows is sized here once, so the output times of the
+    // loop allocate nothing.
+    r.version = std::string(version);
+    r.steps = steps;
+    r.steps_per_output = nplot;
+    r.path = metadata_file_name(s);
+    r.temp_path = r.path + ".tmp";
+    const std::size_t outputs = nplot > 0 ? static_cast<std::size_t>(steps / nplot) + 2 : 2;
+    r.output_times.reserve(outputs);
+    r.text.reserve(16384 + 24 * outputs);
+  }
+  r.output_times.push_back(s.grids.time);
+  write_file(s, RunStatus::running, {});
+}
+
+void finish_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
+  if (s.record.output_times.empty()) return;
+  write_file(s, status, stop_text);
+}
+
+}  // namespace kosa

@@ -1,0 +1,165 @@
+// The run metadata file <casename>.json on real runs: the exact output times,
+// the status a run ends with, and no file from a run that writes no output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/child_process.h"
+#include "support/run_kosa.h"
+
+namespace kosa {
+namespace {
+
+using test::namelist;
+using test::read_file;
+using test::run_kosa;
+
+// The value of a top-level member, as the text between its ": " and the end
+// of its line (without a trailing comma).
+std::string member(const std::string& json, const std::string& key) {
+  const std::string tag = "\n  \"" + key + "\": ";
+  const std::size_t at = json.find(tag);
+  if (at == std::string::npos) return "<absent>";
+  const std::size_t start = at + tag.size();
+  std::string value = json.substr(start, json.find('\n', start) - start);
+  if (!value.empty() && value.back() == ',') value.pop_back();
+  return value;
+}
+
+// Whether `line` is a whole line of json, with or without a trailing comma.
+bool has_line(const std::string& json, const std::string& line) {
+  const std::string tag = "\n" + line;
+  for (std::size_t at = json.find(tag); at != std::string::npos; at = json.find(tag, at + 1)) {
+    const std::size_t end = at + tag.size();
+    if (end < json.size() && (json[end] == '\n' || json.compare(end, 2, ",\n") == 0)) return true;
+  }
+  return false;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// "[0, 30, 60, ..., last]" for outputs every `step` seconds up to `last`.
+std::string every(int step, int last) {
+  std::string list = "[";
+  for (int t = 0; t <= last; t += step) list += (t == 0 ? "" : ", ") + std::to_string(t);
+  return list + "]";
+}
+
+// A 15-minute cold bubble on a small grid: the density-current set-up.
+std::string cold_bubble(const char* grid) {
+  return namelist({{"experiment", "casename = 'bubble'"},
+                   {"grid_run", grid},
+                   {"environ", "bvpbl = 0., bvtropo = 0."},
+                   {"thermal", "ithermal = 1, delt = -3., radx = 2000., radz = 2000., zcnt = 2000."},
+                   {"rotunno_seabreeze", "iseabreeze = 0"}});
+}
+
+struct OutputTimes {
+  const char* name;
+  const char* grid;
+  std::string times;  // the output_times member, exactly
+};
+
+class MetadataOutputTimes : public ::testing::TestWithParam<OutputTimes> {};
+
+TEST_P(MetadataOutputTimes, ListsTheModelTimeOfEveryOutputInSeconds) {
+  const OutputTimes& c = GetParam();
+  const auto r = run_kosa(cold_bubble(c.grid));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = read_file(r.workdir + "/bubble.json");
+  EXPECT_EQ(member(json, "output_times"), c.times);
+  EXPECT_EQ(member(json, "status"), "\"completed\"");
+  EXPECT_FALSE(exists(r.workdir + "/bubble.json.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MetadataOutputTimes,
+    ::testing::Values(
+        // Every 30 s: the control file can only say every minute.
+        OutputTimes{"Plot30", "nx=41, nz=32, dx=200., dz=200., timend=900., plot=30.", every(30, 900)},
+        // Every 90 s: the control file says every minute.
+        OutputTimes{"Plot90", "nx=41, nz=32, dx=200., dz=200., timend=900., plot=90.", every(90, 900)},
+        OutputTimes{"Plot300", "nx=41, nz=32, dx=200., dz=200., timend=1200., plot=300.", every(300, 1200)},
+        // plot not a multiple of dt: the outputs fall every nplot*dt = 4 s.
+        OutputTimes{"PlotNotAMultipleOfDt", "nx=21, nz=12, dt=2., timend=10., plot=5.", "[0, 4, 8]"},
+        OutputTimes{"SubSecond", "nx=21, nz=12, dt=0.25, timend=1.5, plot=0.5", "[0, 0.5, 1, 1.5]"},
+        // plot < dt: the initial state only.
+        OutputTimes{"OnlyTheInitialState", "nx=21, nz=12, dt=2., timend=10., plot=1.", "[0]"}),
+    [](const ::testing::TestParamInfo<OutputTimes>& info) { return std::string(info.param.name); });
+
+TEST(RunMetadata, ACompletedRunHasNoStopTextAndTheDerivedValues) {
+  const auto r = run_kosa(namelist({{"grid_run", "nx=21, nz=12, timend=20., plot=10."}}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string json = read_file(r.workdir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"completed\"");
+  EXPECT_EQ(member(json, "stop_text"), "<absent>");
+  EXPECT_EQ(member(json, "program"), "\"kosa\"");
+  EXPECT_EQ(member(json, "version"), "\"1.1.0\"");
+  EXPECT_EQ(member(json, "files"), "{\"ctl\": \"testcase.ctl\", \"dat\": \"testcase.dat\"}");
+  for (const char* line :
+       {"      \"nx\": {\"value\": 21, \"unit\": \"\"}", "      \"dt\": {\"value\": 1, \"unit\": \"s\"}",
+        "      \"psurf\": {\"value\": 965, \"unit\": \"hPa\"}",
+        "      \"sb_period\": {\"value\": 1, \"unit\": \"day\"}", "    \"steps\": 20", "    \"steps_per_output\": 10",
+        "    \"fcor\": 0.00012630115", "    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500",
+        "    {\"name\": \"v\", \"units\": \"m s-1\", \"long_name\": \"north-south velocity\"}"}) {
+    EXPECT_TRUE(has_line(json, line)) << line << "\n" << json;
+  }
+}
+
+// An error stop after the first output time: the status says stopped, with
+// the stop text, and the output times written before it.
+TEST(RunMetadata, AnErrorStopAfterTheFirstOutputIsRecordedWithItsText) {
+  const auto r = run_kosa(namelist({{"grid_run", "nx=21, nz=12, timend=20., plot=10."},
+                                    {"framework", "ianelastic = 1"},
+                                    {"rotunno_seabreeze", "sb_linear = 0."}}));
+  ASSERT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "STOP anelastic-not-set-up-for-V\n");
+  const std::string json = read_file(r.workdir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"stopped\"");
+  EXPECT_EQ(member(json, "stop_text"), "\"anelastic-not-set-up-for-V\"");
+  EXPECT_EQ(member(json, "output_times"), "[0]");
+}
+
+// A stop before the first output time writes no metadata and leaves that of
+// an earlier run as it was.
+TEST(RunMetadata, AStopBeforeTheFirstOutputWritesNone) {
+  const std::string dir = test::fresh_directory("no_output");
+  {
+    std::ofstream old(dir + "/testcase.json");
+    old << "earlier run\n";
+  }
+  for (const char* body : {"iseabreeze = 0", "sb_period = 0."}) {
+    const auto r = run_kosa(namelist({{"grid_run", "nx=21, nz=12"}, {"rotunno_seabreeze", body}}), dir);
+    EXPECT_EQ(r.status, 1) << body;
+    EXPECT_EQ(read_file(dir + "/testcase.json"), "earlier run\n") << body;
+    EXPECT_FALSE(exists(dir + "/testcase.json.tmp"));
+  }
+  const std::string fresh = test::fresh_directory("no_output_fresh");
+  const auto r = run_kosa(namelist({{"grid_run", "nx=21, nz=12"}, {"rotunno_seabreeze", "sb_period = 0."}}), fresh);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(fresh + "/testcase.json"));
+}
+
+// A write failure in mid-run ends the run with status 2; the metadata says it
+// stopped and why.
+TEST(RunMetadata, AWriteFailureInMidRunIsRecordedAsStopped) {
+  const std::string dir = test::fresh_directory("file_limit");
+  test::ChildOptions o;
+  o.file_size_limit = 500000;  // one output time of the default grid is 331 kB
+  const auto r = test::run_child(namelist({{"grid_run", "timend=600."}}), dir, o);
+  ASSERT_TRUE(r.exited) << test::describe(r);
+  EXPECT_EQ(r.status, 2) << test::describe(r);
+  const std::string json = read_file(dir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"stopped\"");
+  EXPECT_EQ(member(json, "stop_text").rfind("\"cannot write", 0), 0u) << json;
+  EXPECT_EQ(member(json, "output_times"), "[0]");
+}
+
+}  // namespace
+}  // namespace kosa

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# scripts/report on a real sweep of four tiny members (two of them stopped),
+# its pages opened in a real headless Chromium (Debian's chromium, driven
+# through the DevTools protocol by report_check.py): every picture loaded,
+# the animation follows the slider and play/pause, the table sorts, nothing
+# outside the file is referenced, the screenshots are not blank.  With
+# KOSA_REPORT_SHOTS set, the screenshots are copied there to be looked at.
+set -euo pipefail
+source "$(dirname "$0")/sweep-common.bash"
+for tool in parallel grads chromium pngtopnm pamscale pnmtopng; do
+  command -v $tool >/dev/null || fail "$tool is missing: scripts/ensure-packages report"
+done
+
+dir=$scratch/sweep
+"$sweep" -o "$dir" "$base" cz_ampl=3,6 nx=41,600 >/dev/null 2>&1 || [ $? -eq 3 ] || fail "the sweep did not run"
+out=$("$report" "$dir") || fail "scripts/report failed on the sweep: $out"
+[ "$out" = "$dir/report.html" ] || fail "scripts/report printed '$out', not $dir/report.html"
+for member in tiny_cz_ampl3_nx41 tiny_cz_ampl3_nx600 tiny_cz_ampl6_nx41 tiny_cz_ampl6_nx600; do
+  [ -s "$dir/$member/report.html" ] || fail "no report of $member"
+done
+! ls "$dir"/*/.thumb.png 2>/dev/null || fail "thumbnails were left in the member directories"
+
+# A run made by hand, reported from its control file.
+mkdir "$scratch/one"
+(cd "$scratch/one" && "$KOSA_BINARY" < "$base" > console.txt) || fail "kosa failed on the base case"
+out=$("$report" "$scratch/one/tiny.ctl") || fail "scripts/report failed on a control file"
+[ "$out" = "$scratch/one/tiny.html" ] || fail "scripts/report printed '$out', not tiny.html beside the .ctl"
+grep -q 'id="frames"' "$scratch/one/tiny.html" || fail "the report of a control file has no animation"
+status=0; "$report" "$scratch/nothing" 2>/dev/null || status=$?
+[ $status -eq 1 ] || fail "scripts/report of a missing directory ended with $status, not 1"
+
+mkdir -p "$scratch/shots"
+timeout 120 $PY "$(dirname "$0")/report_check.py" "$dir" "$scratch/shots" || fail "the pages failed in Chromium"
+if [ -n "${KOSA_REPORT_SHOTS:-}" ]; then mkdir -p "$KOSA_REPORT_SHOTS" && cp "$scratch"/shots/*.png "$KOSA_REPORT_SHOTS"/; fi
+echo "report: run and sweep pages checked in headless Chromium"
