@@ -19,7 +19,7 @@ all: build
 deps:
 	@scripts/ensure-packages build
 
-# The suite includes the plot, NetCDF, sweep and report script tests, so it needs their tools too.
+# The suite includes the plot, NetCDF, sweep, report and validation script tests, so it needs their tools too.
 test-deps:
 	@scripts/ensure-packages test
 	@scripts/ensure-packages plot
@@ -27,6 +27,7 @@ test-deps:
 	@scripts/ensure-packages sweep
 	@scripts/ensure-packages slurm
 	@scripts/ensure-packages report
+	@scripts/ensure-packages validate
 
 # Warnings are errors in CI (CI=true), or whenever WERROR=ON.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)

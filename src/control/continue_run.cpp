@@ -19,6 +19,7 @@ RunPlan continue_run(ModelState& s, const RunOptions& options) {
   print(s, " continuing from restart file ", options.restart_path, " at time ", s.grids.time, " after ", point.steps,
         " time steps");
 
+  s.grads.first_time = s.grids.time;
   RunPlan plan = plan_run(s);
   plan.steps = point.steps;
   s.grids.nstep = point.steps;

@@ -82,6 +82,7 @@ void save_restart(ModelState& s, int steps, int steps_since_output) {
 
 RunPlan start_up(ModelState& s, const RunOptions& options) {
   s.grads.nwrite = 0;
+  s.grads.first_time = 0.0f;
   sounding(s);
   zeroit(s);
   start_cases(s);

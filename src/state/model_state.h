@@ -214,6 +214,7 @@ struct Grads {
   std::string datfile;  // data-file name, 80 positions, blank-padded
   int ilen;             // position of the first blank of the case name, 0 if none
   float byteswap;       // 1.0: control file declares the data byte-swapped
+  float first_time;     // model time of the first output time in the files, s: 0, or a restart's time
 };
 
 struct Temporary {

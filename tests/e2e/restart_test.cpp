@@ -140,6 +140,11 @@ TEST_P(RestartContinuation, ContinuesBitForBit) {
   EXPECT_EQ(read_file(full.workdir + "/" + c.casename + ".dat").compare(0, half_dat.size(), half_dat), 0);
   NetcdfReader half(first.workdir + "/" + c.casename + ".nc");
   expect_continuation(full.workdir, continued.workdir, c.casename, half.dimension("time") - 1);
+  // GrADS dates the continuation's first time at the restart time.
+  if (std::string(c.name) == "DefaultRun") {
+    EXPECT_NE(read_file(continued.workdir + "/testcase.ctl").find("TDEF    13 LINEAR 01:00Z01JAN2000   5mn"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestartContinuation, testing::ValuesIn(kContinuations), case_name);
@@ -220,7 +225,7 @@ TEST(Restart, AllowsNewLengthIntervalAndName) {
   ASSERT_TRUE(nc.ok());
   // The first output time is the restart time; then every new plot interval.
   EXPECT_EQ(nc.doubles("time"), (std::vector<double>{40, 70, 100}));
-  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR"), std::string::npos);
+  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR 00:00Z01JAN2000   1mn"), std::string::npos);
 }
 
 TEST(Restart, ReportsFilesThatAreNoRestart) {
@@ -292,18 +297,19 @@ int run_and_interrupt(const std::string& input, const std::string& dir, const st
 // between two output times; its continuation writes the output times after
 // it as the uninterrupted run does.
 TEST(Restart, InterruptedRunContinuesTheSame) {
-  const Continuation& c = kContinuations[0];  // the default run
-  const auto full = run_kosa(c.input(c.full), "", {"--netcdf"});
+  // The default case on a quarter of its grid, 40 min written every 5 min.
+  const std::string input = namelist({{"grid_run", "nx = 51, nz = 42, dx = 2000., dz = 500., timend = 2400."}});
+  const auto full = run_kosa(input, "", {"--netcdf"});
   ASSERT_EQ(full.status, 0) << full.err;
   const std::string dir = absolute(test::fresh_directory("interrupted"));
-  const int status = run_and_interrupt(c.input(c.full), dir, {"--netcdf", "--write-restart", "case.nml"},
+  const int status = run_and_interrupt(input, dir, {"--netcdf", "--write-restart", "case.nml"},
                                        " umax ");  // the last line of the output time at 300 s
   ASSERT_EQ(status, 128 + SIGTERM) << read_file(dir + "/stderr.txt");
   EXPECT_NE(read_file(dir + "/stderr.txt").find("STOP interrupted by SIGTERM after step "), std::string::npos);
   NetcdfReader interrupted(dir + "/testcase.nc");
   ASSERT_TRUE(interrupted.ok());
   EXPECT_EQ(interrupted.text("", "status"), "interrupted");
-  const auto continued = run_kosa(c.input(c.full), "", {"--netcdf", "--restart", dir + "/testcase.restart.nc"});
+  const auto continued = run_kosa(input, "", {"--netcdf", "--restart", dir + "/testcase.restart.nc"});
   ASSERT_EQ(continued.status, 0) << continued.err;
 
   NetcdfReader full_nc(full.workdir + "/testcase.nc"), continued_nc(continued.workdir + "/testcase.nc");

@@ -256,3 +256,33 @@ TEST_F(ControlFile, DsetLineIsEightySixCharactersWhateverTheCaseName) {
 
 }  // namespace
 }  // namespace kosa
+
+namespace kosa {
+namespace {
+
+// A continued run's time axis starts at its restart time, in whole minutes;
+// a run from rest at 00:00Z01JAN2000 as always.
+TEST(ControlFileTimeAxis, StartsAtTheFirstOutputTime) {
+  test::StateFixture f;
+  f.grid(5, 4);
+  f.s.grads.nwrite = 3;
+  f.s.grads.nvars = 8;
+  const struct {
+    float first_time;
+    const char* line;
+  } cases[] = {
+      {0.0f, "TDEF     3 LINEAR 00:00Z01JAN2000   5mn\r\n"},
+      {3600.0f, "TDEF     3 LINEAR 01:00Z01JAN2000   5mn\r\n"},
+      {3659.0f, "TDEF     3 LINEAR 01:00Z01JAN2000   5mn\r\n"},
+      {40.0f * 86400.0f + 5400.0f, "TDEF     3 LINEAR 01:30Z10FEB2000   5mn\r\n"},
+      {366.0f * 86400.0f, "TDEF     3 LINEAR 00:00Z01JAN2001   5mn\r\n"},  // 2000 is a leap year
+  };
+  for (const auto& c : cases) {
+    f.s.grads.first_time = c.first_time;
+    const std::string text = grads_ctl_text(f.s, 5, 4, 300);
+    EXPECT_NE(text.find(c.line), std::string::npos) << c.first_time << ":\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace kosa

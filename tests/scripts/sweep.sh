@@ -48,13 +48,20 @@ usage_reason="made from the values";      expect_usage "$base" casename=a,b
 grep -q -- --sshloginfile <<<"$("$sweep" --help)" || fail "--help does not describe --sshloginfile"
 
 # Ranges and zipped lists, written but not run.
-"$sweep" --dry-run -o "$scratch/dry" "$base" delt=-2:-10:-2 >/dev/null
+"$sweep" --dry-run -o "$scratch/dry" "$base" delt=-2:-10:-2 >/dev/null 2>&1
 [ "$(cat "$scratch/dry/members.txt")" = "$(printf 'tiny_delt-%s\n' 2 4 6 8 10)" ] ||
   fail "delt=-2:-10:-2 made the members $(cat "$scratch/dry/members.txt")"
 grep -q "^ delt = -6 " "$scratch/dry/tiny_delt-6/namelist.nml" || fail "tiny_delt-6 does not set delt = -6"
-"$sweep" --dry-run --zip -o "$scratch/zip" "$base" dx=500,1000.5,2000 thermal.radx=0.25:0.75:0.25 >/dev/null
+"$sweep" --dry-run --zip -o "$scratch/zip" "$base" dx=500,1000.5,2000 thermal.radx=0.25:0.75:0.25 >/dev/null 2>&1
 [ "$(cat "$scratch/zip/members.txt")" = "$(printf '%s\n' tiny_dx500_radx0.25 tiny_dx1000.5_radx0.5 tiny_dx2000_radx0.75)" ] ||
   fail "the zipped lists made the members $(cat "$scratch/zip/members.txt")"
+
+# A swept variable of a case that is off is zeroed by kosa: the sweep says so.
+out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 cz_ampl=1,2 2>&1 >/dev/null)
+[ "$out" = "scripts/sweep: warning: sb_latitude belongs to &rotunno_seabreeze, whose case is off in some members (iseabreeze = 0): kosa zeroes the parameters of a case that is off" ] ||
+  fail "no single warning for sb_latitude of the switched-off sea breeze: $out"
+out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 iseabreeze=1 2>&1 >/dev/null)
+[ -z "$out" ] || fail "a warning although the sweep switches the sea breeze on: $out"
 
 # The real sweep: four members, two at a time.
 dir=$scratch/sweep
