@@ -47,7 +47,7 @@ bool exists(const std::string& path) {
 // "[0, 30, 60, ..., last]" for outputs every `step` seconds up to `last`.
 std::string every(int step, int last) {
   std::string list = "[";
-  for (int t = 0; t <= last; t += step) list += (t == 0 ? "" : ", ") + std::to_string(t);
+  for (int t = 0; t <= last; t += step) list += (t == 0 ? "" : ", ") + std::to_string(t) + ".0";
   return list + "]";
 }
 
@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutputTimes{"Plot90", "nx=41, nz=32, dx=200., dz=200., timend=900., plot=90.", every(90, 900)},
         OutputTimes{"Plot300", "nx=41, nz=32, dx=200., dz=200., timend=1200., plot=300.", every(300, 1200)},
         // plot not a multiple of dt: the outputs fall every nplot*dt = 4 s.
-        OutputTimes{"PlotNotAMultipleOfDt", "nx=21, nz=12, dt=2., timend=10., plot=5.", "[0, 4, 8]"},
-        OutputTimes{"SubSecond", "nx=21, nz=12, dt=0.25, timend=1.5, plot=0.5", "[0, 0.5, 1, 1.5]"},
+        OutputTimes{"PlotNotAMultipleOfDt", "nx=21, nz=12, dt=2., timend=10., plot=5.", "[0.0, 4.0, 8.0]"},
+        OutputTimes{"SubSecond", "nx=21, nz=12, dt=0.25, timend=1.5, plot=0.5", "[0.0, 0.5, 1.0, 1.5]"},
         // plot < dt: the initial state only.
-        OutputTimes{"OnlyTheInitialState", "nx=21, nz=12, dt=2., timend=10., plot=1.", "[0]"}),
+        OutputTimes{"OnlyTheInitialState", "nx=21, nz=12, dt=2., timend=10., plot=1.", "[0.0]"}),
     [](const ::testing::TestParamInfo<OutputTimes>& info) { return std::string(info.param.name); });
 
 TEST(RunMetadata, ACompletedRunHasNoStopTextAndTheDerivedValues) {
@@ -103,10 +103,10 @@ TEST(RunMetadata, ACompletedRunHasNoStopTextAndTheDerivedValues) {
   EXPECT_EQ(member(json, "version"), "\"1.1.0\"");
   EXPECT_EQ(member(json, "files"), "{\"ctl\": \"testcase.ctl\", \"dat\": \"testcase.dat\"}");
   for (const char* line :
-       {"      \"nx\": {\"value\": 21, \"unit\": \"\"}", "      \"dt\": {\"value\": 1, \"unit\": \"s\"}",
-        "      \"psurf\": {\"value\": 965, \"unit\": \"hPa\"}",
-        "      \"sb_period\": {\"value\": 1, \"unit\": \"day\"}", "    \"steps\": 20", "    \"steps_per_output\": 10",
-        "    \"fcor\": 0.00012630115", "    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500",
+       {"      \"nx\": {\"value\": 21, \"unit\": \"\"}", "      \"dt\": {\"value\": 1.0, \"unit\": \"s\"}",
+        "      \"psurf\": {\"value\": 965.0, \"unit\": \"hPa\"}",
+        "      \"sb_period\": {\"value\": 1.0, \"unit\": \"day\"}", "    \"steps\": 20", "    \"steps_per_output\": 10",
+        "    \"fcor\": 0.00012630115", "    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500.0",
         "    {\"name\": \"v\", \"units\": \"m s-1\", \"long_name\": \"north-south velocity\"}"}) {
     EXPECT_TRUE(has_line(json, line)) << line << "\n" << json;
   }
@@ -123,7 +123,7 @@ TEST(RunMetadata, AnErrorStopAfterTheFirstOutputIsRecordedWithItsText) {
   const std::string json = read_file(r.workdir + "/testcase.json");
   EXPECT_EQ(member(json, "status"), "\"stopped\"");
   EXPECT_EQ(member(json, "stop_text"), "\"anelastic-not-set-up-for-V\"");
-  EXPECT_EQ(member(json, "output_times"), "[0]");
+  EXPECT_EQ(member(json, "output_times"), "[0.0]");
 }
 
 // A stop before the first output time writes no metadata and leaves that of
@@ -158,7 +158,7 @@ TEST(RunMetadata, AWriteFailureInMidRunIsRecordedAsStopped) {
   const std::string json = read_file(dir + "/testcase.json");
   EXPECT_EQ(member(json, "status"), "\"stopped\"");
   EXPECT_EQ(member(json, "stop_text").rfind("\"cannot write", 0), 0u) << json;
-  EXPECT_EQ(member(json, "output_times"), "[0]");
+  EXPECT_EQ(member(json, "output_times"), "[0.0]");
 }
 
 }  // namespace
