@@ -207,6 +207,9 @@ function readinfo(info)
     say 'kosa.gs: 'info' lists '_ntimes' output times, the control file '_nt'; times from the control file'
     _ntimes = 0
   endif
+  if (_coast != '')
+    say 'kosa.gs: coast at '_coast' km'
+  endif
 return 0
 
 * The model time of output time t in seconds: exact from the metadata, or from
@@ -245,14 +248,17 @@ function timeunit()
   endif
 return 0
 
-* The model time of output time t, as text.
+* The model time of output time t, as text; said on the log as well.
 function when(t)
   if (_tunit != '')
-    return 't = 'math_format('%g', tsec(t) / _tdiv)' '_tunit
+    text = 't = 'math_format('%g', tsec(t) / _tdiv)' '_tunit
+  else
+    'set t 't
+    'q time'
+    text = subwrd(result, 3)
   endif
-  'set t 't
-  'q time'
-return subwrd(result, 3)
+  say 'kosa.gs: frame 'text
+return text
 
 * The index of the lowest level at or above height h (km).
 function level(h)
@@ -431,6 +437,7 @@ function shadelevels(big)
     endif
     j = j - 1
   endwhile
+  say 'kosa.gs: shading levels '_lev.1' '_lev.2' '_lev.3' '_lev.4' '_lev.5
 return
 
 * theta' shaded on the levels +-_lev.1 ... +-_lev.5, white between -_lev.1 and _lev.1.
@@ -657,6 +664,7 @@ function series()
     t0 = tsec(1) / _tdiv
     t1 = tsec(_nt) / _tdiv
     tstep = tickstep(t1 - t0)
+    say 'kosa.gs: time axis 't0' to 't1' every 'tstep' '_tunit
   endif
   rc = caption(5.5, 8.2, _case': largest values over the section', 0.17)
   f.1 = 'thp'

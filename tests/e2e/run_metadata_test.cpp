@@ -1,7 +1,14 @@
 // The run metadata file <casename>.json on real runs: the exact output times,
 // the status a run ends with, and no file from a run that writes no output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <string>
@@ -159,6 +166,60 @@ TEST(RunMetadata, AWriteFailureInMidRunIsRecordedAsStopped) {
   EXPECT_EQ(member(json, "status"), "\"stopped\"");
   EXPECT_EQ(member(json, "stop_text").rfind("\"cannot write", 0), 0u) << json;
   EXPECT_EQ(member(json, "output_times"), "[0.0]");
+}
+
+// A run whose fields stop being finite: the status says blown up, with the
+// stop text, and the output times include the one that shows the blow-up.
+TEST(RunMetadata, ABlowUpIsRecordedAsBlownUp) {
+  const auto r = run_kosa(namelist({{"grid_run", "nx=41, nz=30, dz=100., timend=1800., plot=60."}}));
+  ASSERT_EQ(r.status, 1) << r.err;
+  const std::string json = read_file(r.workdir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"blown_up\"");
+  const std::string text = member(json, "stop_text");
+  EXPECT_EQ(text.rfind("\"model blown up at time ", 0), 0u) << text;
+  EXPECT_NE(r.err.find("STOP " + text.substr(1, text.size() - 2) + "\n"), std::string::npos) << r.err;
+  const std::string times = member(json, "output_times");
+  EXPECT_EQ(times.rfind("[0.0, 60.0, ", 0), 0u) << times;
+  EXPECT_NE(text.find("at time " + times.substr(times.rfind(", ") + 2, times.size() - times.rfind(", ") - 5)),
+            std::string::npos)
+      << "the last output time is the blow-up's: " << times << " / " << text;
+}
+
+// A run ended by SIGTERM after its first output times: the status says
+// interrupted, with the stop text, and the exit status is 128 + 15.
+TEST(RunMetadata, AnInterruptIsRecordedAsInterrupted) {
+  const std::string dir = test::fresh_directory("interrupt");
+  {
+    std::ofstream f(dir + "/long.nml");
+    f << namelist({{"grid_run", "timend = 864000., plot = 60."}});
+  }
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::alarm(120);
+    ::execl(KOSA_BINARY, KOSA_BINARY, "long.nml", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait for a few output times to be written, then interrupt.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (member(read_file(dir + "/testcase.json"), "output_times").find(", 180.0") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGTERM);
+  int ws = 0;
+  ASSERT_EQ(::waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws));
+  EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGTERM);
+  const std::string json = read_file(dir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"interrupted\"");
+  EXPECT_NE(member(json, "stop_text").find("SIGTERM"), std::string::npos) << member(json, "stop_text");
+  EXPECT_EQ(member(json, "output_times").rfind("[0.0, 60.0, 120.0, 180.0", 0), 0u);
 }
 
 }  // namespace
