@@ -1,5 +1,6 @@
 # kosa: the two commands of the README, and a few more.
 #   make run    build (Release) and run cases/default.nml in run/
+#               (make run CASE=cases/NAME.nml: that case, in run/NAME/)
 #   make test   build and run the whole test suite
 #   make bench  build and run the benchmarks
 #   make regenerate-reference  store the results the suite compares against anew
@@ -35,10 +36,17 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa
 
+# The case of `make run` and `make plot`: cases/default.nml runs in run/, any
+# other NAME.nml in run/NAME/.  `make plot CASE=DIR/NAME.ctl` draws that
+# control file, as before.
+CASE ?= cases/default.nml
+RUNDIR = $(if $(filter cases/default.nml,$(CASE)),run,run/$(basename $(notdir $(CASE))))
+
 run: build
-	mkdir -p run
-	cd run && ../$(BUILD)/kosa < ../cases/default.nml
-	@echo "run/testcase.ctl and run/testcase.dat written"
+	@[ -f "$(CASE)" ] || { echo "make run: no such namelist: $(CASE)" >&2; exit 1; }
+	mkdir -p $(RUNDIR)
+	cd $(RUNDIR) && $(abspath $(BUILD))/kosa $(abspath $(CASE))
+	@echo "written in $(RUNDIR)/:" $$(cd $(RUNDIR) && ls -t *.ctl *.dat *.json 2>/dev/null | head -n 3 | sort)
 
 test: deps test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -93,11 +101,13 @@ regenerate-reference: build
 	scripts/regenerate-reference $(BUILD)/kosa
 
 # Pictures of a finished run (default: the run of `make run`), written beside
-# its control file or into PLOTDIR.
-CASE ?= run/testcase.ctl
+# its control file or into PLOTDIR: the run of `make run CASE=...` with the
+# same CASE, or the control file CASE names.
+PLOT_CTL = $(if $(filter %.ctl,$(CASE)),$(CASE),$(if $(filter cases/default.nml,$(CASE)),run/testcase.ctl,$(firstword $(wildcard $(RUNDIR)/*.ctl))))
 plot:
 	@scripts/ensure-packages plot
-	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(CASE)
+	@[ -n "$(PLOT_CTL)" ] || { echo "make plot: no run of $(CASE) in $(RUNDIR)/: make run CASE=$(CASE) first" >&2; exit 1; }
+	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(PLOT_CTL)
 
 # The validation benchmarks (validation/README.md): kosa against published
 # solutions, one table per benchmark; fails when a value leaves its band.
