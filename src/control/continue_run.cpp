@@ -1,5 +1,6 @@
 // Start-up of a run continued from a restart file.
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "output/restart.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
@@ -18,6 +19,7 @@ RunPlan continue_run(ModelState& s, const RunOptions& options) {
   print(s, " continuing from restart file ", options.restart_path, " at time ", s.grids.time, " after ", point.steps,
         " time steps");
 
+  s.grads.first_time = s.grids.time;
   RunPlan plan = plan_run(s);
   plan.steps = point.steps;
   s.grids.nstep = point.steps;

@@ -8,6 +8,7 @@
 #include "control/readnl.h"
 #include "control/run_outcome.h"
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
@@ -37,6 +38,11 @@ void run_model(ModelState& s, const RunOptions& options) {
   ProgressLine progress(STDERR_FILENO, options.progress, options.progress_shares_output ? s.units.console : nullptr);
   progress.start(s.grids.timend, plan.total_steps, s.grids.nstep);
   for (;;) {
+    // An interrupted run keeps its state at this step boundary, unless the
+    // restart file of the output time just written already holds it.
+    if (plan.write_restart && interrupt_signal() != 0 && steps_since_output != 0) {
+      save_restart(s, s.grids.nstep, steps_since_output);
+    }
     stop_if_interrupted(s, s.grids.nstep, plan.total_steps);
     ++steps_since_output;
     if (!begin_step(s)) break;

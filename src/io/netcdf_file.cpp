@@ -2,6 +2,9 @@
 
 #include <netcdf.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "io/stop.h"
 
 namespace kosa::io {
@@ -43,6 +46,11 @@ void NetcdfFile::close() {
   const int id = id_;
   id_ = -1;
   check(nc_close(id), "close");
+}
+
+void NetcdfFile::rename_to(const std::string& name) {
+  if (std::rename(name_.c_str(), name.c_str()) != 0) fail_io("rename " + name_ + " to", name, errno);
+  name_ = name;
 }
 
 int NetcdfFile::define_dimension(const std::string& name, std::size_t length) {

@@ -26,6 +26,8 @@ class NetcdfFile {
   bool is_open() const { return id_ >= 0; }
   const std::string& name() const { return name_; }
   void close();
+  // The open file takes another name (an existing file of that name is replaced).
+  void rename_to(const std::string& name);
 
   // Define mode.
   int define_dimension(const std::string& name, std::size_t length);  // 0: unlimited

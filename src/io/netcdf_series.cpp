@@ -1,12 +1,34 @@
 #include "io/netcdf_series.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "io/stop.h"
 
 namespace kosa::io {
+
+void NetcdfSeries::create(const std::string& name) {
+  name_ = name;
+  file_.create(name + ".partial");
+}
+
+void NetcdfSeries::close() {
+  if (!file_.is_open()) return;
+  const std::string partial = file_.name();
+  const bool unnamed = partial != name_;
+  if (unnamed) {
+    // No output time was written: nothing to keep.
+    try {
+      file_.close();
+    } catch (const FatalError&) {
+    }
+    std::remove(partial.c_str());
+    return;
+  }
+  file_.close();
+}
 
 void NetcdfSeries::begin(std::vector<int> fields, int time_variable, int columns, int levels) {
   fields_ = std::move(fields);
@@ -39,6 +61,7 @@ void NetcdfSeries::end_time(double time) {
   }
   file_.write_doubles(time_variable_, {times_}, {1}, &time);
   file_.sync();
+  if (times_ == 0 && file_.name() != name_) file_.rename_to(name_);
   next_field_ = 0;
   ++times_;
 }

@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/netcdf_series.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
 
@@ -85,9 +86,9 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   // A NetCDF dimension cannot have length 0 (0 means unlimited).
   if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
-  io::NetcdfSeries& nc = s.units.nc;
+  io::NetcdfSeries& nc = *s.units.nc;
   io::NetcdfFile& f = nc.file();
-  f.create(netcdf_file_name(s));
+  nc.create(netcdf_file_name(s));
 
   f.put_text(NC_GLOBAL, "Conventions", "CF-1.8");
   f.put_text(NC_GLOBAL, "title", "KOSA demo simulation");
@@ -122,12 +123,15 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
 }
 
 void close_netcdf_output(ModelState& s, const std::string& status) {
-  io::NetcdfFile& f = s.units.nc.file();
-  if (!f.is_open()) return;
-  f.redefine();
-  f.put_text(NC_GLOBAL, "status", status);
-  f.end_definitions();
-  f.close();
+  io::NetcdfSeries& nc = *s.units.nc;
+  if (!nc.is_open()) return;
+  if (nc.times_written() > 0) {
+    io::NetcdfFile& f = nc.file();
+    f.redefine();
+    f.put_text(NC_GLOBAL, "status", status);
+    f.end_definitions();
+  }
+  nc.close();
 }
 
 }  // namespace kosa

@@ -1,9 +1,13 @@
 // write_to_grads_ctl: the GrADS control file describing the data file.  Its
 // text is rewritten after every output time and once more at the end of a run.
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "forcing/forcing_case.h"
+#include "io/output_file.h"
+#include "io/print.h"
+#include "io/text_format.h"
 #include "output/grads.h"
 #include "state/truncate.h"
 
@@ -108,6 +112,22 @@ int time_step_minutes(float gradstinc) {
   return igt <= 0 ? 1 : igt;
 }
 
+// The date of the first output time: 00:00Z01JAN2000 for a run from rest, the
+// restart time (in whole minutes, all GrADS can say) for a continued run.
+std::string first_time_text(float seconds) {
+  using namespace std::chrono;
+  const long long minutes = seconds > 0.0f ? static_cast<long long>(seconds / 60.0f) : 0;
+  const sys_time<std::chrono::minutes> at = sys_days{year{2000} / January / 1} + std::chrono::minutes{minutes};
+  const sys_days day = floor<days>(at);
+  const year_month_day ymd{day};
+  const hh_mm_ss<std::chrono::minutes> clock{at - day};
+  static constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                            "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return two(clock.hours().count()) + ":" + two(clock.minutes().count()) + "Z" + two(static_cast<unsigned>(ymd.day())) +
+         kMonths[static_cast<unsigned>(ymd.month()) - 1] + std::to_string(static_cast<int>(ymd.year()));
+}
+
 float output_interval_minutes(const ModelState& s, int nplot) { return s.grids.dt * static_cast<float>(nplot) / 60.0f; }
 
 }  // namespace
@@ -116,7 +136,8 @@ std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot) {
   ControlText ctl;
   write_head(s, ctl, nxg, nzg);
   const int igt = time_step_minutes(output_interval_minutes(s, nplot));
-  ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR 00:00Z01JAN2000 " + int_field(igt, 3) + "mn");
+  ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR " + first_time_text(s.grads.first_time) + " " +
+             int_field(igt, 3) + "mn");
   ctl.record("VARS " + int_field(s.grads.nvars, 4));
   write_variables(s, ctl, nzg);
   ctl.record("ENDVARS");
@@ -137,8 +158,8 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
   }
 
   // The whole text, put in place in one step.
-  s.units.ctl.replace(grads_ctl_text(s, nxg, nzg, nplot));
-  s.units.ctl.close();
+  s.units.ctl->replace(grads_ctl_text(s, nxg, nzg, nplot));
+  s.units.ctl->close();
 }
 
 }  // namespace kosa

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kosa::solver {
 
@@ -67,6 +70,15 @@ void BatchedDft::release() {
 
 bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum) {
   release();
+  // Some of FFTW's plans (its own Bluestein and buffered transforms, as for
+  // m = 199) allocate and free a work buffer on every execution.  With glibc's
+  // fast bins such an allocation first merges every small free chunk of the
+  // process, a sixth of a solve; without fast bins it is a plain free-list
+  // lookup.  The model allocates nothing in its time loop, so nothing else
+  // notices.
+#if defined(__GLIBC__)
+  mallopt(M_MXFAST, 0);
+#endif
   n_ = n;
   rows_ = rows;
   ld_ = ld;

@@ -15,17 +15,18 @@ constexpr int block_columns = 64;  // columns transformed together: n x 64 float
 
 // y(rows r, columns i0..i0+w-1) = sum over s of matrix[r][s] y(s, same columns),
 // for one block of columns, through a copy of the block.
+// out += c in along one row of the block (distinct rows: restrict, so that it vectorises).
+void add_scaled(int w, float c, const float* __restrict in, float* __restrict out) {
+  for (int i = 0; i < w; ++i) out[i] += c * in[i];
+}
+
 void transform_block(int n, const float* matrix, int idimy, float* y, int w, float* block) {
   for (int s = 0; s < n; ++s) std::copy(y + s * idimy, y + s * idimy + w, block + s * block_columns);
   for (int r = 0; r < n; ++r) {
     float* out = y + r * idimy;
     const float* coefficients = matrix + r * n;
     for (int i = 0; i < w; ++i) out[i] = 0.0f;
-    for (int s = 0; s < n; ++s) {
-      const float c = coefficients[s];
-      const float* in = block + s * block_columns;
-      for (int i = 0; i < w; ++i) out[i] += c * in[i];
-    }
+    for (int s = 0; s < n; ++s) add_scaled(w, coefficients[s], block + s * block_columns, out);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,15 +212,21 @@ TEST(Netcdf, GridWithoutInteriorIsRefused) {
   EXPECT_NE(r.err.find("STOP the NetCDF output needs a grid with an interior"), std::string::npos) << r.err;
 }
 
-// A run that stops on an error leaves a readable file that says so.
-TEST(Netcdf, StoppedRunSaysSo) {
+// The file takes its name at the first output time: a run that stops
+// before it leaves no file, and an older one as it was.
+TEST(Netcdf, RunStoppedBeforeItsFirstOutputLeavesNone) {
+  const std::string dir = test::fresh_directory("nc_stop");
+  {
+    std::ofstream older(dir + "/testcase.nc");
+    older << "older";
+  }
   const auto r =
       run_kosa(namelist({{"grid_run", "nx = 11, nz = 12, timend = 20., plot = 10."}, {"framework", "ianelastic = 1"}}),
-               "", {"--netcdf"});
+               dir, {"--netcdf"});
   // The linearised sea breeze has no anelastic form: the run stops at start-up.
   EXPECT_EQ(r.status, 1);
-  NetcdfReader nc(r.workdir + "/testcase.nc");
-  if (nc.ok()) EXPECT_EQ(nc.text("", "status"), "stopped");
+  EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
+  EXPECT_FALSE(exists(dir + "/testcase.nc.partial"));
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 // from the restart time on, byte for byte what the uninterrupted run writes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -133,6 +140,11 @@ TEST_P(RestartContinuation, ContinuesBitForBit) {
   EXPECT_EQ(read_file(full.workdir + "/" + c.casename + ".dat").compare(0, half_dat.size(), half_dat), 0);
   NetcdfReader half(first.workdir + "/" + c.casename + ".nc");
   expect_continuation(full.workdir, continued.workdir, c.casename, half.dimension("time") - 1);
+  // GrADS dates the continuation's first time at the restart time.
+  if (std::string(c.name) == "DefaultRun") {
+    EXPECT_NE(read_file(continued.workdir + "/testcase.ctl").find("TDEF    13 LINEAR 01:00Z01JAN2000   5mn"),
+              std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestartContinuation, testing::ValuesIn(kContinuations), case_name);
@@ -213,7 +225,7 @@ TEST(Restart, AllowsNewLengthIntervalAndName) {
   ASSERT_TRUE(nc.ok());
   // The first output time is the restart time; then every new plot interval.
   EXPECT_EQ(nc.doubles("time"), (std::vector<double>{40, 70, 100}));
-  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR"), std::string::npos);
+  EXPECT_NE(read_file(r.workdir + "/branch.ctl").find("TDEF     3 LINEAR 00:00Z01JAN2000   1mn"), std::string::npos);
 }
 
 TEST(Restart, ReportsFilesThatAreNoRestart) {
@@ -241,6 +253,92 @@ TEST(Restart, FileHoldsTheLastOutputTime) {
   EXPECT_EQ(nc.number("", "restart_format_version"), 1.0);
   EXPECT_EQ(nc.number("", "grid_run.timend"), 50.0);
   EXPECT_EQ(read_file(r.workdir + "/testcase.restart.nc.partial"), "");
+}
+
+// Starts kosa on `input` in `dir` with `args`, sends it SIGTERM once its
+// console shows `seen`, and waits for it; returns its exit status (-1 when
+// a signal ended it).
+int run_and_interrupt(const std::string& input, const std::string& dir, const std::vector<std::string>& args,
+                      const std::string& seen) {
+  const std::string in_path = dir + "/case.nml", out_path = dir + "/console.txt";
+  {
+    std::ofstream f(in_path);
+    f << input;
+  }
+  std::vector<std::string> words{KOSA_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int in = ::open(in_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(KOSA_BINARY, argv.data());
+    ::_exit(127);
+  }
+  int wstatus = 0;
+  for (int polls = 0; polls < 600000; ++polls) {
+    if (read_file(out_path).find(seen) != std::string::npos) break;
+    if (::waitpid(pid, &wstatus, WNOHANG) == pid) return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    ::usleep(100);
+  }
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// SIGTERM ends the run at a step boundary with a restart file of that step,
+// between two output times; its continuation writes the output times after
+// it as the uninterrupted run does.
+TEST(Restart, InterruptedRunContinuesTheSame) {
+  // The default case on a quarter of its grid, 40 min written every 5 min.
+  const std::string input = namelist({{"grid_run", "nx = 51, nz = 42, dx = 2000., dz = 500., timend = 2400."}});
+  const auto full = run_kosa(input, "", {"--netcdf"});
+  ASSERT_EQ(full.status, 0) << full.err;
+  const std::string dir = absolute(test::fresh_directory("interrupted"));
+  const int status = run_and_interrupt(input, dir, {"--netcdf", "--write-restart", "case.nml"},
+                                       " umax ");  // the last line of the output time at 300 s
+  ASSERT_EQ(status, 128 + SIGTERM) << read_file(dir + "/stderr.txt");
+  EXPECT_NE(read_file(dir + "/stderr.txt").find("STOP interrupted by SIGTERM after step "), std::string::npos);
+  NetcdfReader interrupted(dir + "/testcase.nc");
+  ASSERT_TRUE(interrupted.ok());
+  EXPECT_EQ(interrupted.text("", "status"), "interrupted");
+  const auto continued = run_kosa(input, "", {"--netcdf", "--restart", dir + "/testcase.restart.nc"});
+  ASSERT_EQ(continued.status, 0) << continued.err;
+
+  NetcdfReader full_nc(full.workdir + "/testcase.nc"), continued_nc(continued.workdir + "/testcase.nc");
+  const auto full_times = full_nc.doubles("time"), continued_times = continued_nc.doubles("time");
+  ASSERT_GE(continued_times.size(), 2u);
+  // The first output time of the continuation is where the run was stopped:
+  // almost always between the output times at 300 s and 600 s (where the
+  // signal arrives depends on the machine; any step is handled the same way).
+  const double stopped_at = continued_times.front();
+  EXPECT_GE(stopped_at, 300.0);
+  std::cout << "interrupted at " << stopped_at << " s\n";
+  std::size_t first = 0;
+  while (first < full_times.size() && full_times[first] <= stopped_at) ++first;
+  const std::size_t skipped = stopped_at == full_times[first - 1] ? 0 : 1;  // not an output time of the full run
+  ASSERT_EQ(continued_times.size() - skipped, full_times.size() - first + (skipped == 0 ? 1 : 0));
+  const std::size_t from_full = skipped == 0 ? first - 1 : first;
+  for (std::size_t t = from_full; t < full_times.size(); ++t) {
+    const std::size_t u = t - from_full + skipped;
+    ASSERT_EQ(continued_times[u], full_times[t]);
+    for (const std::string& name : full_nc.fields()) {
+      ASSERT_EQ(full_nc.field(name, t), continued_nc.field(name, u)) << name << " at " << full_times[t] << " s";
+    }
+  }
+  // And the data file: the continuation's records after its first output
+  // time are the uninterrupted run's from the same time on.
+  const std::string full_dat = read_file(full.workdir + "/testcase.dat");
+  const std::string continued_dat = read_file(continued.workdir + "/testcase.dat");
+  const std::size_t per_time = full_dat.size() / full_times.size();
+  EXPECT_EQ(continued_dat.substr(skipped * per_time), full_dat.substr(from_full * per_time));
 }
 
 }  // namespace

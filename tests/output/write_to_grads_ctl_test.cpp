@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "output/grads.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
@@ -46,7 +47,7 @@ struct ControlFile : ::testing::Test {
   }
   // Writes the control file; returns its lines and leaves the console text in `console`.
   std::vector<std::string> write(int nxg = 101, int nzg = 84, int nplot = 300) {
-    s.units.ctl.open(path);
+    s.units.ctl->open(path);
     write_to_grads_ctl(s, nxg, nzg, nplot);
     console = f.take_output();
     return crlf_lines(test::read_file(path));
@@ -91,7 +92,7 @@ TEST_F(ControlFile, DefaultRunDeclaresItsGridTimesAndFields) {
 
 TEST_F(ControlFile, IsClosedWhenWritten) {
   write();
-  EXPECT_FALSE(s.units.ctl.is_open());
+  EXPECT_FALSE(s.units.ctl->is_open());
 }
 
 TEST_F(ControlFile, EveryOptionOnListsAllTwentyOneFieldsInDataFileOrder) {
@@ -250,6 +251,36 @@ TEST_F(ControlFile, DsetLineIsEightySixCharactersWhateverTheCaseName) {
     const std::string dset = write()[0];
     EXPECT_EQ(dset.size(), 86u);
     EXPECT_EQ(dset, "DSET ^" + padded(name));
+  }
+}
+
+}  // namespace
+}  // namespace kosa
+
+namespace kosa {
+namespace {
+
+// A continued run's time axis starts at its restart time, in whole minutes;
+// a run from rest at 00:00Z01JAN2000 as always.
+TEST(ControlFileTimeAxis, StartsAtTheFirstOutputTime) {
+  test::StateFixture f;
+  f.grid(5, 4);
+  f.s.grads.nwrite = 3;
+  f.s.grads.nvars = 8;
+  const struct {
+    float first_time;
+    const char* line;
+  } cases[] = {
+      {0.0f, "TDEF     3 LINEAR 00:00Z01JAN2000   5mn\r\n"},
+      {3600.0f, "TDEF     3 LINEAR 01:00Z01JAN2000   5mn\r\n"},
+      {3659.0f, "TDEF     3 LINEAR 01:00Z01JAN2000   5mn\r\n"},
+      {40.0f * 86400.0f + 5400.0f, "TDEF     3 LINEAR 01:30Z10FEB2000   5mn\r\n"},
+      {366.0f * 86400.0f, "TDEF     3 LINEAR 00:00Z01JAN2001   5mn\r\n"},  // 2000 is a leap year
+  };
+  for (const auto& c : cases) {
+    f.s.grads.first_time = c.first_time;
+    const std::string text = grads_ctl_text(f.s, 5, 4, 300);
+    EXPECT_NE(text.find(c.line), std::string::npos) << c.first_time << ":\n" << text;
   }
 }
 

@@ -132,6 +132,8 @@ with Browser(width=1280, height=1000) as b:
     check("nx exceeds nxm in storage.txt" in b.evaluate("document.body.textContent"),
           "stopped page: no stop text")
     check(all(c and w > 0 for c, w, _ in images_loaded(b)), "stopped page: a picture did not load")
+    check(" nx = 600 " in (b.evaluate("document.getElementById('namelist').textContent") or ""),
+          "stopped page: the member's namelist is not shown")
 
     # --- the page of the sweep --------------------------------------------
     page = os.path.join(sweep_dir, "report.html")

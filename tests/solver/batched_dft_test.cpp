@@ -1,5 +1,5 @@
 // Batched complex DFTs, direct and by Bluestein's chirp-z algorithm, against
-// the DFT summed in double precision.
+// the DFT summed in double precision, and the chirp-z path's exact bits.
 #include "solver/batched_dft.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +59,40 @@ TEST(BatchedDft, MatchesTheDftSummedInDoubleForwardAndBack) {
         back = std::max(back, static_cast<double>(std::fabs(signal.data()[2 * r * ld + j] / c.n - x[2 * r * ld + j])));
     EXPECT_LT(back, 2e-6);
   }
+}
+
+// The chirp-z path rounds its complex products as it always has (fused in
+// whole blocks of four), whichever compiler builds it, so its transforms, the
+// solutions and the anelastic runs keep their bits.  The checksum of the
+// forward and backward transforms of a fixed, exactly representable input is
+// the one of the first build (g++ 12, FFTW 3.3.10's estimated plans on this
+// machine kind); n = 23 is the shortest length that takes the chirp-z path.
+TEST(BatchedDft, ChirpZKeepsTheBitsOfItsFirstBuild) {
+  const int n = 23, rows = 3, ld = 24;
+  FftwBuffer signal, spectrum;
+  signal.reset(2 * static_cast<size_t>(ld) * rows);
+  spectrum.reset(2 * static_cast<size_t>(ld) * rows);
+  BatchedDft dft;
+  ASSERT_TRUE(dft.prepare(n, rows, ld, signal.data(), spectrum.data()));
+  ASSERT_TRUE(dft.uses_chirp_z());
+  for (int i = 0; i < 2 * ld * rows; ++i) signal.data()[i] = static_cast<float>(i % 17) * 0.0625f - 0.5f;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the bytes of the values
+  const auto mix = [&](const float* p) {
+    for (int r = 0; r < rows; ++r)
+      for (int j = 0; j < 2 * n; ++j) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, p + 2 * r * ld + j, sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+          hash ^= (bits >> (8 * b)) & 0xffu;
+          hash *= 1099511628211ull;
+        }
+      }
+  };
+  dft.forward();
+  mix(spectrum.data());
+  dft.backward();
+  mix(signal.data());
+  EXPECT_EQ(hash, 0x0ce3071882778e78ull);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// What the NetCDF output costs the default run: the whole run (configuration,
+// start-up, 7200 steps, 25 output times, the files on disk) with the GrADS
+// pair only, with the compressed NetCDF file beside it (the default of
+// --netcdf) and with the uncompressed one; and one output time alone.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "control/main_program.h"
+#include "control/options.h"
+#include "io/console.h"
+#include "io/output_file.h"
+#include "io/stop.h"
+#include "output/grads.h"
+#include "output/netcdf_output.h"
+#include "state/model_state.h"
+
+namespace {
+
+// The eleven groups, all empty: the default run.
+const char* const kDefaultNamelist =
+    "&experiment\n/\n&grid_run\n/\n&framework\n/\n&numerics\n/\n&environ\n/\n&thermal\n/\n&surface_flux\n/\n"
+    "&streamfunction\n/\n&atmos_heat_source\n/\n&rotunno_seabreeze\n/\n&cooling_zone\n/\n";
+
+// Runs in a scratch directory of its own, removed afterwards.
+struct Scratch {
+  std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::path dir;
+  Scratch() {
+    char name[] = "/tmp/kosa-bench-XXXXXX";
+    dir = ::mkdtemp(name);
+    std::filesystem::current_path(dir);
+  }
+  ~Scratch() {
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+void run_default(const kosa::RunOptions& options) {
+  auto state = kosa::make_model_state();
+  kosa::ModelState& s = *state;
+  kosa::io::Console console = kosa::io::Console::capture();
+  std::istringstream input(kDefaultNamelist);
+  s.units.console = &console;
+  s.units.input = &input;
+  try {
+    kosa::main_program(s, options);
+  } catch (const kosa::Stop&) {
+  }
+  s.units.ctl->close();
+  s.units.dat->close();
+  kosa::close_netcdf_output(s, "completed");
+}
+
+void BM_DefaultRun(benchmark::State& state, bool netcdf, bool compress) {
+  Scratch scratch;
+  kosa::RunOptions options;
+  options.netcdf = netcdf;
+  options.netcdf_compress = compress;
+  for (auto _ : state) run_default(options);
+}
+
+BENCHMARK_CAPTURE(BM_DefaultRun, GradsOnly, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfCompressed, true, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfUncompressed, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace

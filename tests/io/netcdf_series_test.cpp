@@ -1,0 +1,105 @@
+// The NetCDF series of output times: on disk after every time, named at the
+// first, and strict about the fields it was given.
+#include "io/netcdf_series.h"
+
+#include <gtest/gtest.h>
+#include <netcdf.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+#include "support/netcdf_reader.h"
+#include "support/run_kosa.h"
+
+namespace kosa::io {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Two fields of 2 levels x 3 columns over an unlimited time.
+void define_two_fields(NetcdfSeries& series) {
+  NetcdfFile& f = series.file();
+  const int t = f.define_dimension("time", 0), z = f.define_dimension("z", 2), x = f.define_dimension("x", 3);
+  const int time = f.define_variable("time", NC_DOUBLE, {t});
+  const int a = f.define_variable("a", NC_FLOAT, {t, z, x}), b = f.define_variable("b", NC_FLOAT, {t, z, x});
+  f.set_chunks_and_deflate(a, {1, 2, 3}, 1);
+  f.set_chunks_and_deflate(b, {1, 2, 3}, 0);
+  f.end_definitions();
+  series.begin({a, b}, time, 3, 2);
+}
+
+void write_time(NetcdfSeries& series, float base, double time) {
+  for (int field = 0; field < 2; ++field) {
+    for (int level = 0; level < 2; ++level) {
+      const float row[3] = {base + field, base + level, base - 1.0f};
+      series.put_level(level, row);
+    }
+    series.end_field();
+  }
+  series.end_time(time);
+}
+
+TEST(NetcdfSeries, EveryCompleteTimeIsOnDiskWhileTheFileIsOpen) {
+  const std::string dir = std::filesystem::absolute(test::fresh_directory("series")).string();
+  const std::string name = dir + "/run.nc";
+  NetcdfSeries series;
+  series.create(name);
+  define_two_fields(series);
+  EXPECT_FALSE(exists(name));  // no output time yet: no file of that name
+  write_time(series, 1.0f, 0.0);
+  EXPECT_TRUE(exists(name));
+  EXPECT_FALSE(exists(name + ".partial"));
+  write_time(series, 5.0f, 30.0);
+  // What a reader would find if the run ended here without closing the file.
+  std::filesystem::copy_file(name, dir + "/copy.nc");
+  test::NetcdfReader copy(dir + "/copy.nc");
+  ASSERT_TRUE(copy.ok());
+  EXPECT_EQ(copy.dimension("time"), 2u);
+  EXPECT_EQ(copy.doubles("time"), (std::vector<double>{0.0, 30.0}));
+  EXPECT_EQ(copy.field("a", 1), (std::vector<float>{5, 5, 4, 5, 6, 4}));
+  EXPECT_EQ(copy.field("b", 0), (std::vector<float>{2, 1, 0, 2, 2, 0}));
+  series.close();
+}
+
+TEST(NetcdfSeries, FileWithoutAnOutputTimeIsRemoved) {
+  const std::string dir = test::fresh_directory("series");
+  NetcdfSeries series;
+  series.create(dir + "/none.nc");
+  define_two_fields(series);
+  series.close();
+  EXPECT_FALSE(exists(dir + "/none.nc"));
+  EXPECT_FALSE(exists(dir + "/none.nc.partial"));
+}
+
+TEST(NetcdfSeries, RefusesFieldsItWasNotGiven) {
+  const std::string dir = test::fresh_directory("series");
+  NetcdfSeries series;
+  series.create(dir + "/run.nc");
+  define_two_fields(series);
+  const float row[3] = {0, 0, 0};
+  series.put_level(0, row);
+  series.end_field();
+  // One field of two: the time is not complete.
+  EXPECT_THROW(series.end_time(0.0), FatalError);
+  series.end_field();
+  EXPECT_THROW(series.end_field(), FatalError);  // a third field
+}
+
+TEST(NetcdfFile, FailuresNameTheFile) {
+  NetcdfFile f;
+  try {
+    f.create("/nonexistent-directory/run.nc");
+    FAIL() << "created a file in a missing directory";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot create /nonexistent-directory/run.nc: ", 0), 0u) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace kosa::io

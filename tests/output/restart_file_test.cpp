@@ -1,0 +1,116 @@
+// The restart file: every piece of state it holds comes back with the same bits.
+#include "output/restart.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+#include "support/run_kosa.h"
+#include "support/state_fixture.h"
+
+namespace kosa {
+namespace {
+
+using test::StateFixture;
+
+// A value per point and field that no other point or field has.
+float marker(int field, int i, int k) {
+  return static_cast<float>(field) * 1.0e4f + static_cast<float>(100 * k + i) + 0.25f;
+}
+
+std::vector<Field2D*> fields_of(ModelState& s) {
+  return {&s.uwind.u_now,  &s.uwind.u_past, &s.vwind.v_now,   &s.vwind.v_past, &s.wwind.w_now,
+          &s.wwind.w_past, &s.ptemp.th_now, &s.ptemp.th_past, &s.piprt.pi_now, &s.piprt.pi_past,
+          &s.blktr.pbyc,   &s.blktr.pdyn,   &s.blktr.ptot,    &s.accel.dudtd,  &s.accel.dudtb,
+          &s.accel.dudtt,  &s.accel.dwdtd,  &s.accel.dwdtb,   &s.accel.dwdtt};
+}
+
+void fill(ModelState& s) {
+  const std::vector<Field2D*> fields = fields_of(s);
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    for (int k = 1; k <= s.dsize.nz; ++k) {
+      for (int i = 1; i <= s.dsize.nx; ++i) (*fields[f])(i, k) = marker(static_cast<int>(f), i, k);
+    }
+  }
+  s.ptemp.th_now(3, 4) = std::nanf("");  // a blown-up value comes back as it was
+  for (int i = 1; i <= s.dsize.nx; ++i) {
+    s.heatflux_case.tsurf[i] = 290.0f + static_cast<float>(i);
+    s.heatflux_case.addflx[i] = 1.0f + 0.001f * static_cast<float>(i);
+  }
+  s.grids.time = 1234.5f;
+  s.heatsrc_case.h_fac = 1.1f;
+  s.seabreeze_case.sb_fac = -0.3f;
+  s.strfcn_case.s_fac = 0.7f;
+  s.coolzone_case = {1, 4.5f, 0.3f, 2500.0f, 46000.0f, 600.0f, 1.0f / 600.0f, 5, 14, 59, 46, 64};
+  s.namelist_record.values = {{"grid_run", "nx", 21}, {"grid_run", "timend", 100.0f}, {"experiment", "casename", "a"}};
+}
+
+void configure(StateFixture& f) {
+  f.grid(21, 12);
+  f.s.blktr.ipressure = 1;
+  f.s.heatflux_case.ishflux = 1;
+}
+
+TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
+  const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
+  StateFixture written;
+  configure(written);
+  fill(written.s);
+  write_restart(written.s, {617, 17, 2.0f}, "1.1.0", path);
+
+  StateFixture read;
+  configure(read);
+  read.s.namelist_record.values = {
+      {"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
+  const RestartPoint point = read_restart(read.s, path);
+  EXPECT_EQ(point.steps, 617);
+  EXPECT_EQ(point.steps_since_output, 17);
+  EXPECT_EQ(point.next_d2t, 2.0f);
+
+  const std::vector<Field2D*> wf = fields_of(written.s), rf = fields_of(read.s);
+  for (std::size_t f = 0; f < wf.size(); ++f) {
+    for (int k = 1; k <= 12; ++k) {
+      for (int i = 1; i <= 21; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>((*rf[f])(i, k)), std::bit_cast<std::uint32_t>((*wf[f])(i, k)))
+            << "field " << f << " at " << i << "," << k;
+      }
+    }
+  }
+  for (int i = 1; i <= 21; ++i) {
+    EXPECT_EQ(read.s.heatflux_case.tsurf[i], written.s.heatflux_case.tsurf[i]);
+    EXPECT_EQ(read.s.heatflux_case.addflx[i], written.s.heatflux_case.addflx[i]);
+  }
+  EXPECT_EQ(read.s.grids.time, 1234.5f);
+  EXPECT_EQ(read.s.heatsrc_case.h_fac, 1.1f);
+  EXPECT_EQ(read.s.seabreeze_case.sb_fac, -0.3f);
+  EXPECT_EQ(read.s.strfcn_case.s_fac, 0.7f);
+  const CoolzoneCase& cz = read.s.coolzone_case;
+  EXPECT_EQ(cz.igfgap, 5);
+  EXPECT_EQ(cz.icooll, 14);
+  EXPECT_EQ(cz.icoolr, 59);
+  EXPECT_EQ(cz.icoolw, 46);
+  EXPECT_EQ(cz.igf, 64);
+}
+
+TEST(RestartFile, ComparesRealsByTheirBits) {
+  const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
+  StateFixture written;
+  configure(written);
+  fill(written.s);
+  written.s.namelist_record.values.push_back({"numerics", "dkx", 500.0f});
+  write_restart(written.s, {1, 0, 2.0f}, "1.1.0", path);
+
+  StateFixture read;
+  configure(read);
+  read.s.namelist_record.values = written.s.namelist_record.values;
+  read.s.namelist_record.values.back().value = std::nextafter(500.0f, 1000.0f);
+  EXPECT_THROW(read_restart(read.s, path), Stop);
+}
+
+}  // namespace
+}  // namespace kosa
