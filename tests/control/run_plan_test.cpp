@@ -35,8 +35,8 @@ SummedClock summed(float dt, float timend) {
 TEST(RunPlan, WhereSumsOfDtAreExactTheStepsAndTimesAreTheSame) {
   const struct {
     float dt, timend;
-  } cases[] = {{1.0f, 7200.0f}, {2.0f, 10.0f}, {2.0f, 11.0f}, {0.5f, 3600.0f},  {0.25f, 900.0f},
-               {0.125f, 60.0f}, {3.0f, 100.0f}, {4.0f, 2.0f}, {1.0f, 86400.0f}, {0.5f, 7200.5f}};
+  } cases[] = {{1.0f, 7200.0f}, {2.0f, 10.0f},  {2.0f, 11.0f}, {0.5f, 3600.0f},  {0.25f, 900.0f},
+               {0.125f, 60.0f}, {3.0f, 100.0f}, {4.0f, 2.0f},  {1.0f, 86400.0f}, {0.5f, 7200.5f}};
   for (const auto& c : cases) {
     Grids g{};
     g.dt = c.dt;
@@ -97,7 +97,8 @@ TEST(RunPlan, BeginStepCountsTheStepsAndStopsAfterTheLast) {
 TEST(RunPlan, TheLargestStableTimeStepOfTheDefaultGrid) {
   test::StateFixture f;
   // 2 csnd sqrt(1/dx^2 + 1/dz^2) + 4 (dkx/dx^2 + dkz/dz^2), per second.
-  const float bound = 2.0f * 50.0f * std::sqrt(1.0f / 1.0e6f + 1.0f / 62500.0f) + 4.0f * (500.0f / 1.0e6f + 100.0f / 62500.0f);
+  const float bound =
+      2.0f * 50.0f * std::sqrt(1.0f / 1.0e6f + 1.0f / 62500.0f) + 4.0f * (500.0f / 1.0e6f + 100.0f / 62500.0f);
   EXPECT_EQ(largest_stable_dt(f.s), 1.0f / bound);
   EXPECT_GT(largest_stable_dt(f.s), 2.3f);
   EXPECT_LT(largest_stable_dt(f.s), 2.4f);

@@ -73,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BlownUpRun,
     ::testing::Values(
         // The default case on levels 100 m apart: warned about, and it blows up.
-        BlowUp{"DefaultCaseWithDz100", "dz = 100.", "", 101, 84, 3,
-               kUnstableDz100 +
-                   "STOP model blown up at time 600.: u is NaN at i = 2, k = 1 (written as output time 3)\n"},
-        BlowUp{"TimeStepTenTimesTooLong", "nx=21, nz=12, dt=10, timend=3000, plot=300", "", 21, 12, 3,
-               kUnstableDt10 +
-                   "STOP model blown up at time 600.: u is NaN at i = 2, k = 1 (written as output time 3)\n"},
+        BlowUp{
+            "DefaultCaseWithDz100", "dz = 100.", "", 101, 84, 3,
+            kUnstableDz100 + "STOP model blown up at time 600.: u is NaN at i = 2, k = 1 (written as output time 3)\n"},
+        BlowUp{
+            "TimeStepTenTimesTooLong", "nx=21, nz=12, dt=10, timend=3000, plot=300", "", 21, 12, 3,
+            kUnstableDt10 + "STOP model blown up at time 600.: u is NaN at i = 2, k = 1 (written as output time 3)\n"},
         // A finite stability whose square overflows: no warning; the base state
         // (and so the total fields th and pi) is not finite from the start, the
         // prognostic fields after the first step.

@@ -70,8 +70,7 @@ void expect_complete_pair(const std::string& dir, int times) {
   for (const char* v : kVarNames) script += test::print_field(v, times, kPoints, kLevels, v);
   script += test::print_field("thp", 1, kPoints, kLevels, "first") + "'quit'\n";
   const std::string out = test::run_grads(dir, script);
-  EXPECT_NE(out.find("Xsize = 19  Ysize = 1  Zsize = 10  Tsize = " + std::to_string(times)), std::string::npos)
-      << out;
+  EXPECT_NE(out.find("Xsize = 19  Ysize = 1  Zsize = 10  Tsize = " + std::to_string(times)), std::string::npos) << out;
   EXPECT_NE(out.find("Number of Variables = 8"), std::string::npos) << out;
   const auto records = test::split_records(dat);
   for (int n = 0; n < kVars; ++n) {
@@ -85,7 +84,8 @@ void expect_complete_pair(const std::string& dir, int times) {
 void expect_no_stray_files(const std::string& dir) {
   for (const auto& e : std::filesystem::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "testcase.ctl" || name == "testcase.dat" || name == "testcase.json" || name == "check.gs") << name;
+    EXPECT_TRUE(name == "testcase.ctl" || name == "testcase.dat" || name == "testcase.json" || name == "check.gs")
+        << name;
   }
 }
 

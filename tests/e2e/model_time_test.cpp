@@ -28,10 +28,10 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
 struct Clock {
   const char* name;
   const char* grid_run;
-  int outputs;                 // output times written, the initial one included
-  std::string last_time;       // the start of the last " time " line
-  std::string plot_line;       // the " plot interval " line
-  std::string tdef;            // the control file's time axis
+  int outputs;            // output times written, the initial one included
+  std::string last_time;  // the start of the last " time " line
+  std::string plot_line;  // the " plot interval " line
+  std::string tdef;       // the control file's time axis
 };
 
 void PrintTo(const Clock& c, std::ostream* os) { *os << c.name; }

@@ -79,11 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EarlyStop{"AnelasticLinearised", namelist({{"grid_run", kSmallGrid}, {"framework", "ianelastic=1"}}), 1,
                   "STOP  anelastic - nonlinear\n"},
-        EarlyStop{"SeaBreezeWithoutPeriod", namelist({{"grid_run", kSmallGrid}, {"rotunno_seabreeze", "sb_period=0."}}), 1,
-                  "STOP  sb_period cannot be 0\n"},
+        EarlyStop{"SeaBreezeWithoutPeriod", namelist({{"grid_run", kSmallGrid}, {"rotunno_seabreeze", "sb_period=0."}}),
+                  1, "STOP  sb_period cannot be 0\n"},
         EarlyStop{"CoolingZoneWithoutRate",
-                  namelist({{"grid_run", kSmallGrid}, {"cooling_zone", "icoolzone=1, cz_coolrate=0."}}),
-                  1,
+                  namelist({{"grid_run", kSmallGrid}, {"cooling_zone", "icoolzone=1, cz_coolrate=0."}}), 1,
                   "STOP  cooling rate is zero with icoolzone=1.  cannot continue.\n"},
         EarlyStop{"ConfigurationRefused", namelist({{"grid_run", kSmallGrid}, {"environ", "psurf=0."}}), 1,
                   "STOP psurf must be positive (the surface pressure in mb)\n"},
@@ -103,9 +102,10 @@ TEST(OneWriterPerCaseName, ASecondRunOfTheSameCaseIsRefusedWhileTheFirstRuns) {
 
   const auto second = test::run_kosa(namelist({{"grid_run", kSmallGrid}}), dir);
   EXPECT_EQ(second.status, 2);
-  EXPECT_EQ(second.err, "kosa: fatal: another run is writing testcase.ctl and testcase.dat here: testcase.lock is "
-                        "held by process " +
-                            std::to_string(first.pid()) + "\n");
+  EXPECT_EQ(second.err,
+            "kosa: fatal: another run is writing testcase.ctl and testcase.dat here: testcase.lock is "
+            "held by process " +
+                std::to_string(first.pid()) + "\n");
   EXPECT_EQ(second.out.find("sounding"), std::string::npos) << "got past its configuration";
   EXPECT_TRUE(snapshot(dir) == before) << "the second run touched the directory";
 
@@ -195,7 +195,8 @@ TEST(Rerun, ReplacesALongerEarlierRunCompletely) {
   const std::string dir = test::fresh_directory("rerun");
   auto longer = test::run_kosa(namelist({{"grid_run", "nx=21, nz=12, dt=1, timend=40, plot=10"}}), dir);
   ASSERT_EQ(longer.status, 0) << longer.err;
-  const std::string input = namelist({{"grid_run", kSmallGrid}, {"thermal", "ithermal=1"}, {"rotunno_seabreeze", "iseabreeze=0"}});
+  const std::string input =
+      namelist({{"grid_run", kSmallGrid}, {"thermal", "ithermal=1"}, {"rotunno_seabreeze", "iseabreeze=0"}});
   ASSERT_EQ(test::run_kosa(input, dir).status, 0);
   const auto plain = test::run_kosa(input);
   EXPECT_EQ(test::read_file(dir + "/testcase.ctl"), test::read_file(plain.workdir + "/testcase.ctl"));

@@ -1,7 +1,7 @@
 // Standard input that cannot be read ends the run with status 2 and the
 // system's reason, not with the block for a namelist that ended early.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,13 +69,15 @@ TEST_P(UnreadableStandardInput, EndsWithStatusTwoAndTheReason) {
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnreadableStandardInput,
-    ::testing::Values(Unreadable{"Directory", Input::Directory, "kosa: fatal: cannot read standard input: Is a directory\n"},
-                      Unreadable{"Closed", Input::Closed, "kosa: fatal: cannot read standard input: Bad file descriptor\n"},
-                      Unreadable{"OpenForWritingOnly", Input::WriteOnly,
-                                 "kosa: fatal: cannot read standard input: Bad file descriptor\n"}),
-    [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableStandardInput,
+                         ::testing::Values(Unreadable{"Directory", Input::Directory,
+                                                      "kosa: fatal: cannot read standard input: Is a directory\n"},
+                                           Unreadable{"Closed", Input::Closed,
+                                                      "kosa: fatal: cannot read standard input: Bad file descriptor\n"},
+                                           Unreadable{
+                                               "OpenForWritingOnly", Input::WriteOnly,
+                                               "kosa: fatal: cannot read standard input: Bad file descriptor\n"}),
+                         [](const ::testing::TestParamInfo<Unreadable>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kosa
