@@ -30,8 +30,12 @@ test-deps:
 	@scripts/ensure-packages report
 	@scripts/ensure-packages validate
 
+# Warnings are errors in CI (CI=true), or whenever WERROR=ON.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
+WERROR_FLAG = -DKOSA_WERROR=$(WERROR)
+
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa
@@ -83,7 +87,7 @@ bench-sweep: build
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
                UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 test-sanitize: deps test-deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF $(WERROR_FLAG)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -91,8 +95,8 @@ test-sanitize: deps test-deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/ensure-packages fuzz
-	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKOSA_NATIVE=OFF -DKOSA_BUILD_FUZZERS=ON $(WERROR_FLAG)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target namelist_fuzzer readnl_fuzzer model_fuzzer
 	fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # The stored results the suite compares against (tests/reference_runs), written
