@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from kosa_validate import benchmarks, measures  # noqa: E402
 from kosa_validate.grads import Run  # noqa: E402
+from kosa_validate.seabreeze_discrete import sounding, u_amplitude_discrete  # noqa: E402
 from kosa_validate.seabreeze_theory import Parameters, u_amplitude_fourier, u_amplitude_green  # noqa: E402
 
 
@@ -124,6 +125,39 @@ class SeaBreezeTheory(unittest.TestCase):
         u = u_amplitude_fourier(Parameters(csnd=50.0, depth=10000.0), [-50e3, 0.0, 50e3], 125.0, nmodes=60)
         self.assertTrue(np.all(u > 0.0))  # towards the land while the land heats
         self.assertAlmostEqual(u[0], u[2], places=6)  # dQ/dx is even in x
+
+
+class SeaBreezeOnKosasLevels(unittest.TestCase):
+    def test_sounding_as_the_model_prints_it(self):
+        # The default run prints its base state; below the tropopause (12 km)
+        # its stability is the uniform N = 0.01 1/s this sounding takes.
+        rows = {}
+        with open(os.path.join(os.environ["KOSA_RUN_DIR"], "console.txt"), encoding="ascii", errors="replace") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 12 and words[0] == "k" and words[6] == "rou":
+                    rows[int(words[1])] = (float(words[7]), float(words[9]), float(words[11]))
+        th, pib, rou, row = sounding(84, 250.0, 0.01, 965.0)
+        self.assertGreater(len(rows), 40)
+        for k in range(2, 48):  # zu(47) = 11.4 km
+            printed = rows[k]
+            np.testing.assert_allclose((rou[k], row[k], pib[k]), printed, rtol=2e-6, err_msg=f"level {k}")
+
+    def test_boussinesq_form_converges_to_the_continuous_theory(self):
+        xs = [50e3, 100e3]
+        errors = []
+        for nz, dz in ((42, 250.0), (82, 125.0)):
+            cont = u_amplitude_fourier(Parameters(csnd=50.0, depth=(nz - 2) * dz), xs, 0.5 * dz, nmodes=2000)
+            disc = u_amplitude_discrete(xs, nz, dz, boussinesq=True)
+            errors.append(np.max(np.abs(disc / cont - 1.0)))
+        self.assertLess(errors[1], 0.02)
+        self.assertLess(errors[1], 0.6 * errors[0])
+
+    def test_the_base_state_lowers_the_amplitude_inland(self):
+        xs = [25e3, 100e3]
+        full = u_amplitude_discrete(xs, 82, 125.0)
+        bous = u_amplitude_discrete(xs, 82, 125.0, boussinesq=True)
+        self.assertTrue(np.all(full < bous) and np.all(full > 0.9 * bous))
 
 
 if __name__ == "__main__":
