@@ -1,5 +1,6 @@
 # kosa: the two commands of the README, and a few more.
 #   make run    build (Release) and run cases/default.nml in run/
+#               (make run CASE=cases/NAME.nml: that case, in run/NAME/)
 #   make test   build and run the whole test suite
 #   make bench  build and run the benchmarks
 #   make regenerate-reference  store the results the suite compares against anew
@@ -19,7 +20,7 @@ all: build
 deps:
 	@scripts/ensure-packages build
 
-# The suite includes the plot, NetCDF, sweep and report script tests, so it needs their tools too.
+# The suite includes the plot, NetCDF, sweep, report and validation script tests, so it needs their tools too.
 test-deps:
 	@scripts/ensure-packages test
 	@scripts/ensure-packages plot
@@ -27,17 +28,29 @@ test-deps:
 	@scripts/ensure-packages sweep
 	@scripts/ensure-packages slurm
 	@scripts/ensure-packages report
+	@scripts/ensure-packages validate
+
+# Warnings are errors in CI (CI=true), or whenever WERROR=ON.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
+WERROR_FLAG = -DKOSA_WERROR=$(WERROR)
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) $(WERROR_FLAG) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa
 
+# The case of `make run` and `make plot`: cases/default.nml runs in run/, any
+# other NAME.nml in run/NAME/.  `make plot CASE=DIR/NAME.ctl` draws that
+# control file, as before.
+CASE ?= cases/default.nml
+RUNDIR = $(if $(filter cases/default.nml,$(CASE)),run,run/$(basename $(notdir $(CASE))))
+
 run: build
-	mkdir -p run
-	cd run && ../$(BUILD)/kosa < ../cases/default.nml
-	@echo "run/testcase.ctl and run/testcase.dat written"
+	@[ -f "$(CASE)" ] || { echo "make run: no such namelist: $(CASE)" >&2; exit 1; }
+	mkdir -p $(RUNDIR)
+	cd $(RUNDIR) && $(abspath $(BUILD))/kosa $(abspath $(CASE))
+	@echo "written in $(RUNDIR)/:" $$(cd $(RUNDIR) && ls -t *.ctl *.dat *.json 2>/dev/null | head -n 3 | sort)
 
 test: deps test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -74,7 +87,7 @@ bench-sweep: build
 SANITIZE_ENV = ASAN_OPTIONS=exitcode=86:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1 \
                UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1
 test-sanitize: deps test-deps
-	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ -DKOSA_SANITIZE=ON -DKOSA_NATIVE=OFF $(WERROR_FLAG)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	cd $(BUILD)-sanitize && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -82,8 +95,8 @@ test-sanitize: deps test-deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/ensure-packages fuzz
-	cmake -S fuzz -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(BUILD)-fuzz -j $(JOBS)
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DKOSA_NATIVE=OFF -DKOSA_BUILD_FUZZERS=ON $(WERROR_FLAG)
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target namelist_fuzzer readnl_fuzzer model_fuzzer
 	fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # The stored results the suite compares against (tests/reference_runs), written
@@ -92,11 +105,13 @@ regenerate-reference: build
 	scripts/regenerate-reference $(BUILD)/kosa
 
 # Pictures of a finished run (default: the run of `make run`), written beside
-# its control file or into PLOTDIR.
-CASE ?= run/testcase.ctl
+# its control file or into PLOTDIR: the run of `make run CASE=...` with the
+# same CASE, or the control file CASE names.
+PLOT_CTL = $(if $(filter %.ctl,$(CASE)),$(CASE),$(if $(filter cases/default.nml,$(CASE)),run/testcase.ctl,$(firstword $(wildcard $(RUNDIR)/*.ctl))))
 plot:
 	@scripts/ensure-packages plot
-	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(CASE)
+	@[ -n "$(PLOT_CTL)" ] || { echo "make plot: no run of $(CASE) in $(RUNDIR)/: make run CASE=$(CASE) first" >&2; exit 1; }
+	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(PLOT_CTL)
 
 # The validation benchmarks (validation/README.md): kosa against published
 # solutions, one table per benchmark; fails when a value leaves its band.

@@ -12,6 +12,8 @@
 
 #include "control/main_program.h"
 #include "control/options.h"
+#include "io/console.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
@@ -50,8 +52,8 @@ void run_default(const kosa::RunOptions& options) {
     kosa::main_program(s, options);
   } catch (const kosa::Stop&) {
   }
-  s.units.ctl.close();
-  s.units.dat.close();
+  s.units.ctl->close();
+  s.units.dat->close();
   kosa::close_netcdf_output(s, "completed");
 }
 

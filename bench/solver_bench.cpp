@@ -13,6 +13,7 @@
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "forcing/cases.h"
+#include "solver/blktri.h"
 #include "solver/pressure_operator.h"
 #include "support/state_fixture.h"
 

@@ -23,6 +23,7 @@
 #include "control/readnl.h"
 #include "control/time_loop.h"
 #include "io/console.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "state/model_state.h"
@@ -137,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kosa::abandon_output(s);
   }
   try {
-    s.units.ctl.close();
-    s.units.dat.close();
+    s.units.ctl->close();
+    s.units.dat->close();
   } catch (const kosa::FatalError&) {
   }
   expect_matching_pair(s, ctl, dat);

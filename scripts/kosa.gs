@@ -1,6 +1,6 @@
 * kosa.gs: pictures of a finished kosa run, drawn by GrADS in batch mode.
 *
-*   grads -blc "run scripts/kosa.gs MODE CASE.ctl OUT.png [ZTOP]"
+*   grads -blc "run scripts/kosa.gs MODE CASE.ctl OUT.png [ZTOP [INFO]]"
 *
 * MODE is one of
 *   last    theta' shaded, u' contoured (upper frame) and w contoured (lower
@@ -11,7 +11,17 @@
 * ZTOP is the top of the cross-sections in km, "all" for the whole column, or
 * "auto" (the default): a little above the highest level at which theta', u'
 * or w reaches a tenth of its largest value at the last output time.
+* INFO is a file of what the run's metadata (CASE.json) says, written by
+* scripts/plot: a line "coast X" with the coast in km when the case has one,
+* then the model time of every output time in seconds, one per line.  Without
+* it the times come from the control file's time axis, which counts whole
+* minutes only, and no coast is marked.
 * scripts/plot runs all three; this script can also be run by hand.
+*
+* Times are shown in s, min or h, whichever fits the run.  theta' is shaded on
+* levels taken from its own range (1-2-5 steps from the largest value down to
+* about a twentieth of it, the same in every frame of a picture), so that the
+* weak early stages show; the colour bar gives the levels.
 *
 * The model's x-z section is a GrADS grid whose x axis GrADS takes for a
 * longitude and whose z axis it takes for a pressure-like level: the axes are
@@ -24,8 +34,9 @@ function main(args)
   ctl = subwrd(args, 2)
   out = subwrd(args, 3)
   ztop = subwrd(args, 4)
+  info = subwrd(args, 5)
   if (mode = '' | ctl = '' | out = '')
-    say 'kosa.gs: usage: run kosa.gs last|panel|series CASE.ctl OUT.png [KM|all|auto]'
+    say 'kosa.gs: usage: run kosa.gs last|panel|series CASE.ctl OUT.png [KM|all|auto [INFO]]'
     'quit'
     return
   endif
@@ -33,6 +44,8 @@ function main(args)
     'quit'
     return
   endif
+  rc = readinfo(info)
+  rc = timeunit()
   if (ztop = '' | ztop = 'auto')
     ztop = autotop()
   endif
@@ -128,7 +141,9 @@ function openrun(ctl)
   'set ylab %g'
   'set xlopts 1 3 0.11'
   'set ylopts 1 3 0.11'
-  'set clopts -1 3 0.08'
+  'set clopts 1 3 0.08'
+* Colour 99 is transparent: the contour labels' pass draws no lines of its own.
+  'set rgb 99 0 0 0 0'
   'set rgb 16 5 48 97'
   'set rgb 17 33 102 172'
   'set rgb 18 67 147 195'
@@ -167,14 +182,83 @@ function minutes(step)
   endif
 return 0
 
-* The model time of output time t, as text.
-function when(t)
-  if (_tinc > 0)
-    return 't = 'math_format('%g', (t - 1) * _tinc)' min'
+* What the run's metadata says: the coast (km) and the exact output times (s).
+function readinfo(info)
+  _coast = ''
+  _ntimes = 0
+  if (info = '' | info = '-')
+    return 0
   endif
-  'set t 't
-  'q time'
-return subwrd(result, 3)
+  r = read(info)
+  while (sublin(r, 1) = 0)
+    line = sublin(r, 2)
+    if (subwrd(line, 1) = 'coast')
+      _coast = subwrd(line, 2)
+    else
+      if (line != '')
+        _ntimes = _ntimes + 1
+        _time._ntimes = subwrd(line, 1)
+      endif
+    endif
+    r = read(info)
+  endwhile
+  rc = close(info)
+  if (_ntimes != _nt)
+    say 'kosa.gs: 'info' lists '_ntimes' output times, the control file '_nt'; times from the control file'
+    _ntimes = 0
+  endif
+  if (_coast != '')
+    say 'kosa.gs: coast at '_coast' km'
+  endif
+return 0
+
+* The model time of output time t in seconds: exact from the metadata, or from
+* the control file's steps of whole minutes; '' when neither knows.
+function tsec(t)
+  if (_ntimes > 0)
+    return _time.t
+  endif
+  if (_tinc > 0)
+    return (t - 1) * _tinc * 60
+  endif
+return ''
+
+* The unit of time that fits the run: h for runs of six hours or more, min
+* when the output interval is a whole number of minutes, s otherwise.
+function timeunit()
+  _tunit = 's'
+  _tdiv = 1
+  last = tsec(_nt)
+  if (last = '')
+    _tunit = ''
+    return 0
+  endif
+  step = 0
+  if (_nt > 1)
+    step = tsec(2) - tsec(1)
+  endif
+  if (last >= 21600)
+    _tunit = 'h'
+    _tdiv = 3600
+    return 0
+  endif
+  if (step > 0 & step / 60 = math_int(step / 60))
+    _tunit = 'min'
+    _tdiv = 60
+  endif
+return 0
+
+* The model time of output time t, as text; said on the log as well.
+function when(t)
+  if (_tunit != '')
+    text = 't = 'math_format('%g', tsec(t) / _tdiv)' '_tunit
+  else
+    'set t 't
+    'q time'
+    text = subwrd(result, 3)
+  endif
+  say 'kosa.gs: frame 'text
+return text
 
 * The index of the lowest level at or above height h (km).
 function level(h)
@@ -320,34 +404,116 @@ function levels(c, sign)
   endwhile
 return s
 
-* theta' shaded on +-c ... +-5c, white between -c and c.
-function shade(c)
+* The shading levels _lev.1 < ... < _lev.5 for values up to big: 1-2-5
+* steps, the highest the largest such number not above big.
+function shadelevels(big)
+  if (big <= 0)
+    big = 1
+  endif
+  e = math_int(math_log10(big))
+  if (math_pow(10, e) > big)
+    e = e - 1
+  endif
+  p = math_pow(10, e)
+  m = 1
+  if (big >= 2 * p)
+    m = 2
+  endif
+  if (big >= 5 * p)
+    m = 5
+  endif
+  j = 5
+  while (j >= 1)
+    _lev.j = math_format('%.6g', m * p)
+    if (m = 1)
+      m = 5
+      p = p / 10
+    else
+      if (m = 5)
+        m = 2
+      else
+        m = 1
+      endif
+    endif
+    j = j - 1
+  endwhile
+  say 'kosa.gs: shading levels '_lev.1' '_lev.2' '_lev.3' '_lev.4' '_lev.5
+return
+
+* theta' shaded on the levels +-_lev.1 ... +-_lev.5, white between -_lev.1 and _lev.1.
+function shade()
   'set gxout shaded'
-  'set clevs 'levels(c, -1)' 'levels(c, 1)
+  'set clevs -'_lev.5' -'_lev.4' -'_lev.3' -'_lev.2' -'_lev.1' '_lev.1' '_lev.2' '_lev.3' '_lev.4' '_lev.5
   'set ccols 16 17 18 19 20 21 22 23 24 25 26'
   'd thp'
 return
 
-* A field contoured on +-c ... +-5c, dashed where negative, no zero line.
+* A field contoured on +-c ... +-5c, dashed where negative, no zero line.  The
+* lines are drawn whole and without labels; the labels come from a second,
+* invisible drawing of the same lines masked to the inner part of the frame,
+* so that no label is cut by the frame.
 function contour(field, c)
+  'q dims'
+  line = sublin(result, 2)
+  x1 = subwrd(line, 6)
+  x2 = subwrd(line, 8)
+  line = sublin(result, 4)
+  z1 = subwrd(line, 6)
+  z2 = subwrd(line, 8)
+  xa = x1 + 0.03 * (x2 - x1)
+  xb = x2 - 0.03 * (x2 - x1)
+  za = z1 + 0.05 * (z2 - z1)
+  zb = z2 - 0.05 * (z2 - z1)
+  inner = 'maskout(maskout(maskout(maskout('field', lon-'xa'), 'xb'-lon), lev-'za'), 'zb'-lev)'
+  rc = contourpass(field, c, 'off', 1)
+  rc = contourpass(inner, c, 'on', 99)
+return
+
+function contourpass(expr, c, labels, colour)
   'set gxout contour'
-  'set clab on'
-  'set ccolor 1'
+  'set clab 'labels
+  'set ccolor 'colour
   'set cthick 4'
   'set cstyle 3'
   'set clevs 'levels(c, -1)
-  'd 'field
+  'd 'expr
   'set gxout contour'
-  'set clab on'
-  'set ccolor 1'
+  'set clab 'labels
+  'set ccolor 'colour
   'set cthick 4'
   'set cstyle 1'
   'set clevs 'levels(c, 1)
-  'd 'field
+  'd 'expr
 return
 
-* A colour bar for the shading, centred below the frames at height y.
-function colorbar(c, y)
+* The coast, where the case has one: a small filled triangle standing on the
+* ground line of the frame just drawn.
+function coast()
+  if (_coast = '')
+    return
+  endif
+  'q w2xy '_coast' '_zbot
+  x = subwrd(result, 3)
+  y = subwrd(result, 6)
+  'set line 1 1 3'
+  'draw polyf 'x - 0.07' 'y' 'x + 0.07' 'y' 'x' 'y + 0.14
+return
+
+* The key to the coast's triangle, at the left of the colour bar at height y.
+function coastkey(y)
+  if (_coast = '')
+    return
+  endif
+  'set line 1 1 3'
+  'draw polyf 0.5 'y' 0.64 'y' 0.57 'y + 0.14
+  'set strsiz 0.1'
+  'set string 1 l 3'
+  'draw string 0.72 'y + 0.07' coast, x = '_coast' km'
+return
+
+* A colour bar for the shading, centred below the frames at height y, its
+* boxes parted at the shading levels.
+function colorbar(y)
   w = 0.55
   x = 5.5 - 5.5 * w
   'set strsiz 0.1'
@@ -359,11 +525,13 @@ function colorbar(c, y)
     'set line 1 1 3'
     'draw rec 'x' 'y' 'x + w' 'y + 0.18
     if (j < 26)
-      k = j - 21
-      if (k < 0)
-        v = math_format('%.6g', k * c)
+      m = j - 15
+      if (m <= 5)
+        k = 6 - m
+        v = '-'_lev.k
       else
-        v = math_format('%.6g', (k + 1) * c)
+        k = m - 5
+        v = _lev.k
       endif
       'draw string 'x + w' 'y - 0.05' 'v
     endif
@@ -394,7 +562,7 @@ return
 function last()
   t = _nt
   big = amax('thp', t)
-  cth = interval(big)
+  rc = shadelevels(big)
   big = amax('up', t)
   cu = interval(big)
   big = amax('w', t)
@@ -405,18 +573,21 @@ function last()
   rc = caption(5.5, 8.15, _case": `3z`0' (K) shaded, "time, 0.18)
 
   'set parea 1.0 10.5 4.8 7.6'
-  rc = shade(cth)
+  rc = shade()
   rc = contour('up', cu)
+  rc = coast()
   rc = axes(0, 1)
   rc = caption(5.75, 7.75, "u' (m/s) contoured every "cu" m/s, dashed below zero", 0.13)
 
   'set parea 1.0 10.5 1.3 4.1'
-  rc = shade(cth)
+  rc = shade()
   rc = contour('w', cw)
+  rc = coast()
   rc = axes(1, 1)
   rc = caption(5.75, 4.25, 'w (m/s) contoured every 'cw' m/s, dashed below zero', 0.13)
 
-  rc = colorbar(cth, 0.35)
+  rc = colorbar(0.35)
+  rc = coastkey(0.35)
 return 0
 
 function panel()
@@ -443,7 +614,7 @@ function panel()
     endif
     j = j + 1
   endwhile
-  cth = interval(big)
+  rc = shadelevels(big)
   cu = interval(bigu)
   rc = caption(5.5, 8.2, _case": `3z`0' (K) shaded, u' (m/s) contoured every "cu" m/s", 0.17)
 
@@ -458,8 +629,9 @@ function panel()
     'set t 'tt.j
     rc = section()
     'set parea 'x1' 'x2' 'y1' 'y2
-    rc = shade(cth)
+    rc = shade()
     rc = contour('up', cu)
+    rc = coast()
     xt = 0
     if (j + 2 > n)
       xt = 1
@@ -473,7 +645,8 @@ function panel()
     rc = caption((x1 + x2) / 2, y2 + 0.13, time, 0.12)
     j = j + 1
   endwhile
-  rc = colorbar(cth, 0.3)
+  rc = colorbar(0.3)
+  rc = coastkey(0.3)
 return 0
 
 function series()
@@ -485,22 +658,14 @@ function series()
   'set y 1'
   'set z 1'
   'set t 1 '_nt
-* Five evenly spaced labels of the time axis in model minutes.
-  labels = ''
-  j = 0
-  while (j <= 4)
-    if (_tinc > 0)
-      v = math_format('%g', j * (_nt - 1) * _tinc / 4)
-    else
-      v = ''
-    endif
-    if (j = 0)
-      labels = v
-    else
-      labels = labels' | 'v
-    endif
-    j = j + 1
-  endwhile
+* The time axis in the run's unit, with ticks at a round step.
+  t1 = ''
+  if (_tunit != '')
+    t0 = tsec(1) / _tdiv
+    t1 = tsec(_nt) / _tdiv
+    tstep = tickstep(t1 - t0)
+    say 'kosa.gs: time axis 't0' to 't1' every 'tstep' '_tunit
+  endif
   rc = caption(5.5, 8.2, _case': largest values over the section', 0.17)
   f.1 = 'thp'
   u.1 = "`3z`0'| (K)"
@@ -522,8 +687,10 @@ function series()
     'set cmark 0'
     'set ccolor 1'
     'set cthick 5'
-    'set xlab auto'
-    'set xlabs 'labels
+    if (t1 != '')
+      'set xaxis 't0' 't1' 'tstep
+    endif
+    'set xlab %g'
     'set ylab %g'
     'set ylint 'interval(hi)
     'd 'expr
@@ -531,5 +698,37 @@ function series()
     j = j + 1
   endwhile
   'set strsiz 0.12'
-  'draw xlab model time (min)'
+  if (_tunit != '')
+    'draw xlab model time ('_tunit')'
+  else
+    'draw xlab model time'
+  endif
 return 0
+
+* A round step for about four to eight ticks over a span of time in _tunit,
+* one that divides the span when there is such a step.
+function tickstep(span)
+  if (_tunit = 'h')
+    list = '1 2 3 6 12 24 48 72 120 240 480 720'
+  else
+    list = '1 2 5 10 15 20 30 60 90 120 150 300 600 900 1800 3600'
+  endif
+  first = ''
+  j = 1
+  step = subwrd(list, j)
+  while (step != '')
+    if (span / step <= 8)
+      if (first = '')
+        first = step
+      endif
+      if (span / step = math_int(span / step) & span / step >= 3)
+        return step
+      endif
+    endif
+    j = j + 1
+    step = subwrd(list, j)
+  endwhile
+  if (first != '')
+    return first
+  endif
+return interval(span * 5 / 8)

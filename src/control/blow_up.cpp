@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/stop.h"
+#include "io/text_format.h"
 
 namespace kosa {
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/run_plan.h"
+#include "io/console.h"
 #include "io/text_format.h"
 #include "state/truncate.h"
 

@@ -1,5 +1,6 @@
 // Start-up of a run continued from a restart file.
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "output/restart.h"
 #include "state/boundary.h"
 #include "state/sounding.h"

@@ -1,5 +1,6 @@
 // The parameter echo's general part; each forcing case echoes its own block.
 #include "control/echo.h"
+#include "io/print.h"
 
 namespace kosa {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/stop.h"
+#include "io/text_format.h"
 
 namespace kosa {
 

@@ -8,6 +8,7 @@
 #include "control/readnl.h"
 #include "control/run_outcome.h"
 #include "control/time_loop.h"
+#include "io/print.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"

@@ -4,6 +4,7 @@
 #include "control/blow_up.h"
 #include "control/time_loop.h"
 #include "control/version.h"
+#include "io/print.h"
 #include "output/grads.h"
 #include "output/run_metadata.h"
 

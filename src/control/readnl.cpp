@@ -13,7 +13,9 @@
 #include "control/configuration_warnings.h"
 #include "control/run_plan.h"
 #include "forcing/forcing_case.h"
+#include "io/console.h"
 #include "io/namelist.h"
+#include "io/print.h"
 #include "io/stop.h"
 
 namespace kosa {

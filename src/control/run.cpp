@@ -11,8 +11,10 @@
 #include "control/interrupts.h"
 #include "control/main_program.h"
 #include "control/run_outcome.h"
+#include "io/case_lock.h"
 #include "io/console.h"
 #include "io/descriptor_input.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
@@ -33,8 +35,8 @@ void close_files(ModelState& s, RunStatus status) {
       if (failure.empty()) failure = e.what();
     }
   };
-  attempt([&] { s.units.ctl.close(); });
-  attempt([&] { s.units.dat.close(); });
+  attempt([&] { s.units.ctl->close(); });
+  attempt([&] { s.units.dat->close(); });
   attempt([&] { close_netcdf_output(s, std::string(status_name(status))); });
   if (!failure.empty()) throw FatalError(failure);
 }
@@ -89,7 +91,7 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
     abandon_output(s);
     outcome = fatal_outcome("out of memory");
   }
-  s.units.lock.release();
+  s.units.lock->release();
   return outcome;
 }
 

@@ -7,7 +7,12 @@
 
 #include "dynamics/dynamics.h"
 #include "forcing/forcing_case.h"
+#include "io/case_lock.h"
+#include "io/console.h"
+#include "io/output_file.h"
+#include "io/print.h"
 #include "io/stop.h"
+#include "io/text_format.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
 #include "output/restart.h"
@@ -24,9 +29,9 @@ std::string file_name(const std::string& padded) {
 
 void open_output_files(ModelState& s) {
   const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
-  s.units.lock.acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
-  s.units.ctl.open(ctl);
-  s.units.dat.open(dat);
+  s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
+  s.units.ctl->open(ctl);
+  s.units.dat->open(dat);
 }
 
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }

@@ -10,7 +10,9 @@
 #include "dynamics/pressure_terms.h"
 
 #include "dynamics/stencils.h"
+#include "io/print.h"
 #include "io/stop.h"
+#include "solver/blktri.h"
 #include "state/boundary.h"
 
 namespace kosa {
@@ -168,8 +170,8 @@ void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
 void solve_pressure_equation(ModelState& s, Field2D& rhs, const char* label) {
   Blktr& b = s.blktr;
   int ierror = 0;
-  b.blktri(1, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-           b.cm.data(), field_stride, rhs.data(), ierror, b.wa.data());
+  (*b.blktri)(1, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
+              b.cm.data(), field_stride, rhs.data(), ierror, b.wa.data());
   if (ierror != 0) {
     print(s, label, ierror);
     stop("blktri");

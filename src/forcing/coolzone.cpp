@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "forcing/coolzone_columns.h"
+#include "io/print.h"
 #include "io/stop.h"
 #include "state/boundary.h"
 #include "state/truncate.h"

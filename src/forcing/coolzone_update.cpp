@@ -9,6 +9,7 @@
 #include "forcing/cases.h"
 
 #include "forcing/coolzone_columns.h"
+#include "io/print.h"
 
 namespace kosa {
 

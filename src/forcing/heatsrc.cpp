@@ -7,6 +7,7 @@
 // the ellipse keep the zero zeroit left there.
 #include "forcing/cases.h"
 #include "forcing/forcing_case.h"
+#include "io/print.h"
 
 #include <cmath>
 

@@ -5,6 +5,7 @@
 // same sequence.  Columns 1 and nx are left alone (the flux is applied to
 // interior columns only).
 #include "forcing/cases.h"
+#include "io/print.h"
 
 namespace kosa {
 

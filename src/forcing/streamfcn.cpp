@@ -8,6 +8,7 @@
 // the zeros sounding left there.
 #include "forcing/cases.h"
 #include "forcing/forcing_case.h"
+#include "io/print.h"
 
 #include <cmath>
 

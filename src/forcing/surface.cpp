@@ -5,6 +5,7 @@
 // by the theta equation from these rows, cdh and the wind.
 #include "forcing/cases.h"
 #include "forcing/forcing_case.h"
+#include "io/print.h"
 
 namespace kosa {
 

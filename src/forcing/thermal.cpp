@@ -8,6 +8,7 @@
 
 #include "forcing/cases.h"
 #include "forcing/forcing_case.h"
+#include "io/print.h"
 #include "state/boundary.h"
 
 namespace kosa {

@@ -83,6 +83,10 @@ void append_json_number(std::string& out, float x) {
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
   out.append(buffer, end);
+  // A real always reads as one: 300 is written 300.0.
+  if (std::string_view(buffer, static_cast<std::size_t>(end - buffer)).find_first_of(".e") == std::string_view::npos) {
+    out += ".0";
+  }
 }
 
 void append_json_number(std::string& out, int v) {

@@ -11,7 +11,9 @@ namespace kosa::io {
 // as Latin-1), so the file stays valid JSON whatever a case name holds.
 void append_json_string(std::string& out, std::string_view text);
 
-// A JSON number: the shortest digits that read back as the same float.  JSON
+// A JSON number: the shortest digits that read back as the same float, with
+// ".0" when they would read as an integer (300.0), so that a reader can tell
+// a real from an integer.  JSON
 // has no infinity or NaN: those are written as the strings "Infinity",
 // "-Infinity" and "NaN".
 void append_json_number(std::string& out, float x);

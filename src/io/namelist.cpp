@@ -16,9 +16,7 @@ namespace {
 // The one message for every malformed substring of a character variable
 // (a second substring, a missing colon or parenthesis, a bare sign), word for
 // word as users and their scripts see it.
-constexpr const char* kBadSubstring =
-    "Syntax error in substring specif"
-    "ication";
+constexpr const char* kBadSubstring = "Syntax error in substring specification";
 
 constexpr int kEnd = -1;      // end of the input
 constexpr int kLineEnd = -2;  // a line feed (a carriage return right before it is dropped)

@@ -1,11 +1,12 @@
 // The pair of GrADS files on disk after every output time, and after a run that ends early.
+#include "io/output_file.h"
 #include "output/grads.h"
 
 namespace kosa {
 
 void commit_output_time(ModelState& s, int nplot) {
-  io::RecordFile& dat = s.units.dat;
-  io::TextFile& ctl = s.units.ctl;
+  io::RecordFile& dat = *s.units.dat;
+  io::TextFile& ctl = *s.units.ctl;
   // Both new texts are complete on disk before either takes a name: until
   // then an older pair stays as it was, whatever fails.
   dat.flush();
@@ -23,8 +24,8 @@ void commit_output_time(ModelState& s, int nplot) {
 }
 
 void abandon_output(ModelState& s) noexcept {
-  s.units.ctl.discard();
-  s.units.dat.cut_back();
+  s.units.ctl->discard();
+  s.units.dat->cut_back();
 }
 
 }  // namespace kosa

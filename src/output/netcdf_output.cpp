@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "io/netcdf_series.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
 
@@ -85,7 +86,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   // A NetCDF dimension cannot have length 0 (0 means unlimited).
   if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
-  io::NetcdfSeries& nc = s.units.nc;
+  io::NetcdfSeries& nc = *s.units.nc;
   io::NetcdfFile& f = nc.file();
   nc.create(netcdf_file_name(s));
 
@@ -122,7 +123,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
 }
 
 void close_netcdf_output(ModelState& s, const std::string& status) {
-  io::NetcdfSeries& nc = s.units.nc;
+  io::NetcdfSeries& nc = *s.units.nc;
   if (!nc.is_open()) return;
   if (nc.times_written() > 0) {
     io::NetcdfFile& f = nc.file();

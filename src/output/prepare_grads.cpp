@@ -2,6 +2,8 @@
 #include "output/grads.h"
 
 #include "forcing/forcing_case.h"
+#include "io/netcdf_series.h"
+#include "io/print.h"
 
 namespace kosa {
 
@@ -106,7 +108,7 @@ void prepare_grads(ModelState& s) {
   }
 
   // One more output time; the NetCDF file, when written, is complete up to it on disk.
-  if (s.units.nc.is_open()) s.units.nc.end_time(static_cast<double>(s.grids.time));
+  if (s.units.nc->is_open()) s.units.nc->end_time(static_cast<double>(s.grids.time));
   s.grads.nwrite = s.grads.nwrite + 1;
   print(s, " done writing grads write number ", s.grads.nwrite);
 }

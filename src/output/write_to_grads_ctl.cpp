@@ -5,6 +5,9 @@
 #include <string>
 
 #include "forcing/forcing_case.h"
+#include "io/output_file.h"
+#include "io/print.h"
+#include "io/text_format.h"
 #include "output/grads.h"
 #include "state/truncate.h"
 
@@ -155,8 +158,8 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
   }
 
   // The whole text, put in place in one step.
-  s.units.ctl.replace(grads_ctl_text(s, nxg, nzg, nplot));
-  s.units.ctl.close();
+  s.units.ctl->replace(grads_ctl_text(s, nxg, nzg, nplot));
+  s.units.ctl->close();
 }
 
 }  // namespace kosa

@@ -1,4 +1,6 @@
 // write_to_grads_dat: one field, moved to the scalar points, as nz-2 level records of the data file.
+#include "io/netcdf_series.h"
+#include "io/output_file.h"
 #include "output/grads.h"
 
 namespace kosa {
@@ -91,11 +93,11 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*l
   // columns has no interior: its records are empty, as for nx = 2, rather
   // than framed by a negative length no reader can skip.
   const int count = nx - 2 > 0 ? nx - 2 : 0;
-  for (int k = 2; k <= nz - 1; ++k) s.units.dat.write_record(t.row(k) + 2, count);
+  for (int k = 2; k <= nz - 1; ++k) s.units.dat->write_record(t.row(k) + 2, count);
   // The NetCDF file gets the very same numbers.
-  if (s.units.nc.is_open()) {
-    for (int k = 2; k <= nz - 1; ++k) s.units.nc.put_level(k - 2, t.row(k) + 2);
-    s.units.nc.end_field();
+  if (s.units.nc->is_open()) {
+    for (int k = 2; k <= nz - 1; ++k) s.units.nc->put_level(k - 2, t.row(k) + 2);
+    s.units.nc->end_field();
   }
 }
 

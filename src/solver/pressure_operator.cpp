@@ -8,6 +8,7 @@
 // cp tinit(k) times the operator is the divergence of the pressure-gradient
 // acceleration.  Every row sums to zero: the end rows are zero-gradient rows.
 #include "solver/pressure_operator.h"
+#include "solver/blktri.h"
 
 namespace kosa {
 
@@ -44,8 +45,8 @@ int initialise_pressure_solver(ModelState& s) {
   assemble_pressure_operator(s);
   Blktr& b = s.blktr;
   int ierror = 0;
-  b.blktri(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-           b.cm.data(), field_stride, b.yinit.data(), ierror, b.wa.data());
+  (*b.blktri)(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
+              b.cm.data(), field_stride, b.yinit.data(), ierror, b.wa.data());
   return ierror;
 }
 

@@ -6,21 +6,26 @@
 #pragma once
 
 #include <array>
-#include <istream>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "io/case_lock.h"
-#include "io/console.h"
-#include "io/netcdf_series.h"
-#include "io/output_file.h"
-#include "io/text_format.h"
-#include "solver/blktri.h"
 #include "state/fields.h"
 
 namespace kosa {
+
+// The state holds the solver and the run's channels without depending on
+// their layers: make_model_state builds them.
+class Blktri;
+namespace io {
+class Console;
+class TextFile;
+class RecordFile;
+class NetcdfSeries;
+class CaseLock;
+}  // namespace io
 
 // ---- prognostic fields: next (being computed), now (current), past ----------
 
@@ -192,7 +197,8 @@ struct Blktr {
   Field2D pdyn;                                 // dynamic pressure (mb after output)
   Field2D rhsb, rhsd, rhst;                     // right-hand sides, overwritten by solutions
   int ipressure;                                // 1: decomposition computed and written
-  Blktri blktri;                                // the solver and what it keeps between calls
+  std::unique_ptr<Blktri> blktri;               // the solver and what it keeps between calls
+  ~Blktr();
 };
 
 struct Accel {
@@ -238,11 +244,12 @@ struct Units {
   io::Console* error = nullptr;               // standard error: warnings (none are written without it)
   std::istream* input = nullptr;              // the namelist: standard input or a file
   std::string input_name = "standard input";  // how messages name the namelist's source
-  io::CaseLock lock;                          // <case>.lock: one run per case name and directory
-  io::TextFile ctl;                           // unit 44, the control file
-  io::RecordFile dat;                         // unit 66, the data file
-  io::NetcdfSeries nc;                        // <case>.nc, only when asked for
+  std::unique_ptr<io::CaseLock> lock;         // <case>.lock: one run per case name and directory
+  std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
+  std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
+  std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
+  ~Units();
 };
 
 // ---- the record of the run, for its metadata file -----------------------------
@@ -295,15 +302,8 @@ struct ModelState {
   RunRecord record;
 };
 
-// The one allocation of a run: every block zero-filled.
+// The one allocation of a run: every block zero-filled, the solver and the
+// two output files (not yet open) built.
 std::unique_ptr<ModelState> make_model_state();
-
-// One free-form record on standard output.
-template <class... Items>
-void print(ModelState& s, const Items&... items) {
-  io::FreeForm record(s.units.line);
-  ((record << items), ...);
-  s.units.console->record(record.str());
-}
 
 }  // namespace kosa

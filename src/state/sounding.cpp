@@ -1,5 +1,6 @@
 // Base-state sounding: layered wind and stability, hydrostatic Exner function, densities.
 #include "state/sounding.h"
+#include "io/print.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 // The progress line: its text, and how often it is drawn and cleared.
 #include "control/progress.h"
+#include "io/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

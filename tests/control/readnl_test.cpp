@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "io/console.h"
 #include "io/stop.h"
 #include "support/run_kosa.h"
 

@@ -16,6 +16,7 @@
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
 #include "dynamics/time_loop.h"
+#include "solver/blktri.h"
 #include "support/state_fixture.h"
 
 namespace kosa {
@@ -151,8 +152,8 @@ class Reference {
   void solve(Field2D& y) {
     Blktr& b = s_.blktr;
     int ierror = 0;
-    b.blktri(1, 1, nz() - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx() - 2, b.am.data(), b.bm.data(), b.cm.data(),
-             field_stride, y.data(), ierror, b.wa.data());
+    (*b.blktri)(1, 1, nz() - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx() - 2, b.am.data(), b.bm.data(),
+                b.cm.data(), field_stride, y.data(), ierror, b.wa.data());
     ASSERT_EQ(ierror, 0);
   }
 

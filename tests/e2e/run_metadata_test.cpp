@@ -1,7 +1,14 @@
 // The run metadata file <casename>.json on real runs: the exact output times,
 // the status a run ends with, and no file from a run that writes no output.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <fstream>
 #include <string>
@@ -47,7 +54,7 @@ bool exists(const std::string& path) {
 // "[0, 30, 60, ..., last]" for outputs every `step` seconds up to `last`.
 std::string every(int step, int last) {
   std::string list = "[";
-  for (int t = 0; t <= last; t += step) list += (t == 0 ? "" : ", ") + std::to_string(t);
+  for (int t = 0; t <= last; t += step) list += (t == 0 ? "" : ", ") + std::to_string(t) + ".0";
   return list + "]";
 }
 
@@ -87,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutputTimes{"Plot90", "nx=41, nz=32, dx=200., dz=200., timend=900., plot=90.", every(90, 900)},
         OutputTimes{"Plot300", "nx=41, nz=32, dx=200., dz=200., timend=1200., plot=300.", every(300, 1200)},
         // plot not a multiple of dt: the outputs fall every nplot*dt = 4 s.
-        OutputTimes{"PlotNotAMultipleOfDt", "nx=21, nz=12, dt=2., timend=10., plot=5.", "[0, 4, 8]"},
-        OutputTimes{"SubSecond", "nx=21, nz=12, dt=0.25, timend=1.5, plot=0.5", "[0, 0.5, 1, 1.5]"},
+        OutputTimes{"PlotNotAMultipleOfDt", "nx=21, nz=12, dt=2., timend=10., plot=5.", "[0.0, 4.0, 8.0]"},
+        OutputTimes{"SubSecond", "nx=21, nz=12, dt=0.25, timend=1.5, plot=0.5", "[0.0, 0.5, 1.0, 1.5]"},
         // plot < dt: the initial state only.
-        OutputTimes{"OnlyTheInitialState", "nx=21, nz=12, dt=2., timend=10., plot=1.", "[0]"}),
+        OutputTimes{"OnlyTheInitialState", "nx=21, nz=12, dt=2., timend=10., plot=1.", "[0.0]"}),
     [](const ::testing::TestParamInfo<OutputTimes>& info) { return std::string(info.param.name); });
 
 TEST(RunMetadata, ACompletedRunHasNoStopTextAndTheDerivedValues) {
@@ -103,10 +110,10 @@ TEST(RunMetadata, ACompletedRunHasNoStopTextAndTheDerivedValues) {
   EXPECT_EQ(member(json, "version"), "\"1.1.0\"");
   EXPECT_EQ(member(json, "files"), "{\"ctl\": \"testcase.ctl\", \"dat\": \"testcase.dat\"}");
   for (const char* line :
-       {"      \"nx\": {\"value\": 21, \"unit\": \"\"}", "      \"dt\": {\"value\": 1, \"unit\": \"s\"}",
-        "      \"psurf\": {\"value\": 965, \"unit\": \"hPa\"}",
-        "      \"sb_period\": {\"value\": 1, \"unit\": \"day\"}", "    \"steps\": 20", "    \"steps_per_output\": 10",
-        "    \"fcor\": 0.00012630115", "    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500",
+       {"      \"nx\": {\"value\": 21, \"unit\": \"\"}", "      \"dt\": {\"value\": 1.0, \"unit\": \"s\"}",
+        "      \"psurf\": {\"value\": 965.0, \"unit\": \"hPa\"}",
+        "      \"sb_period\": {\"value\": 1.0, \"unit\": \"day\"}", "    \"steps\": 20", "    \"steps_per_output\": 10",
+        "    \"fcor\": 0.00012630115", "    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500.0",
         "    {\"name\": \"v\", \"units\": \"m s-1\", \"long_name\": \"north-south velocity\"}"}) {
     EXPECT_TRUE(has_line(json, line)) << line << "\n" << json;
   }
@@ -123,7 +130,7 @@ TEST(RunMetadata, AnErrorStopAfterTheFirstOutputIsRecordedWithItsText) {
   const std::string json = read_file(r.workdir + "/testcase.json");
   EXPECT_EQ(member(json, "status"), "\"stopped\"");
   EXPECT_EQ(member(json, "stop_text"), "\"anelastic-not-set-up-for-V\"");
-  EXPECT_EQ(member(json, "output_times"), "[0]");
+  EXPECT_EQ(member(json, "output_times"), "[0.0]");
 }
 
 // A stop before the first output time writes no metadata and leaves that of
@@ -158,7 +165,61 @@ TEST(RunMetadata, AWriteFailureInMidRunIsRecordedAsStopped) {
   const std::string json = read_file(dir + "/testcase.json");
   EXPECT_EQ(member(json, "status"), "\"stopped\"");
   EXPECT_EQ(member(json, "stop_text").rfind("\"cannot write", 0), 0u) << json;
-  EXPECT_EQ(member(json, "output_times"), "[0]");
+  EXPECT_EQ(member(json, "output_times"), "[0.0]");
+}
+
+// A run whose fields stop being finite: the status says blown up, with the
+// stop text, and the output times include the one that shows the blow-up.
+TEST(RunMetadata, ABlowUpIsRecordedAsBlownUp) {
+  const auto r = run_kosa(namelist({{"grid_run", "nx=41, nz=30, dz=100., timend=1800., plot=60."}}));
+  ASSERT_EQ(r.status, 1) << r.err;
+  const std::string json = read_file(r.workdir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"blown_up\"");
+  const std::string text = member(json, "stop_text");
+  EXPECT_EQ(text.rfind("\"model blown up at time ", 0), 0u) << text;
+  EXPECT_NE(r.err.find("STOP " + text.substr(1, text.size() - 2) + "\n"), std::string::npos) << r.err;
+  const std::string times = member(json, "output_times");
+  EXPECT_EQ(times.rfind("[0.0, 60.0, ", 0), 0u) << times;
+  EXPECT_NE(text.find("at time " + times.substr(times.rfind(", ") + 2, times.size() - times.rfind(", ") - 5)),
+            std::string::npos)
+      << "the last output time is the blow-up's: " << times << " / " << text;
+}
+
+// A run ended by SIGTERM after its first output times: the status says
+// interrupted, with the stop text, and the exit status is 128 + 15.
+TEST(RunMetadata, AnInterruptIsRecordedAsInterrupted) {
+  const std::string dir = test::fresh_directory("interrupt");
+  {
+    std::ofstream f(dir + "/long.nml");
+    f << namelist({{"grid_run", "timend = 864000., plot = 60."}});
+  }
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(125);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::alarm(120);
+    ::execl(KOSA_BINARY, KOSA_BINARY, "long.nml", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait for a few output times to be written, then interrupt.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (member(read_file(dir + "/testcase.json"), "output_times").find(", 180.0") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGTERM);
+  int ws = 0;
+  ASSERT_EQ(::waitpid(pid, &ws, 0), pid);
+  ASSERT_TRUE(WIFEXITED(ws));
+  EXPECT_EQ(WEXITSTATUS(ws), 128 + SIGTERM);
+  const std::string json = read_file(dir + "/testcase.json");
+  EXPECT_EQ(member(json, "status"), "\"interrupted\"");
+  EXPECT_NE(member(json, "stop_text").find("SIGTERM"), std::string::npos) << member(json, "stop_text");
+  EXPECT_EQ(member(json, "output_times").rfind("[0.0, 60.0, 120.0, 180.0", 0), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "forcing/cases.h"
 #include "io/stop.h"
+#include "io/text_format.h"
 #include "support/state_fixture.h"
 
 namespace kosa {

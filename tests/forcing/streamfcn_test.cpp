@@ -5,6 +5,7 @@
 #include <string>
 
 #include "forcing/cases.h"
+#include "io/text_format.h"
 #include "support/state_fixture.h"
 
 namespace kosa {

@@ -284,12 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"&grid_run\ncasename(2:81) = 'a'",
                   "In line 2 of namelist grid_run:\nSubstring end out of range\ncasename(2:81)\n             ^"},
         FaultCase{"&grid_run\ncasename(1:2)(1:2) = 'a'",
-                  "In line 2 of namelist grid_run:\nSyntax error in substring specif"
-                  "ication\ncasename(1:2)(\n"
+                  "In line 2 of namelist grid_run:\nSyntax error in substring specification\ncasename(1:2)(\n"
                   "             ^"},
         FaultCase{"&grid_run\ncasename(1;2) = 'a'",
-                  "In line 2 of namelist grid_run:\nSyntax error in substring specif"
-                  "ication\ncasename(1;\n"
+                  "In line 2 of namelist grid_run:\nSyntax error in substring specification\ncasename(1;\n"
                   "          ^"}));
 
 INSTANTIATE_TEST_SUITE_P(

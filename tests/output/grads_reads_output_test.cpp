@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "output/data_records.h"
 #include "output/grads.h"
 #include "output/grads_batch.h"
@@ -33,8 +34,8 @@ struct GradsReadsOutput : ::testing::Test {
       s.base.pib[k] = 0.9f;
       s.base.rou[k] = 1.0f;
     }
-    s.units.ctl.open(dir + "/case.ctl");
-    s.units.dat.open(dir + "/case.dat");
+    s.units.ctl->open(dir + "/case.ctl");
+    s.units.dat->open(dir + "/case.dat");
     for (int t = 1; t <= times; ++t) {
       for (int k = 1; k <= nzm; ++k) {
         for (int i = 1; i <= nxm; ++i) {
@@ -51,7 +52,7 @@ struct GradsReadsOutput : ::testing::Test {
       prepare_grads(s);
     }
     write_to_grads_ctl(s, nx, nz, nplot);
-    s.units.dat.close();
+    s.units.dat->close();
   }
 
   // GrADS prints every field of every output time; each must equal its records.
@@ -108,7 +109,7 @@ TEST_F(GradsReadsOutput, ReadsCountsAndStepsWiderThanTheirColumns) {
   // exist in the data file, which GrADS does not check at opening).
   write_run(5, 4, 2, 1000);
   s.grids.dt = 60.0f;
-  s.units.ctl.open(dir + "/case.ctl");
+  s.units.ctl->open(dir + "/case.ctl");
   s.grads.nwrite = 100000;
   write_to_grads_ctl(s, 5, 4, 1000);
   const std::string ctl = test::read_file(dir + "/case.ctl");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "output/grads.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
@@ -46,7 +47,7 @@ struct ControlFile : ::testing::Test {
   }
   // Writes the control file; returns its lines and leaves the console text in `console`.
   std::vector<std::string> write(int nxg = 101, int nzg = 84, int nplot = 300) {
-    s.units.ctl.open(path);
+    s.units.ctl->open(path);
     write_to_grads_ctl(s, nxg, nzg, nplot);
     console = f.take_output();
     return crlf_lines(test::read_file(path));
@@ -91,7 +92,7 @@ TEST_F(ControlFile, DefaultRunDeclaresItsGridTimesAndFields) {
 
 TEST_F(ControlFile, IsClosedWhenWritten) {
   write();
-  EXPECT_FALSE(s.units.ctl.is_open());
+  EXPECT_FALSE(s.units.ctl->is_open());
 }
 
 TEST_F(ControlFile, EveryOptionOnListsAllTwentyOneFieldsInDataFileOrder) {

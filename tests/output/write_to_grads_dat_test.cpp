@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/output_file.h"
 #include "output/data_records.h"
 #include "output/grads.h"
 #include "support/run_kosa.h"
@@ -30,10 +31,10 @@ struct DataFile : ::testing::Test {
 
   void SetUp() override {
     path = test::fresh_directory("dat") + "/case.dat";
-    s.units.dat.open(path);
+    s.units.dat->open(path);
   }
   std::string bytes() {
-    s.units.dat.close();
+    s.units.dat->close();
     return test::read_file(path);
   }
   std::vector<Record> records() {
@@ -306,10 +307,10 @@ TEST_F(DataFile, ByteswapDoesNotChangeASingleByte) {
   const std::string plain = bytes();
 
   const std::string swapped_path = path + ".swapped";
-  s.units.dat.open(swapped_path);
+  s.units.dat->open(swapped_path);
   s.grads.byteswap = 1.0f;
   prepare_grads(s);
-  s.units.dat.close();
+  s.units.dat->close();
   EXPECT_EQ(test::read_file(swapped_path), plain);
 }
 

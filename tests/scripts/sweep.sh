@@ -48,13 +48,20 @@ usage_reason="made from the values";      expect_usage "$base" casename=a,b
 grep -q -- --sshloginfile <<<"$("$sweep" --help)" || fail "--help does not describe --sshloginfile"
 
 # Ranges and zipped lists, written but not run.
-"$sweep" --dry-run -o "$scratch/dry" "$base" delt=-2:-10:-2 >/dev/null
+"$sweep" --dry-run -o "$scratch/dry" "$base" delt=-2:-10:-2 >/dev/null 2>&1
 [ "$(cat "$scratch/dry/members.txt")" = "$(printf 'tiny_delt-%s\n' 2 4 6 8 10)" ] ||
   fail "delt=-2:-10:-2 made the members $(cat "$scratch/dry/members.txt")"
 grep -q "^ delt = -6 " "$scratch/dry/tiny_delt-6/namelist.nml" || fail "tiny_delt-6 does not set delt = -6"
-"$sweep" --dry-run --zip -o "$scratch/zip" "$base" dx=500,1000.5,2000 thermal.radx=0.25:0.75:0.25 >/dev/null
+"$sweep" --dry-run --zip -o "$scratch/zip" "$base" dx=500,1000.5,2000 thermal.radx=0.25:0.75:0.25 >/dev/null 2>&1
 [ "$(cat "$scratch/zip/members.txt")" = "$(printf '%s\n' tiny_dx500_radx0.25 tiny_dx1000.5_radx0.5 tiny_dx2000_radx0.75)" ] ||
   fail "the zipped lists made the members $(cat "$scratch/zip/members.txt")"
+
+# A swept variable of a case that is off is zeroed by kosa: the sweep says so.
+out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 cz_ampl=1,2 2>&1 >/dev/null)
+[ "$out" = "scripts/sweep: warning: sb_latitude belongs to &rotunno_seabreeze, whose case is off in some members (iseabreeze = 0): kosa zeroes the parameters of a case that is off" ] ||
+  fail "no single warning for sb_latitude of the switched-off sea breeze: $out"
+out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 iseabreeze=1 2>&1 >/dev/null)
+[ -z "$out" ] || fail "a warning although the sweep switches the sea breeze on: $out"
 
 # The real sweep: four members, two at a time.
 dir=$scratch/sweep
@@ -125,8 +132,10 @@ out=$("$sweep" -o "$dir" --redo --sshloginfile "$scratch/sshlogins" "$base" cz_a
 
 # A changed base namelist makes a complete member run again.
 sed -i 's/timend = 120\./timend = 90./' "$base"
-out=$("$sweep" -o "$dir" "$base" cz_ampl=3 nx=41 2>&1) || fail "the sweep of one member failed: $out"
+# (with an option handed on to kosa).
+out=$("$sweep" -o "$dir" --kosa-option=--netcdf "$base" cz_ampl=3 nx=41 2>&1) || fail "the sweep of one member failed: $out"
 grep -q "^1 members: 1 completed, 0 not$" <<<"$out" || fail "a changed namelist did not rerun its member: $out"
+[ -s "$dir/tiny_cz_ampl3_nx41/tiny_cz_ampl3_nx41.nc" ] || fail "--kosa-option=--netcdf did not reach kosa"
 grep -q '^tiny_cz_ampl3_nx41,3,41,completed,0,,4,90,' "$dir/summary.csv" ||
   fail "the rerun member's row is not that of the 90 s run: $(cat "$dir/summary.csv")"
 

@@ -83,7 +83,21 @@ runuser -u munge -- munged --key-file="$slurm/munge/munge.key" --socket="$slurm/
   --seed-file="$slurm/munge/munged.seed" || fail "munged did not start: $(cat "$slurm/munge/munged.log" 2>&1)"
 
 host=$(hostname -s)
-port=$((20000 + RANDOM % 20000))
+# Two neighbouring ports that nothing on this machine listens on.
+port=$($PY -c '
+import random, socket
+for _ in range(200):
+    p = random.randrange(20000, 40000)
+    try:
+        for q in (p, p + 1):
+            with socket.socket() as s:
+                s.bind(("127.0.0.1", q))
+    except OSError:
+        continue
+    print(p)
+    break
+')
+[ -n "$port" ] || fail "no two free ports for slurmctld and slurmd"
 node=$(slurmd -C | head -n 1)
 cat > "$slurm/slurm.conf" <<EOF
 ClusterName=kosatest

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/to-netcdf on a real default run: the NetCDF file has x and z in km
 # (no longitude, no pressure-like level, no dummy y), long names without
-# carriage returns, the run's 25 times in minutes, and fields that hold,
+# carriage returns, the run's 25 times in seconds from its metadata, and fields that hold,
 # bit for bit, the values the model wrote into the data file.
 set -euo pipefail
 source "$(dirname "$0")/default-run.bash"
@@ -26,7 +26,7 @@ done
 values() { ncdump -v "$1" "$nc" | sed -n "/^ $1 = /,/;/p" | tr -d ' ;\n' | sed "s/^$1=//"; }
 [[ $(values x) == 0.5,1.5,2.5,*,97.5,98.5 ]] || fail "x is not 0.5 ... 98.5 km: $(values x)"
 [[ $(values z) == 0.125,0.375,*,20.125,20.375 ]] || fail "z is not 0.125 ... 20.375 km: $(values z)"
-[[ $(values time) == 0,5,10,*,115,120 ]] || fail "time is not 0 ... 120 minutes: $(values time)"
+[[ $(values time) == 0,300,600,*,6900,7200 ]] || fail "time is not 0 ... 7200 seconds: $(values time)"
 
 # The data file: per output time the fields in the order of the control file,
 # per field one record per level, each record a 4-byte length, the row of

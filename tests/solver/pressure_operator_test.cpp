@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "solver/blktri.h"
 #include "support/state_fixture.h"
 
 namespace kosa::test {
@@ -77,8 +78,8 @@ TEST_F(OperatorFixture, DefaultGridInitialisesTheSolverWithWorkspaceLength1886) 
   build(101, 84);
   Blktr& b = f.s.blktr;
   int ierror = -1;
-  b.blktri(0, 1, 82, b.an.data(), b.bn.data(), b.cn.data(), 1, 99, b.am.data(), b.bm.data(), b.cm.data(), field_stride,
-           b.yinit.data(), ierror, b.wa.data());
+  (*b.blktri)(0, 1, 82, b.an.data(), b.bn.data(), b.cn.data(), 1, 99, b.am.data(), b.bm.data(), b.cm.data(),
+              field_stride, b.yinit.data(), ierror, b.wa.data());
   EXPECT_EQ(ierror, 0);
   EXPECT_EQ(b.wa[0], 1886.0f);
 }

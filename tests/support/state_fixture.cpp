@@ -2,6 +2,7 @@
 
 #include "control/configuration.h"
 #include "control/time_loop.h"
+#include "io/console.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "io/console.h"
 #include "state/model_state.h"
 
 namespace kosa::test {

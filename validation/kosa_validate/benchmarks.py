@@ -11,6 +11,7 @@ each benchmark says why.  A value outside its band makes `make validate` fail.
 import math
 
 from . import measures
+from .seabreeze_discrete import u_amplitude_discrete
 from .seabreeze_theory import Parameters, u_amplitude_fourier
 
 
@@ -29,8 +30,12 @@ class Case:
 
 
 class Benchmark:
-    def __init__(self, key, title, source, cases, picture):
+    """picture: the arguments of the theta' picture; extra_picture(run, directory, case) -> file
+    name of one more picture of a case, or None."""
+
+    def __init__(self, key, title, source, cases, picture, extra_picture=None):
         self.key, self.title, self.source, self.cases, self.picture = key, title, source, cases, picture
+        self.extra_picture = extra_picture
 
 
 # ---- Straka et al. (1993) density current ----------------------------------
@@ -82,11 +87,15 @@ STRAKA = Benchmark(
 # ---- Bryan and Fritsch (2002) dry bubble ------------------------------------
 
 BUBBLE_REF = {"thmax": 2.072, "thmin": -0.144, "wmax": 14.54, "wmin": -8.58}
-BUBBLE_BANDS = {"thmax": (1.90, 2.25), "thmin": (-0.25, -0.10), "wmax": (13.0, 15.0), "wmin": (-8.0, -6.5)}
+# By grid spacing: the weak cold undershoot beside the bubble shrinks on the finer grid.
+BUBBLE_BANDS = {
+    100: {"thmax": (1.90, 2.25), "thmin": (-0.25, -0.10), "wmax": (13.0, 15.0), "wmin": (-8.0, -6.5)},
+    50: {"thmax": (1.90, 2.25), "thmin": (-0.15, -0.02), "wmax": (13.0, 15.0), "wmin": (-8.2, -6.8)},
+}
 
 
-def _bubble_checks():
-    r, b = BUBBLE_REF, BUBBLE_BANDS
+def _bubble_checks(dx):
+    r, b = BUBBLE_REF, BUBBLE_BANDS[dx]
     return [
         Check("theta' max", "K", r["thmax"], b["thmax"], lambda run: measures.extrema(run, "thp")[0]),
         Check("theta' min", "K", r["thmin"], b["thmin"], lambda run: measures.extrema(run, "thp")[1]),
@@ -98,9 +107,9 @@ def _bubble_checks():
 BUBBLE = Benchmark(
     "bubble", "Bryan and Fritsch (2002) dry warm bubble, 1000 s",
     "Bryan and Fritsch 2002, Fig. 1, as listed in mmbell/Scythe.jl benchmarks/reference_data/expected_values.jl",
-    [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(), dx=100),
-     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(), dx=100),
-     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(), dx=50)],
+    [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(100), dx=100),
+     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100), dx=100),
+     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50), dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 10.0), "levels": [x * 0.1 - 0.3 for x in range(25)]})
 
 # ---- Rotunno (1983) linear sea breeze, f > omega ----------------------------
@@ -112,6 +121,15 @@ def _seabreeze_theory(run, x):
     """The periodic theory for this run's grid depth, with its slowed sound speed (csnd = 50)."""
     p = Parameters(csnd=50.0, depth=float(run.z[-1] + 0.5 * run.dz))
     return float(u_amplitude_fourier(p, [x], float(run.z[0]), nmodes=2000, nk=100001)[0])
+
+
+def _seabreeze_grid_theory(run, x):
+    """The periodic solution on the run's own vertical grid and base state (csnd = 50, psurf = 965)."""
+    cache = getattr(run, "_seabreeze_grid_theory", None)
+    if cache is None:
+        cache = u_amplitude_discrete(list(SEABREEZE_DISTANCES), run.nz, run.dz)
+        run._seabreeze_grid_theory = cache
+    return float(cache[list(SEABREEZE_DISTANCES).index(x)])
 
 
 def _seabreeze_fit(run):
@@ -127,12 +145,16 @@ def _column(run, x):
     return min(range(run.x.size), key=lambda j: abs(run.x[j] - x))
 
 
-def _seabreeze_checks(amplitude_bands, lag_band):
+def _seabreeze_checks(amplitude_bands, grid_bands, lag_band):
     checks = []
     for x, band in zip(SEABREEZE_DISTANCES, amplitude_bands):
         km = x / 1000.0
         checks.append(Check(f"u' amplitude at {km:g} km", "m/s", (lambda run, x=x: _seabreeze_theory(run, x)), band,
                             lambda run, x=x: float(_seabreeze_fit(run)[0][_column(run, x)])))
+    for x, band in zip(SEABREEZE_DISTANCES, grid_bands):
+        km = x / 1000.0
+        checks.append(Check(f"  on kosa's levels, at {km:g} km", "m/s", (lambda run, x=x: _seabreeze_grid_theory(run, x)),
+                            band, lambda run, x=x: float(_seabreeze_fit(run)[0][_column(run, x)])))
     for x in SEABREEZE_DISTANCES:
         km = x / 1000.0
         checks.append(Check(f"u' lag behind heating at {km:g} km", "h", 0.0, lag_band,
@@ -144,16 +166,42 @@ def _seabreeze_checks(amplitude_bands, lag_band):
 # amplitude sits about 5 % below the Boussinesq theory inland; at the coast,
 # where the grid does not resolve sb_x0 = 1 km, it comes out above it.
 SEABREEZE_BANDS = [("rel", 1.00, 1.25), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04)]
+# Against the same solution on kosa's own vertical grid and base state
+# (seabreeze_discrete.py), which accounts for those 5 %: within a few per cent
+# inland; at the coast the x grid, which that solution does not have, shows.
+SEABREEZE_GRID_BANDS = [("rel", 0.90, 1.04), ("rel", 0.96, 1.04), ("rel", 0.96, 1.04), ("rel", 0.96, 1.05),
+                        ("rel", 0.96, 1.07)]
 
 SEABREEZE = Benchmark(
     "seabreeze", "Rotunno (1983) linear sea breeze at 60 N, inviscid, last two days of the run",
     "the periodic linear solution for kosa's parameters with csnd = 50 m/s "
     "(validation/kosa_validate/seabreeze_theory.py, Green's-function and Fourier forms)",
     [Case("seabreeze_5km", "default", "quick",
-          _seabreeze_checks(SEABREEZE_BANDS, (-0.5, 0.5)), dx=5000),
+          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)), dx=5000),
      Case("seabreeze_2500m", "default", "convergence",
-          _seabreeze_checks(SEABREEZE_BANDS, (-0.5, 0.5)), dx=2500)],
-    {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None})
+          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)), dx=2500)],
+    {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None},
+    lambda run, directory, case: _seabreeze_picture(run, directory, case))
+
+
+def _seabreeze_picture(run, directory, case):
+    import os
+
+    import numpy as np
+
+    from .pictures import amplitude_picture
+
+    keep = (run.x >= -100.0e3) & (run.x <= 300.0e3)
+    x = run.x[keep]
+    depth = float(run.z[-1] + 0.5 * run.dz)
+    theories = {}
+    for label, c in (("theory, csnd = 50 m/s", 50.0), ("theory, no slowed sound", None)):
+        theories[label] = u_amplitude_fourier(Parameters(csnd=c, depth=depth), x, float(run.z[0]), nmodes=2000, nk=20001)
+    theories["theory on kosa's levels and base state, csnd = 50 m/s"] = u_amplitude_discrete(x, run.nz, run.dz, nk=20001)
+    name = case.name + "_amplitude.png"
+    amplitude_picture(x / 1000.0, np.asarray(_seabreeze_fit(run)[0])[keep], theories, os.path.join(directory, name),
+                      f"{case.name}: u′ amplitude at z = {run.z[0]:g} m against the periodic theory")
+    return name
 
 ALL = [STRAKA, BUBBLE, SEABREEZE]
 

@@ -7,6 +7,7 @@ nx-2 values (the interior points, i = 2..nx-1, k = 2..nz-1).  All fields sit at
 the scalar points: the model averages u and w onto them before writing.
 """
 
+import json
 import os
 import re
 
@@ -88,6 +89,14 @@ class Run:
         self.fields = {name: values[:, n] for n, name in enumerate(self.variables)}
         self.nt_read = nt
         self.times = np.arange(nt) * self.output_interval
+        # The control file counts the interval in whole minutes; the run's
+        # metadata file, where there is one, has the exact output times.
+        meta = os.path.splitext(path)[0] + ".json"
+        if os.path.exists(meta):
+            with open(meta, encoding="utf-8") as f:
+                times = json.load(f).get("output_times", [])
+            if len(times) >= nt:
+                self.times = np.array(times[:nt], dtype=float)
 
     def final(self, name):
         """The field at the last output time, [k, i]."""

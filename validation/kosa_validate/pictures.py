@@ -1,8 +1,12 @@
 """Pictures of the benchmarks: theta' at the final time, and the convergence of the front."""
 
+import warnings
+
 import matplotlib
 
 matplotlib.use("Agg")
+# A field without values at some of the fixed contour levels is no fault.
+warnings.filterwarnings("ignore", message="No contour levels were found")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
@@ -15,7 +19,8 @@ def theta_picture(run, path, title, xlim=None, zlim=None, levels=None):
         lo, hi = float(np.nanmin(thp)), float(np.nanmax(thp))
         span = max(abs(lo), abs(hi), 1e-6)
         levels = np.linspace(-span, span, 25) if lo < 0 < hi else np.linspace(lo, hi, 25)
-    fig, ax = plt.subplots(figsize=(11, 3.6) if xlim and (xlim[1] - xlim[0]) > 3 * (zlim[1] - zlim[0]) else (7, 5))
+    wide = bool(xlim) and (xlim[1] - xlim[0]) > 3 * (zlim[1] - zlim[0])
+    fig, ax = plt.subplots(figsize=(11, 3.6) if wide else (7, 5))
     cs = ax.contourf(x_km, z_km, thp, levels=levels, cmap="RdBu_r", extend="both")
     ax.contour(x_km, z_km, thp, levels=[lv for lv in levels if lv < 0][::2], colors="k", linewidths=0.4)
     fig.colorbar(cs, ax=ax, label="θ′ (K)")
@@ -23,7 +28,9 @@ def theta_picture(run, path, title, xlim=None, zlim=None, levels=None):
         ax.set_xlim(*xlim)
     if zlim:
         ax.set_ylim(*zlim)
-    ax.set_aspect("equal")
+    # True proportions, unless the domain is so flat that they would hide it.
+    if not xlim or (xlim[1] - xlim[0]) < 20 * (zlim[1] - zlim[0]):
+        ax.set_aspect("equal")
     ax.set_xlabel("x (km)")
     ax.set_ylabel("z (km)")
     ax.set_title(title, fontsize=10)
@@ -49,6 +56,25 @@ def convergence_picture(series, reference, path, title):
     ax.invert_xaxis()
     ax.set_xlabel("grid spacing dx = dz (m)")
     ax.set_ylabel("front position at 900 s (km)")
+    ax.set_title(title, fontsize=10)
+    ax.grid(True, alpha=0.3)
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
+def amplitude_picture(x_km, kosa, theories, path, title):
+    """The sea breeze's u' amplitude against distance from the coast: kosa and the theories.
+
+    theories: {label: amplitudes at x_km}
+    """
+    fig, ax = plt.subplots(figsize=(7, 4.2))
+    ax.plot(x_km, kosa, "o", markersize=3, label="kosa (harmonic fit, lowest level)")
+    for label, values in theories.items():
+        ax.plot(x_km, values, "-", label=label)
+    ax.set_xlabel("distance inland x (km)")
+    ax.set_ylabel("amplitude of u′ (m/s)")
     ax.set_title(title, fontsize=10)
     ax.grid(True, alpha=0.3)
     ax.legend(fontsize=8)

@@ -83,11 +83,13 @@ def u_amplitude_fourier(p, x, z, nmodes=400, kmax_factor=60.0, nk=200001):
     w[0] *= 0.5
     w[-1] *= 0.5
     damp = np.exp(-p.x0 * k) * w
-    cos_kx = np.cos(np.outer(x, k))  # [x, k]
-    out = np.zeros(x.size)
-    for mm, cc, kk in zip(m, coef, kappa):
-        out += cc * np.cos(mm * z) * (cos_kx @ (damp / (k * k + kk * kk)))
-    return out
+    # Sum the modes first: one kernel over k, then one transform per x.
+    weight = coef * np.cos(m * z)
+    kernel = np.zeros(nk)
+    for start in range(0, m.size, 100):
+        sl = slice(start, start + 100)
+        kernel += weight[sl] @ (1.0 / (k[None, :] ** 2 + kappa[sl, None] ** 2))
+    return np.cos(np.outer(x, k)) @ (damp * kernel)
 
 
 def u_amplitude_green(p, x, z, nmodes=400, span_factor=40.0, ns=400001):

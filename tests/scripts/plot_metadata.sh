@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The pictures' times and marks from the run's metadata, as kosa.gs says them
+# on its log while GrADS draws: a 15-minute cold bubble written every 30 s is
+# titled in seconds (not "t = 30 min"), the default sea breeze in minutes
+# with its coast at 49.5 km, a day-long sea breeze in hours with round ticks.
+# Without the metadata the control file's minutes are used, as before.
+# scripts/plot refuses a run that wrote no output time, before GrADS.
+set -euo pipefail
+source "$(dirname "$0")/default-run.bash"
+source "$(dirname "$0")/metadata-runs.bash"
+command -v grads >/dev/null || fail "grads is missing: scripts/ensure-packages plot"
+scripts=$KOSA_SOURCE_DIR/scripts
+
+# What kosa.gs says while it draws MODE of the run CTL, with or without the metadata.
+said() {
+  local mode=$1 ctl=$2 info=-
+  if [ "${3:-}" != bare ]; then
+    info=$run/info.txt
+    /usr/bin/python3 "$scripts/kosa-run" plot-info "$ctl" > "$info"
+  fi
+  (cd "$scripts" && grads -blc "run kosa.gs $mode $ctl $run/picture.png auto $info") | grep '^kosa.gs: '
+}
+expect() { grep -qxF "kosa.gs: $2" <<<"$1" || fail "kosa.gs did not say '$2' ($3):"$'\n'"$1"; }
+refute() { ! grep -qF "kosa.gs: $2" <<<"$1" || fail "kosa.gs said '$2' ($3):"$'\n'"$1"; }
+
+cold_bubble bubble
+log=$(said panel "$run/bubble/bubble.ctl")
+for t in 150 300 450 600 750 900; do expect "$log" "frame t = $t s" "the cold bubble's panels"; done
+refute "$log" "coast" "the cold bubble has no coast"
+log=$(said last "$run/bubble/bubble.ctl")
+expect "$log" "frame t = 900 s" "the cold bubble's last time"
+log=$(said series "$run/bubble/bubble.ctl")
+expect "$log" "time axis 0 to 900 every 150 s" "the cold bubble's time axis"
+log=$(said panel "$run/bubble/bubble.ctl" bare)
+expect "$log" "frame t = 30 min" "without metadata, the control file's whole minutes"
+
+log=$(said panel "$run/testcase.ctl")
+for t in 20 40 60 80 100 120; do expect "$log" "frame t = $t min" "the default run's panels"; done
+expect "$log" "coast at 49.5 km" "the default run's coast"
+# The shading reaches down to the weak early signal (about 0.03 K after 20 min).
+expect "$log" "shading levels 0.02 0.05 0.1 0.2 0.5" "the default run's shading levels"
+log=$(said series "$run/testcase.ctl")
+expect "$log" "time axis 0 to 120 every 15 min" "the default run's time axis"
+
+run_case day "grid_run: nx=21, nz=12, dx=5000., timend=86400., plot=3600."
+log=$(said series "$run/day/testcase.ctl")
+expect "$log" "time axis 0 to 24 every 3 h" "a day-long run's time axis"
+log=$(said last "$run/day/testcase.ctl")
+expect "$log" "frame t = 24 h" "a day-long run's last time"
+expect "$log" "coast at 47.5 km" "the coast of a coarser sea breeze: the middle column, 11, at (11 - 1.5) dx"
+
+# Refused before GrADS: an empty control file (a run stopped before its first
+# output), named in the message with what the metadata says.
+mkdir "$run/empty" && : > "$run/empty/testcase.ctl"
+status=0
+err=$("$scripts/plot" "$run/empty/testcase.ctl" 2>&1 >/dev/null) || status=$?
+[ $status = 1 ] || fail "scripts/plot on an empty control file ended with status $status"
+grep -qF "testcase.ctl is empty: the run wrote no complete output time" <<<"$err" || fail "the refusal says: $err"
+ls "$run/empty"/*.png >/dev/null 2>&1 && fail "pictures of an empty run"
+echo "plot: times in s, min and h from the metadata, the coast, refusal of an empty run"
