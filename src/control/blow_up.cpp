@@ -48,7 +48,7 @@ void stop_if_blown_up(const ModelState& s) {
     if (p.i == 0) continue;
     stop_blown_up(std::string("model blown up at time") + io::free_form(s.grids.time) + ": " + f.name + " is " +
                   io::free_real(f.field(p.i, p.k)) + " at i = " + io::free_int(p.i) + ", k = " + io::free_int(p.k) +
-                  " (written as output time " + io::free_int(s.grads.nwrite) + "); a shorter dt may keep it stable");
+                  " (written as output time " + io::free_int(s.grads.nwrite) + ")");
   }
 }
 

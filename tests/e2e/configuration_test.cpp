@@ -171,8 +171,9 @@ TEST(Configuration, FaultInAGroupIsFatalWithItsDiagnosticAndCreatesNoFiles) {
   }
 }
 
-// Inputs that would corrupt memory, loop for ever or write outside the
-// working directory stop before any file is opened.
+// Inputs that would corrupt memory, loop for ever, write outside the working
+// directory, or run to a normal end on values that make no sense (NaN fields,
+// files GrADS cannot read, hidden file names) stop before any file is opened.
 TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) {
   const struct {
     const char* group;
@@ -182,6 +183,22 @@ TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) 
       {"grid_run", "nx = 1", "STOP nx must be at least 2\n"},
       {"grid_run", "nz = -3", "STOP nz must be at least 3\n"},
       {"grid_run", "dt = 0.", "STOP dt must be positive and finite\n"},
+      {"grid_run", "nz = 2", "STOP nz must be at least 3\n"},
+      {"grid_run", "dx = 0.", "STOP dx must be positive and finite\n"},
+      {"grid_run", "dz = -250.", "STOP dz must be positive and finite\n"},
+      {"grid_run", "plot = 0.", "STOP plot must be positive and finite\n"},
+      {"grid_run", "plot = NaN", "STOP plot must be positive and finite\n"},
+      {"grid_run", "timend = 1e10", "STOP timend too long for dt: a run takes at most 2147483646 steps\n"},
+      {"framework", "csnd = NaN", "STOP csnd must be a finite number\n"},
+      {"environ", "psurf = 0.", "STOP psurf must be positive (the surface pressure in mb)\n"},
+      {"thermal", "ithermal = 1, delt = Inf", "STOP delt must be a finite number\n"},
+      {"rotunno_seabreeze", "sb_latitude = 95.", "STOP sb_latitude must lie between -90 and 90 degrees\n"},
+      {"experiment", "casename = ''",
+       "STOP casename must not be empty or begin with a blank: the output files are named after it\n"},
+      {"experiment", "casename = ' run'",
+       "STOP casename must not be empty or begin with a blank: the output files are named after it\n"},
+      {"experiment", "casename = 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx'",
+       "STOP casename too long: at most 76 characters before the first blank\n"},
       {"experiment", "casename = '../kosa_escaped'",
        "STOP casename must not contain '/': the output files are written in the working directory\n"},
   };
@@ -192,6 +209,21 @@ TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) 
     EXPECT_TRUE(no_files_in(r.workdir)) << c.body;
   }
   EXPECT_FALSE(std::filesystem::exists("kosa_escaped.ctl"));
+}
+
+// Configurations that run but may not do what their author thinks: warned
+// about on standard error, and the run goes on to its normal end.
+TEST(Configuration, MisleadingValuesAreWarnedAboutAndTheRunGoesOn) {
+  const auto r =
+      run_kosa(namelist({{"grid_run", "nx = 21, nz = 12, timend = 180., plot = 90."}, {"thermal", "ithermal = 2"}}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "kosa: warning: ithermal = 2 is not a value of the switch: the thermal is off (1 switches it on)\n"
+            "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records "
+            "it as 1 minute, so the times GrADS shows are wrong\n");
+  EXPECT_NE(r.out.find("   normal model stop\r\n"), std::string::npos);
+  EXPECT_NE(test::read_file(r.workdir + "/testcase.ctl").find("TDEF     3 LINEAR 00:00Z01JAN2000   1mn\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// Whole runs of the compressible model: the default two hours to the normal stop, and a warm thermal that rises.
+// The default run of the compressible model: two hours to the normal stop.  (A
+// warm thermal that rises is checked through the program's own steps in
+// tests/dynamics/leapfrog_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,47 +89,6 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
   EXPECT_EQ(r.out.find("Inf"), std::string::npos);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 2], "   normal model stop");
-}
-
-// One output time of a run without v, pressure decomposition or source
-// shapes: u, up, w, th, thp, pi, pip, ppmb, each nz-2 records of nx-2 reals.
-struct DataFile {
-  std::string bytes;
-  int nx, nz, nvars;
-  float at(int time, int field, int i, int k) const {
-    const std::size_t record = 4 * static_cast<std::size_t>(nx - 2) + 8;
-    const std::size_t offset = (static_cast<std::size_t>(time) * nvars + field) * (nz - 2) * record +
-                               static_cast<std::size_t>(k - 2) * record + 4 + 4 * static_cast<std::size_t>(i - 2);
-    float v;
-    std::memcpy(&v, bytes.data() + offset, 4);
-    return v;
-  }
-};
-
-TEST(WarmThermal, RisesWithTheUpdraughtAboveItsCentre) {
-  auto r = run_kosa(namelist(
-      {{"grid_run", "timend=600, plot=60"}, {"thermal", "ithermal=1"}, {"rotunno_seabreeze", "iseabreeze=0"}}));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto lines = lines_of(r.out);
-  const auto times = starting_with(lines, "  time ");
-  ASSERT_EQ(times.size(), 10u);
-  // The bubble starts centred between levels 13 and 14 (zcnt = 3000 m); the
-  // first reported level of its maximum is 13.  In the first two minutes the
-  // maximum climbs with the bubble in the centre column 51.
-  for (int n : {0, 1}) {
-    const auto it = items(times[n]);  // time, t, thmax, value, i, k
-    ASSERT_EQ(it.size(), 6u) << times[n];
-    EXPECT_EQ(it[4], "51.") << times[n];
-    EXPECT_GT(std::stoi(it[5]), 13) << times[n];
-  }
-  // w, averaged to the scalar levels, is upward in the centre column above
-  // the bubble's centre at 120 s, and the bubble itself is warm.
-  DataFile d{test::read_file(r.workdir + "/testcase.dat"), 101, 84, 8};
-  ASSERT_EQ(d.bytes.size(), 11u * 8 * 82 * (4 * 99 + 8));
-  for (int k = 15; k <= 20; ++k) EXPECT_GT(d.at(2, 2, 51, k), 0.5f) << "w at level " << k;
-  EXPECT_GT(d.at(2, 4, 51, 15), 1.0f);
-  // Mirror symmetry about the centre column, as the grid is.
-  EXPECT_NEAR(d.at(2, 2, 45, 16), d.at(2, 2, 57, 16), 1e-4f);
 }
 
 }  // namespace
