@@ -222,21 +222,6 @@ struct Temporary {
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
 };
 
-// ---- the configuration as read ----------------------------------------------
-
-// One namelist variable with the value the input gave it (or its default),
-// before the configuration zeroes the parameters of the cases that are off
-// and converts psurf: what the NetCDF files record of a run, and what a
-// restart compares with the namelist it is continued with.
-struct NamelistValue {
-  std::string group;
-  std::string name;
-  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
-};
-struct NamelistRecord {
-  std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order
-};
-
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
@@ -297,7 +282,6 @@ struct ModelState {
   Accel accel;
   Grads grads;
   Temporary temporary;
-  NamelistRecord namelist_record;
   Units units;
   RunRecord record;
 };
