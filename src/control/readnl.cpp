@@ -33,23 +33,6 @@ std::string padded(std::string text) {
   return text;
 }
 
-// Keeps the values of a group as read, for the run's metadata, the NetCDF
-// files and restarts.
-void remember_values(ModelState& s, std::string_view group, std::span<const NamelistVariable> variables) {
-  for (const NamelistVariable& v : variables) {
-    NamelistEntry entry{std::string(group), std::string(v.name), 0};
-    if (auto* i = std::get_if<int*>(&v.target)) {
-      entry.value = **i;
-    } else if (auto* f = std::get_if<float*>(&v.target)) {
-      entry.value = **f;
-    } else {
-      const std::string& text = *std::get<std::string*>(v.target);
-      entry.value = text.substr(0, text.find_last_not_of(' ') + 1);
-    }
-    s.record.namelist.push_back(std::move(entry));
-  }
-}
-
 // Reads one group; the end of the input stops the run with the error block,
 // a fault in the group ends it with the reader's diagnostic.
 void read_group(ModelState& s, io::NamelistReader& reader, std::string_view group,
@@ -61,13 +44,30 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
     throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
                      e.what());
   }
-  if (outcome == io::GroupOutcome::read) remember_values(s, group, variables);
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");
     print(s, " THERE WAS AN ERROR READING THE INPUT NAMELIST.");
     print(s, " The model will not run.");
     print(s, " *********************************************** ");
     stop("error");
+  }
+}
+
+// Keeps the values of a group as read, for the run's metadata, the NetCDF
+// files and restarts.
+void record_group(ModelState& s, std::string_view group, std::span<const NamelistVariable> variables) {
+  for (const NamelistVariable& v : variables) {
+    NamelistValue entry{std::string(group), std::string(v.name), 0};
+    if (auto* i = std::get_if<int*>(&v.target)) {
+      entry.value = **i;
+    } else if (auto* f = std::get_if<float*>(&v.target)) {
+      entry.value = **f;
+    } else {
+      const std::string& text = *std::get<std::string*>(v.target);
+      const std::size_t end = text.find_last_not_of(' ');
+      entry.value = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    }
+    s.namelist_record.values.push_back(std::move(entry));
   }
 }
 
@@ -137,13 +137,14 @@ void check_grid(const ModelState& s) {
 
 void readnl(ModelState& s) {
   ConfigLocals locals = store_defaults(s);
-  s.record.namelist.clear();
   std::string casename = padded("testcase");
   io::NamelistReader reader(*s.units.input);
 
   // The case name names the files; the names are shown before anything can fail on them.
   const NamelistVariable experiment[] = {{"casename", &casename}};
   read_group(s, reader, "experiment", experiment);
+  s.namelist_record.values.clear();
+  record_group(s, "experiment", experiment);
   name_files(s, casename);
   print(s, "casename is ", casename);
   print(s, "ctlfile is ", s.grads.ctlfile);
@@ -155,6 +156,7 @@ void readnl(ModelState& s) {
   const NamelistVariable grid_run[] = {{"nx", &s.dsize.nx}, {"nz", &s.dsize.nz},   {"dx", &g.dx},    {"dz", &g.dz},
                                        {"dt", &g.dt},       {"timend", &g.timend}, {"plot", &g.plot}};
   read_group(s, reader, "grid_run", grid_run);
+  record_group(s, "grid_run", grid_run);
   check_grid(s);
   confirm(s, "grid_run");
 
@@ -179,6 +181,7 @@ void readnl(ModelState& s) {
     read_group(s, reader, group.name, group.variables);
     check_finite(group.variables);
     if (group.name == "environ" && !(b.psurf > 0.0f)) stop("psurf must be positive (the surface pressure in mb)");
+    record_group(s, group.name, group.variables);
     confirm(s, group.name);
   }
   for (const ForcingCase* c : forcing_cases()) {
@@ -190,6 +193,7 @@ void readnl(ModelState& s) {
     if (c->group == "rotunno_seabreeze" && sb.iseabreeze == 1 && !(std::fabs(sb.sb_latitude) <= 90.0f)) {
       stop("sb_latitude must lie between -90 and 90 degrees");
     }
+    record_group(s, c->group, variables);
     confirm(s, c->group);
   }
 

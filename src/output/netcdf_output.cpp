@@ -70,7 +70,7 @@ std::string netcdf_file_name(const ModelState& s) { return case_stem(s) + ".nc";
 void put_run_attributes(io::NetcdfFile& f, const ModelState& s, const std::string& version) {
   f.put_text(NC_GLOBAL, "source", "kosa " + version);
   f.put_text(NC_GLOBAL, "kosa_version", version);
-  for (const NamelistEntry& v : s.record.namelist) {
+  for (const NamelistValue& v : s.namelist_record.values) {
     const std::string name = v.group + "." + v.name;
     if (const int* i = std::get_if<int>(&v.value)) {
       f.put_int(NC_GLOBAL, name, *i);

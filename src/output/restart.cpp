@@ -21,7 +21,7 @@ namespace kosa {
 namespace {
 
 // The namelist variables a continuation may change: output and run length only.
-bool may_change(const NamelistEntry& v) {
+bool may_change(const NamelistValue& v) {
   return (v.group == "experiment" && v.name == "casename") || (v.group == "grid_run" && v.name == "timend") ||
          (v.group == "grid_run" && v.name == "plot") || (v.group == "numerics" && v.name == "byteswap");
 }
@@ -119,7 +119,7 @@ bool same(const std::variant<int, float, std::string>& a, const std::variant<int
 }
 
 void check_namelist(const ModelState& s, const io::NetcdfFile& f, const std::string& path) {
-  for (const NamelistEntry& v : s.record.namelist) {
+  for (const NamelistValue& v : s.namelist_record.values) {
     if (may_change(v)) continue;
     const std::string attribute = v.group + "." + v.name;
     const auto recorded = recorded_value(f, attribute);

@@ -47,7 +47,7 @@ void fill(ModelState& s) {
   s.seabreeze_case.sb_fac = -0.3f;
   s.strfcn_case.s_fac = 0.7f;
   s.coolzone_case = {1, 4.5f, 0.3f, 2500.0f, 46000.0f, 600.0f, 1.0f / 600.0f, 5, 14, 59, 46, 64};
-  s.record.namelist = {{"grid_run", "nx", 21}, {"grid_run", "timend", 100.0f}, {"experiment", "casename", "a"}};
+  s.namelist_record.values = {{"grid_run", "nx", 21}, {"grid_run", "timend", 100.0f}, {"experiment", "casename", "a"}};
 }
 
 void configure(StateFixture& f) {
@@ -65,7 +65,7 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
 
   StateFixture read;
   configure(read);
-  read.s.record.namelist = {{"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
+  read.s.namelist_record.values = {{"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
   const RestartPoint point = read_restart(read.s, path);
   EXPECT_EQ(point.steps, 617);
   EXPECT_EQ(point.steps_since_output, 17);
@@ -101,13 +101,13 @@ TEST(RestartFile, ComparesRealsByTheirBits) {
   StateFixture written;
   configure(written);
   fill(written.s);
-  written.s.record.namelist.push_back({"numerics", "dkx", 500.0f});
+  written.s.namelist_record.values.push_back({"numerics", "dkx", 500.0f});
   write_restart(written.s, {1, 0, 2.0f}, "1.1.0", path);
 
   StateFixture read;
   configure(read);
-  read.s.record.namelist = written.s.record.namelist;
-  read.s.record.namelist.back().value = std::nextafter(500.0f, 1000.0f);
+  read.s.namelist_record.values = written.s.namelist_record.values;
+  read.s.namelist_record.values.back().value = std::nextafter(500.0f, 1000.0f);
   EXPECT_THROW(read_restart(read.s, path), Stop);
 }
 
