@@ -1,7 +1,7 @@
 // What the NetCDF output costs the default run: the whole run (configuration,
 // start-up, 7200 steps, 25 output times, the files on disk) with the GrADS
 // pair only, with the compressed NetCDF file beside it (the default of
-// --netcdf) and with the uncompressed one; and one output time alone.
+// --netcdf), with the uncompressed one, and with a restart file.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -57,16 +57,21 @@ void run_default(const kosa::RunOptions& options) {
   kosa::close_netcdf_output(s, "completed");
 }
 
-void BM_DefaultRun(benchmark::State& state, bool netcdf, bool compress) {
+void BM_DefaultRun(benchmark::State& state, bool netcdf, bool compress, bool restart) {
   Scratch scratch;
   kosa::RunOptions options;
   options.netcdf = netcdf;
   options.netcdf_compress = compress;
+  options.write_restart = restart;
   for (auto _ : state) run_default(options);
 }
 
-BENCHMARK_CAPTURE(BM_DefaultRun, GradsOnly, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfCompressed, true, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfUncompressed, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, GradsOnly, false, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfCompressed, true, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfUncompressed, true, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+// A restart file replaced at every output time (--write-restart).
+BENCHMARK_CAPTURE(BM_DefaultRun, WithRestartFile, false, false, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -24,10 +24,11 @@ void NetcdfFile::check(int status, const char* operation) const {
   throw FatalError(msg);
 }
 
-void NetcdfFile::create(const std::string& name) {
+void NetcdfFile::create(const std::string& name, Format format) {
   name_ = name;
   int id = -1;
-  check(nc_create(name.c_str(), NC_CLOBBER | NC_NETCDF4, &id), "create");
+  check(nc_create(name.c_str(), NC_CLOBBER | (format == Format::netcdf4 ? NC_NETCDF4 : NC_64BIT_OFFSET), &id),
+        "create");
   id_ = id;
   // Every value is written before the file is read: no fill pass.
   int old_mode = 0;

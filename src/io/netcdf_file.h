@@ -19,8 +19,11 @@ class NetcdfFile {
   NetcdfFile& operator=(const NetcdfFile&) = delete;
   ~NetcdfFile();  // closes quietly; call close() to learn of failures
 
-  // A new file (an existing one is replaced), in define mode.
-  void create(const std::string& name);
+  // A new file (an existing one is replaced), in define mode: NetCDF-4
+  // (HDF5, with chunks and compression), or the classic format with 64-bit
+  // offsets, which is quicker to make and needs neither.
+  enum class Format { netcdf4, classic };
+  void create(const std::string& name, Format format = Format::netcdf4);
   // An existing file, read only.
   void open_for_reading(const std::string& name);
   bool is_open() const { return id_ >= 0; }

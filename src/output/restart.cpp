@@ -153,7 +153,7 @@ void write_restart(ModelState& s, const RestartPoint& point, const std::string& 
   const std::string partial = path + ".partial";
   {
     io::NetcdfFile f;
-    f.create(partial);
+    f.create(partial, io::NetcdfFile::Format::classic);
     f.put_text(NC_GLOBAL, "title", "kosa restart file");
     f.put_int(NC_GLOBAL, "restart_format_version", kRestartFormatVersion);
     put_run_attributes(f, s, version);

@@ -16,7 +16,9 @@
 // fields of the steps are recomputed by every step before they are read.
 //
 // The file also holds its format version, the program version and every
-// namelist value it was made with, as global attributes.
+// namelist value it was made with, as global attributes.  It is a classic
+// NetCDF file (64-bit offsets): written at every output time, it must be
+// quick to make, and it needs neither chunks nor compression.
 #pragma once
 
 #include <string>

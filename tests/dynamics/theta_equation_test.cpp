@@ -39,8 +39,8 @@ struct ThetaTerms : ::testing::Test {
 struct FluxCase {
   const char* name;
   float ground_minus_air;
-  float wind;           // u at both faces of every lowest cell
-  float speed_factor2;  // what sqrt() must see: V^2 + (2 sqrt(dT))^2, 0 for no flux
+  float wind;  // u at both faces of every lowest cell
+  float flux;  // the heating of one step, K: d2t cdh dT sqrt(V^2 + 4 dT) / dz worked out by hand
 };
 
 class SurfaceFlux : public ThetaTerms, public ::testing::WithParamInterface<FluxCase> {};
@@ -50,20 +50,19 @@ TEST_P(SurfaceFlux, HeatsTheLowestLevelFromTheGroundAirDifference) {
   set_surface_flux(c.ground_minus_air);
   set_wind_at_level_2(c.wind);
   theta_update(s);
-  const float d2t = s.grids.d2t, dz = s.grids.dz;
-  const float dT = c.ground_minus_air > 0.0f ? c.ground_minus_air : 0.0f;
-  const float want = c.speed_factor2 == 0.0f ? 0.0f : d2t * 0.0072f * 1.0f * dT * std::sqrt(c.speed_factor2) / dz;
+  ASSERT_EQ(s.grids.d2t, 1.0f);
+  ASSERT_EQ(s.grids.dz, 250.0f);
   for (int i = 2; i <= nx - 1; ++i) {
-    EXPECT_EQ(s.ptemp.th_next(i, 2), want) << i;
+    EXPECT_NEAR(s.ptemp.th_next(i, 2), c.flux, 1e-6f * c.flux) << i;
     EXPECT_EQ(s.ptemp.th_next(i, 3), 0.0f) << "only the lowest level";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceFlux,
-                         ::testing::Values(FluxCase{"CalmAirGetsTheFiveMetreFloor", 4.0f, 0.0f,
-                                                    25.0f + 16.0f},  // sqrt(41)
-                                           FluxCase{"EightMetresPerSecondBeatTheFloor", 4.0f, 8.0f, 64.0f + 16.0f},
-                                           FluxCase{"WindFromTheWestCountsByItsSize", 4.0f, -8.0f, 64.0f + 16.0f},
+                         // 0.0072 * 4 * sqrt(25 + 16) / 250 and 0.0072 * 4 * sqrt(64 + 16) / 250.
+                         ::testing::Values(FluxCase{"CalmAirGetsTheFiveMetreFloor", 4.0f, 0.0f, 7.376399e-4f},
+                                           FluxCase{"EightMetresPerSecondBeatTheFloor", 4.0f, 8.0f, 1.0303801e-3f},
+                                           FluxCase{"WindFromTheWestCountsByItsSize", 4.0f, -8.0f, 1.0303801e-3f},
                                            FluxCase{"GroundCoolerThanAirGivesNoFlux", -3.0f, 8.0f, 0.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -75,13 +74,10 @@ TEST_F(ThetaTerms, SurfaceFluxSeesTheAirOfThePastLevelAndTheColumnMultiplier) {
   }
   s.heatflux_case.addflx[4] = 1.05f;
   theta_update(s);
-  const float d2t = s.grids.d2t, dz = s.grids.dz;
-  const float s3 = 2.0f * std::sqrt(3.0f);
-  const float flux = d2t * 0.0072f * 1.0f * 3.0f * std::sqrt(25.0f + s3 * s3) / dz;
-  const float flux4 = d2t * 0.0072f * 1.05f * 3.0f * std::sqrt(25.0f + s3 * s3) / dz;
-  // With no wind theta' keeps its past value plus the flux.
-  EXPECT_EQ(s.ptemp.th_next(3, 2), 1.0f + flux);
-  EXPECT_EQ(s.ptemp.th_next(4, 2), 1.0f + flux4);
+  // With no wind theta' keeps its past value plus the flux, by hand
+  // 0.0072 * 3 * sqrt(25 + 12) / 250 (times 1.05 in column 4).
+  EXPECT_NEAR(s.ptemp.th_next(3, 2), 1.0f + 5.2555068e-4f, 2e-7f);
+  EXPECT_NEAR(s.ptemp.th_next(4, 2), 1.0f + 5.5182822e-4f, 2e-7f);
 }
 
 TEST_F(ThetaTerms, CoolingZoneRelaxesThePastLevelInsideItsInclusiveEdges) {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "e2e/child_process.h"
+#include "support/child_process.h"
 #include "support/run_kosa.h"
 
 namespace kosa::test {

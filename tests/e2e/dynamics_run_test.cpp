@@ -1,11 +1,13 @@
-// Whole runs of the compressible model: the default two hours to the normal stop, and a warm thermal that rises.
+// The default run of the compressible model: two hours to the normal stop.  (A
+// warm thermal that rises is checked through the program's own steps in
+// tests/dynamics/leapfrog_test.cpp.)
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "state/sounding.h"
+#include "support/console_lines.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
 
@@ -14,25 +16,6 @@ namespace {
 
 using test::namelist;
 using test::run_kosa;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> starting_with(const std::vector<std::string>& lines, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) found.push_back(l);
-  return found;
-}
 
 // The items of a free-form line, split at blanks.
 std::vector<std::string> items(const std::string& line) {
@@ -50,7 +33,7 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
   auto r = run_kosa(namelist({}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const auto lines = lines_of(r.out);
+  const auto lines = test::console_lines(r.out);
 
   // The base-state tables, exactly as the sounding prints them for the defaults.
   test::StateFixture f;
@@ -61,18 +44,18 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
   EXPECT_NE(r.out.find("\r\n  called seabreeze\r\n  coriolis factor "), std::string::npos);
 
   // 25 output times (time 0 and every 300 steps), a diagnostic block after each of the 24 later ones.
-  const auto written = starting_with(lines, "  done writing grads write number ");
+  const auto written = test::lines_starting(r.out, "  done writing grads write number ");
   ASSERT_EQ(written.size(), 25u);
   EXPECT_EQ(written.back(), "  done writing grads write number  25");
-  const auto times = starting_with(lines, "  time ");
+  const auto times = test::lines_starting(r.out, "  time ");
   ASSERT_EQ(times.size(), 24u);
   for (std::size_t n = 0; n < times.size(); ++n) {
     const auto it = items(times[n]);
     ASSERT_GE(it.size(), 2u);
     EXPECT_EQ(it[1], std::to_string(300 * (n + 1)) + ".") << times[n];
   }
-  EXPECT_EQ(starting_with(lines, "  wmax ").size(), 24u);
-  EXPECT_EQ(starting_with(lines, "  umax ").size(), 24u);
+  EXPECT_EQ(test::lines_starting(r.out, "  wmax ").size(), 24u);
+  EXPECT_EQ(test::lines_starting(r.out, "  umax ").size(), 24u);
   // Each diagnostic block follows its output line directly.
   for (std::size_t n = 0; n + 3 < lines.size(); ++n) {
     if (lines[n].rfind("  time ", 0) == 0) {
@@ -82,53 +65,12 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
     }
   }
   // The sea breeze has blown up a wind by the end, and nothing has gone non-finite.
-  const auto last_u = items(starting_with(lines, "  umax ").back());
+  const auto last_u = items(test::lines_starting(r.out, "  umax ").back());
   EXPECT_GT(std::stof(last_u[1]), 0.1f);
   EXPECT_EQ(r.out.find("NaN"), std::string::npos);
   EXPECT_EQ(r.out.find("Inf"), std::string::npos);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 2], "   normal model stop");
-}
-
-// One output time of a run without v, pressure decomposition or source
-// shapes: u, up, w, th, thp, pi, pip, ppmb, each nz-2 records of nx-2 reals.
-struct DataFile {
-  std::string bytes;
-  int nx, nz, nvars;
-  float at(int time, int field, int i, int k) const {
-    const std::size_t record = 4 * static_cast<std::size_t>(nx - 2) + 8;
-    const std::size_t offset = (static_cast<std::size_t>(time) * nvars + field) * (nz - 2) * record +
-                               static_cast<std::size_t>(k - 2) * record + 4 + 4 * static_cast<std::size_t>(i - 2);
-    float v;
-    std::memcpy(&v, bytes.data() + offset, 4);
-    return v;
-  }
-};
-
-TEST(WarmThermal, RisesWithTheUpdraughtAboveItsCentre) {
-  auto r = run_kosa(namelist(
-      {{"grid_run", "timend=600, plot=60"}, {"thermal", "ithermal=1"}, {"rotunno_seabreeze", "iseabreeze=0"}}));
-  ASSERT_EQ(r.status, 0) << r.err;
-  const auto lines = lines_of(r.out);
-  const auto times = starting_with(lines, "  time ");
-  ASSERT_EQ(times.size(), 10u);
-  // The bubble starts centred between levels 13 and 14 (zcnt = 3000 m); the
-  // first reported level of its maximum is 13.  In the first two minutes the
-  // maximum climbs with the bubble in the centre column 51.
-  for (int n : {0, 1}) {
-    const auto it = items(times[n]);  // time, t, thmax, value, i, k
-    ASSERT_EQ(it.size(), 6u) << times[n];
-    EXPECT_EQ(it[4], "51.") << times[n];
-    EXPECT_GT(std::stoi(it[5]), 13) << times[n];
-  }
-  // w, averaged to the scalar levels, is upward in the centre column above
-  // the bubble's centre at 120 s, and the bubble itself is warm.
-  DataFile d{test::read_file(r.workdir + "/testcase.dat"), 101, 84, 8};
-  ASSERT_EQ(d.bytes.size(), 11u * 8 * 82 * (4 * 99 + 8));
-  for (int k = 15; k <= 20; ++k) EXPECT_GT(d.at(2, 2, 51, k), 0.5f) << "w at level " << k;
-  EXPECT_GT(d.at(2, 4, 51, 15), 1.0f);
-  // Mirror symmetry about the centre column, as the grid is.
-  EXPECT_NEAR(d.at(2, 2, 45, 16), d.at(2, 2, 57, 16), 1e-4f);
 }
 
 }  // namespace

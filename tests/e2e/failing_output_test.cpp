@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "e2e/child_process.h"
+#include "support/child_process.h"
 #include "support/run_kosa.h"
 
 namespace kosa {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "control/readnl.h"
-#include "e2e/child_process.h"
 #include "io/console.h"
 #include "io/namelist.h"
 #include "io/stop.h"
 #include "state/model_state.h"
+#include "support/child_process.h"
 #include "support/run_kosa.h"
 
 namespace kosa {

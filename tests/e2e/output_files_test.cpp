@@ -11,7 +11,7 @@
 #include <string>
 
 #include "e2e/background_run.h"
-#include "e2e/child_process.h"
+#include "support/child_process.h"
 #include "support/run_kosa.h"
 
 namespace kosa {

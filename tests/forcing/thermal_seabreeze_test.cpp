@@ -100,9 +100,9 @@ struct Seabreeze : ::testing::Test {
 
 TEST_F(Seabreeze, LatitudeSwitchesRotationOnAndPrintsTheCoriolisFactor) {
   seabreeze(s);
-  const float fcor = std::sin(60.0f * 3.1415927f / 180.0f) * 0.00014584f;
+  const float fcor = s.rotate.fcor;
+  EXPECT_NEAR(fcor, 1.2630114e-4f, 1e-10f);  // sin(60 degrees) times twice the Earth's rotation rate
   EXPECT_EQ(s.vwind.ivflag, 1);
-  EXPECT_EQ(s.rotate.fcor, fcor);
   EXPECT_EQ(f.take_output(),
             io::free_form(" called seabreeze") + "\r\n" + io::free_form(" coriolis factor ", fcor) + "\r\n");
   EXPECT_NEAR(s.seabreeze_case.sb_omega, 7.27e-5f, 0.01e-5f);  // a 24-hour cycle

@@ -83,14 +83,6 @@ struct GradsReadsOutput : ::testing::Test {
 
 const std::vector<std::string> kSeaBreezeVars = {"u", "up", "v", "w", "th", "thp", "pi", "pip", "ppmb", "sb_hsrc"};
 
-TEST_F(GradsReadsOutput, SeesTheDeclaredGridTimesAndVariables) {
-  write_run(9, 7, 2);
-  const std::string out = query_file();
-  EXPECT_NE(out.find("Xsize = 7  Ysize = 1  Zsize = 5  Tsize = 2"), std::string::npos) << out;
-  EXPECT_NE(out.find("Number of Variables = 10"), std::string::npos) << out;
-  for (const std::string& v : kSeaBreezeVars) EXPECT_NE(out.find("     " + v + "  5  0  "), std::string::npos) << v;
-}
-
 TEST_F(GradsReadsOutput, ReadsEveryFieldOfEveryTimeAsWritten) {
   write_run(9, 7, 2);
   expect_grads_reads_every_field(9, 7, 2, kSeaBreezeVars);

@@ -223,7 +223,11 @@ TEST_P(Byteswap, OnlyExactlyOneDeclaresTheDataSwappedBetweenUndefAndXdef) {
 
 INSTANTIATE_TEST_SUITE_P(Values, Byteswap,
                          ::testing::Values(ByteswapCase{0.0f, false}, ByteswapCase{1.0f, true},
-                                           ByteswapCase{2.0f, false}, ByteswapCase{0.5f, false}));
+                                           ByteswapCase{2.0f, false}, ByteswapCase{0.5f, false}),
+                         [](const auto& info) {
+                           const float b = info.param.byteswap;
+                           return b == 0.0f ? "Zero" : b == 1.0f ? "One" : b == 2.0f ? "Two" : "Half";
+                         });
 
 TEST_F(ControlFile, SingleLevelCarriesItsHeightOnTheZdefLine) {
   s.grads.nwrite = 3;

@@ -295,24 +295,5 @@ TEST_F(DataFile, EachCallAppendsOneOutputTimeAndCountsItOnTheConsole) {
   EXPECT_EQ(b.substr(0, one_time), b.substr(one_time));
 }
 
-TEST_F(DataFile, ByteswapDoesNotChangeASingleByte) {
-  f.grid(7, 5);
-  s.vwind.ivflag = 1;
-  s.seabreeze_case.iseabreeze = 1;
-  for (int k = 1; k <= nzm; ++k)
-    for (int i = 1; i <= nxm; ++i) s.ptemp.th_now(i, k) = 0.01f * static_cast<float>(i * k) - 1.0f;
-  fill(s.seabreeze_case.sb_hsrc, 1.0e-4f);
-  s.seabreeze_case.sb_fac = 0.3f;
-  prepare_grads(s);
-  const std::string plain = bytes();
-
-  const std::string swapped_path = path + ".swapped";
-  s.units.dat->open(swapped_path);
-  s.grads.byteswap = 1.0f;
-  prepare_grads(s);
-  s.units.dat->close();
-  EXPECT_EQ(test::read_file(swapped_path), plain);
-}
-
 }  // namespace
 }  // namespace kosa

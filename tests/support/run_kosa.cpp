@@ -1,4 +1,5 @@
 #include "support/run_kosa.h"
+#include "support/child_process.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,40 +61,10 @@ std::string fresh_directory(const std::string& tag) {
 
 RunResult run_kosa(const std::string& input, std::string workdir, const std::vector<std::string>& args) {
   if (workdir.empty()) workdir = fresh_directory("case");
-  RunResult r;
-  r.workdir = workdir;
-  std::string in_path = workdir + "/.stdin", out_path = workdir + "/.stdout", err_path = workdir + "/.stderr";
-  {
-    std::ofstream f(in_path, std::ios::binary);
-    f << input;
-  }
-  std::vector<std::string> words{KOSA_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    int in = ::open(in_path.c_str(), O_RDONLY);
-    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || ::chdir(workdir.c_str()) != 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(KOSA_BINARY, argv.data());
-    ::_exit(127);
-  }
-  int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
-  ::unlink(in_path.c_str());
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  return r;
+  ChildOptions o;
+  o.args = args;
+  const ChildResult c = run_child(input, workdir, o);
+  return RunResult{c.exited ? c.status : -1, c.out, c.err, workdir};
 }
 
 std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups) {

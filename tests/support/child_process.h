@@ -42,11 +42,12 @@ enum class Stream {
 struct ChildOptions {
   Stream out = Stream::File;
   Stream err = Stream::File;
-  bool unprivileged = false;    // as root, run as user and group nobody
-  unsigned wall_seconds = 240;  // SIGALRM after this long
-  unsigned cpu_seconds = 120;   // SIGXCPU after this much CPU time
-  unsigned memory_mb = 1024;    // address space (under ASan: resident size)
-  long file_size_limit = -1;    // bytes any file may grow to; -1: no limit
+  bool unprivileged = false;      // as root, run as user and group nobody
+  unsigned wall_seconds = 240;    // SIGALRM after this long
+  unsigned cpu_seconds = 120;     // SIGXCPU after this much CPU time
+  unsigned memory_mb = 1024;      // address space (under ASan: resident size)
+  long file_size_limit = -1;      // bytes any file may grow to; -1: no limit
+  std::vector<std::string> args;  // the command line after the program name
 };
 
 struct ChildResult {
@@ -124,8 +125,11 @@ inline ChildResult run_child(const std::string& input, const std::string& workdi
   std::vector<char*> envp;
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  char arg0[] = "kosa";
-  char* argv[] = {arg0, nullptr};
+  std::vector<std::string> words{"kosa"};
+  words.insert(words.end(), o.args.begin(), o.args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const bool drop = o.unprivileged && ::geteuid() == 0;
 
   const pid_t pid = ::fork();
@@ -155,7 +159,7 @@ inline ChildResult run_child(const std::string& input, const std::string& workdi
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0) ::_exit(126);
     }
     ::alarm(o.wall_seconds);  // survives exec
-    ::fexecve(exe, argv, envp.data());
+    ::fexecve(exe, argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in);
