@@ -1,5 +1,6 @@
 #include "control/blow_up.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -29,20 +30,33 @@ Point first_non_finite(const Field2D& f, int nx, int nz) {
   return {};
 }
 
+struct Prognostic {
+  const char* name;
+  const Field2D& field;
+  bool present;
+};
+
+// The now level of the prognostic fields, v only while rotation is on.
+std::array<Prognostic, 5> prognostic_fields(const ModelState& s) {
+  return {{{"u", s.uwind.u_now, true},
+           {"v", s.vwind.v_now, s.vwind.ivflag == 1},
+           {"w", s.wwind.w_now, true},
+           {"th", s.ptemp.th_now, true},
+           {"pi", s.piprt.pi_now, true}}};
+}
+
 }  // namespace
+
+bool prognostic_fields_finite(const ModelState& s) {
+  for (const Prognostic& f : prognostic_fields(s)) {
+    if (f.present && first_non_finite(f.field, s.dsize.nx, s.dsize.nz).i != 0) return false;
+  }
+  return true;
+}
 
 void stop_if_blown_up(const ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const struct {
-    const char* name;
-    const Field2D& field;
-    bool present;
-  } fields[] = {{"u", s.uwind.u_now, true},
-                {"v", s.vwind.v_now, s.vwind.ivflag == 1},
-                {"w", s.wwind.w_now, true},
-                {"th", s.ptemp.th_now, true},
-                {"pi", s.piprt.pi_now, true}};
-  for (const auto& f : fields) {
+  for (const Prognostic& f : prognostic_fields(s)) {
     if (!f.present) continue;
     const Point p = first_non_finite(f.field, nx, nz);
     if (p.i == 0) continue;

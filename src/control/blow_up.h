@@ -12,4 +12,7 @@ namespace kosa {
 // value, the grid point and the model time.
 void stop_if_blown_up(const ModelState& s);
 
+// Whether those fields hold finite numbers only.
+bool prognostic_fields_finite(const ModelState& s);
+
 }  // namespace kosa

@@ -140,8 +140,11 @@ std::string help_text() {
   }
   text +=
       "\n"
-      "Exit status: 0 normal end, 1 a stop with a stop text (on standard error),\n"
-      "2 a namelist syntax error, an input/output failure or a usage error.\n"
+      "A progress line is shown on standard error when it is a terminal.\n"
+      "\n"
+      "Exit status: 0 normal end, 1 a stop with a stop text (on standard error) or a\n"
+      "blow-up, 2 a namelist syntax error, an input/output failure or a usage error,\n"
+      "128 + the signal number after SIGINT, SIGTERM or SIGHUP.\n"
       "kosa " +
       std::string(version()) + "\n";
   return text;

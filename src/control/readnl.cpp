@@ -33,22 +33,6 @@ std::string padded(std::string text) {
   return text;
 }
 
-// Keeps the values of a group as read, for the run's metadata.
-void remember_values(ModelState& s, std::string_view group, std::span<const NamelistVariable> variables) {
-  for (const NamelistVariable& v : variables) {
-    NamelistEntry entry{std::string(group), std::string(v.name), 0};
-    if (auto* i = std::get_if<int*>(&v.target)) {
-      entry.value = **i;
-    } else if (auto* f = std::get_if<float*>(&v.target)) {
-      entry.value = **f;
-    } else {
-      const std::string& text = *std::get<std::string*>(v.target);
-      entry.value = text.substr(0, text.find_last_not_of(' ') + 1);
-    }
-    s.record.namelist.push_back(std::move(entry));
-  }
-}
-
 // Reads one group; the end of the input stops the run with the error block,
 // a fault in the group ends it with the reader's diagnostic.
 void read_group(ModelState& s, io::NamelistReader& reader, std::string_view group,
@@ -60,7 +44,6 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
     throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
                      e.what());
   }
-  if (outcome == io::GroupOutcome::read) remember_values(s, group, variables);
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");
     print(s, " THERE WAS AN ERROR READING THE INPUT NAMELIST.");
@@ -70,7 +53,8 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
   }
 }
 
-// Keeps the values of a group as read, for the NetCDF files and restarts.
+// Keeps the values of a group as read, for the run's metadata, the NetCDF
+// files and restarts.
 void record_group(ModelState& s, std::string_view group, std::span<const NamelistVariable> variables) {
   for (const NamelistVariable& v : variables) {
     NamelistValue entry{std::string(group), std::string(v.name), 0};
@@ -153,7 +137,6 @@ void check_grid(const ModelState& s) {
 
 void readnl(ModelState& s) {
   ConfigLocals locals = store_defaults(s);
-  s.record.namelist.clear();
   std::string casename = padded("testcase");
   io::NamelistReader reader(*s.units.input);
 

@@ -1,6 +1,7 @@
 // Start-up: from the configured state to the first step of the time loop.
 #include "control/time_loop.h"
 
+#include "control/blow_up.h"
 #include "control/interrupts.h"
 #include "control/run_plan.h"
 #include "control/version.h"
@@ -75,6 +76,8 @@ void open_netcdf_if_asked(ModelState& s, const RunOptions& options) {
 }
 
 void save_restart(ModelState& s, int steps, int steps_since_output) {
+  // A blown-up state continues to nothing: the last finite one stays.
+  if (!prognostic_fields_finite(s)) return;
   // Only the very first step is a forward step over dt (end_step).
   const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
   write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));

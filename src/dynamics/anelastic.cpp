@@ -60,8 +60,11 @@ void update_winds(ModelState& s) {
 void anelastic(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   Blktr& b = s.blktr;
-  // The work arrays start from zero every step.
-  for (Field2D* f : {&b.advu, &b.advw, &b.buoyw, &b.rhst, &b.rhsb, &b.rhsd}) clear_active_grid(s, *f);
+  // The forcing arrays start from zero every step.  The right-hand sides need
+  // no clearing: every element the solver reads (and overwrites) is written
+  // by pressure_right_hand_sides first, and nothing writes the others, which
+  // stay zero as zeroit left them (the decomposition relies on the same).
+  for (Field2D* f : {&b.advu, &b.advw, &b.buoyw}) clear_active_grid(s, *f);
   // There is no linearised anelastic model.
   if (s.model.linear == 1) stop("no linear");
   // u tendency without the pressure gradient.

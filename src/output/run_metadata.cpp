@@ -98,11 +98,11 @@ void append_value(std::string& out, const std::variant<int, float, std::string>&
 }
 
 // "namelist": { "<group>": { "<var>": {"value": v, "unit": "u"}, ... }, ... }
-void append_namelist(std::string& out, const RunRecord& record) {
+void append_namelist(std::string& out, const NamelistRecord& record) {
   out += "  \"namelist\": {";
   std::string_view group;
   bool first_group = true, first_variable = true;
-  for (const NamelistEntry& e : record.namelist) {
+  for (const NamelistValue& e : record.values) {
     if (e.group != group) {
       if (!first_group) out += "\n    }";
       out += first_group ? "\n" : ",\n";
@@ -281,7 +281,8 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
   out += "{\n  \"program\": \"kosa\",\n  \"version\": ";
   append_json_string(out, s.record.version);
   out += ",\n  \"casename\": ";
-  const NamelistEntry* casename = s.record.namelist.empty() ? nullptr : &s.record.namelist.front();
+  const std::vector<NamelistValue>& read = s.namelist_record.values;
+  const NamelistValue* casename = read.empty() ? nullptr : &read.front();
   if (casename != nullptr && std::holds_alternative<std::string>(casename->value)) {
     append_json_string(out, std::get<std::string>(casename->value));
   } else {
@@ -294,7 +295,7 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
     append_json_string(out, stop_text);
   }
   out += ",\n";
-  append_namelist(out, s.record);
+  append_namelist(out, s.namelist_record);
   append_derived(out, s);
   append_output_times(out, s.record);
   append_variables(out, s);

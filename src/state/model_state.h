@@ -226,8 +226,8 @@ struct Temporary {
 
 // One namelist variable with the value the input gave it (or its default),
 // before the configuration zeroes the parameters of the cases that are off
-// and converts psurf: what the NetCDF files record of a run, and what a
-// restart compares with the namelist it is continued with.
+// and converts psurf: what the metadata file and the NetCDF files record of a
+// run, and what a restart compares with the namelist it is continued with.
 struct NamelistValue {
   std::string group;
   std::string name;
@@ -254,21 +254,14 @@ struct Units {
 
 // ---- the record of the run, for its metadata file -----------------------------
 
-// One namelist variable as it was read: before the configuration zeroes the
-// parameters of inactive cases or converts psurf to Pa.
-struct NamelistEntry {
-  std::string group, name;
-  std::variant<int, float, std::string> value;
-};
 struct RunRecord {
-  std::vector<NamelistEntry> namelist;  // every variable, in the order the groups are read
-  std::vector<float> output_times;      // model time of every output time written so far, s
-  std::string version;                  // of the program that wrote the run
-  int steps = 0;                        // steps of the whole run
-  int steps_per_output = 0;             // nplot
-  std::string path, temp_path;          // <casename>.json and the name it is written under first
-  std::string variables_text;           // the part on the output variables, made once
-  std::string text;                     // the metadata text, rebuilt at every output time in place
+  std::vector<float> output_times;  // model time of every output time written so far, s
+  std::string version;              // of the program that wrote the run
+  int steps = 0;                    // steps of the whole run
+  int steps_per_output = 0;         // nplot
+  std::string path, temp_path;      // <casename>.json and the name it is written under first
+  std::string variables_text;       // the part on the output variables, made once
+  std::string text;                 // the metadata text, rebuilt at every output time in place
 };
 
 struct ModelState {

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/console_lines.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
 namespace {
 
+using test::lines_containing;
 using test::read_file;
 using test::run_kosa;
 using test::source_path;
@@ -104,19 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "cold_block",
                   {"  Impulsive cold block implemented \r\n", "\r\n  cooling zone width is  20  grid points \r\n"}}),
     [](const auto& info) { return std::string(info.param.casename); });
-
-std::vector<std::string> lines_containing(const std::string& text, const std::string& part) {
-  std::vector<std::string> found;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    if (line.find(part) != std::string::npos) found.push_back(line);
-    pos = end + 2;
-  }
-  return found;
-}
 
 TEST(CoolingZoneCase, ZoneFindsTheGustFrontAndFollowsIt) {
   const auto r = run_kosa(read_file(source_path("cases/cooling_zone.nml")));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "state/sounding.h"
+#include "support/console_lines.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
 
@@ -15,25 +16,6 @@ namespace {
 
 using test::namelist;
 using test::run_kosa;
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
-
-std::vector<std::string> starting_with(const std::vector<std::string>& lines, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const auto& l : lines)
-    if (l.rfind(prefix, 0) == 0) found.push_back(l);
-  return found;
-}
 
 // The items of a free-form line, split at blanks.
 std::vector<std::string> items(const std::string& line) {
@@ -51,7 +33,7 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
   auto r = run_kosa(namelist({}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const auto lines = lines_of(r.out);
+  const auto lines = test::console_lines(r.out);
 
   // The base-state tables, exactly as the sounding prints them for the defaults.
   test::StateFixture f;
@@ -62,18 +44,18 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
   EXPECT_NE(r.out.find("\r\n  called seabreeze\r\n  coriolis factor "), std::string::npos);
 
   // 25 output times (time 0 and every 300 steps), a diagnostic block after each of the 24 later ones.
-  const auto written = starting_with(lines, "  done writing grads write number ");
+  const auto written = test::lines_starting(r.out, "  done writing grads write number ");
   ASSERT_EQ(written.size(), 25u);
   EXPECT_EQ(written.back(), "  done writing grads write number  25");
-  const auto times = starting_with(lines, "  time ");
+  const auto times = test::lines_starting(r.out, "  time ");
   ASSERT_EQ(times.size(), 24u);
   for (std::size_t n = 0; n < times.size(); ++n) {
     const auto it = items(times[n]);
     ASSERT_GE(it.size(), 2u);
     EXPECT_EQ(it[1], std::to_string(300 * (n + 1)) + ".") << times[n];
   }
-  EXPECT_EQ(starting_with(lines, "  wmax ").size(), 24u);
-  EXPECT_EQ(starting_with(lines, "  umax ").size(), 24u);
+  EXPECT_EQ(test::lines_starting(r.out, "  wmax ").size(), 24u);
+  EXPECT_EQ(test::lines_starting(r.out, "  umax ").size(), 24u);
   // Each diagnostic block follows its output line directly.
   for (std::size_t n = 0; n + 3 < lines.size(); ++n) {
     if (lines[n].rfind("  time ", 0) == 0) {
@@ -83,7 +65,7 @@ TEST(DefaultSeaBreezeRun, TakesItsStepsToTheNormalStopWithOutputEveryFiveMinutes
     }
   }
   // The sea breeze has blown up a wind by the end, and nothing has gone non-finite.
-  const auto last_u = items(starting_with(lines, "  umax ").back());
+  const auto last_u = items(test::lines_starting(r.out, "  umax ").back());
   EXPECT_GT(std::stof(last_u[1]), 0.1f);
   EXPECT_EQ(r.out.find("NaN"), std::string::npos);
   EXPECT_EQ(r.out.find("Inf"), std::string::npos);

@@ -7,23 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/console_lines.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
 namespace {
 
-std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> found;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(pos, end - pos);
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    pos = end + 2;
-  }
-  return found;
-}
+using test::lines_starting;
 
 struct Clock {
   const char* name;

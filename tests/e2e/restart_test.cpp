@@ -255,6 +255,17 @@ TEST(Restart, FileHoldsTheLastOutputTime) {
   EXPECT_EQ(read_file(r.workdir + "/testcase.restart.nc.partial"), "");
 }
 
+// A run that blows up keeps the restart file of its last finite output time.
+TEST(Restart, BlownUpRunKeepsTheLastFiniteState) {
+  const auto r =
+      run_kosa(namelist({{"grid_run", "nx=21, nz=12, dt=10, timend=3000, plot=300"}}), "", {"--write-restart"});
+  ASSERT_EQ(r.status, 1);
+  ASSERT_NE(r.err.find("STOP model blown up at time 600."), std::string::npos) << r.err;
+  NetcdfReader nc(r.workdir + "/testcase.restart.nc");
+  ASSERT_TRUE(nc.ok());
+  EXPECT_EQ(nc.number("", "time"), 300.0);
+}
+
 // Starts kosa on `input` in `dir` with `args`, sends it SIGTERM once its
 // console shows `seen`, and waits for it; returns its exit status (-1 when
 // a signal ended it).

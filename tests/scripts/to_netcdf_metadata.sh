@@ -21,13 +21,14 @@ want=$(seq -s, 0 30 900)
 [ "$(values time)" = "$want" ] || fail "time is not $want: $(values time)"
 for line in 'time = UNLIMITED ; // (31 currently)' 'time:units = "seconds since 2000-01-01 00:00:00" ;' \
             ':source = "kosa 1.1.0" ;' ':kosa_version = "1.1.0" ;' ':status = "completed" ;' \
-            ':casename = "bubble" ;' ':nx = 41 ;' ':dt = 1.f ;' ':plot = 30.f ;' ':timend = 900.f ;' \
-            ':delt = -3.f ;' ':ithermal = 1 ;' ':iseabreeze = 0 ;' ':psurf = 965.f ;' ':sb_ampl = 0.000175f ;' \
-            ':cz_coolrate = 600.f ;' 'thp:units = "K" ;' 'u:units = "m s-1" ;'; do
+            ':experiment.casename = "bubble" ;' ':grid_run.nx = 41 ;' ':grid_run.dt = 1.f ;' \
+            ':grid_run.plot = 30.f ;' ':grid_run.timend = 900.f ;' ':thermal.delt = -3.f ;' ':thermal.ithermal = 1 ;' \
+            ':rotunno_seabreeze.iseabreeze = 0 ;' ':environ.psurf = 965.f ;' ':rotunno_seabreeze.sb_ampl = 0.000175f ;' \
+            ':cooling_zone.cz_coolrate = 600.f ;' 'thp:units = "K" ;' 'u:units = "m s-1" ;'; do
   grep -qF "$line" <<<"$head" || fail "no '$line' in the header"
 done
 # Every variable of every group.
-count=$(grep -cE '^		:(casename|nx|nz|dx|dz|dt|timend|plot|ipressure|ianelastic|csnd|byteswap|cstar|dkx|dkz|eps|bvpbl|pbld|bvtropo|tropo|bvstrat|psurf|usurf|shear1|sdepth1|shear2|sdepth2|shear3|ithermal|delt|radx|radz|zcnt|ishflux|tdelt|icoast|cdh|irand|istrfcn|s_repeat|s_ampl|s_znaught|s_hwavel|s_vwavel|s_period|ihsrc|h_ampl|h_radius_x|h_radius_z|h_center_z|h_freq|h_modes|iseabreeze|sb_ampl|sb_x0|sb_z0|sb_period|sb_latitude|sb_linear|icoolzone|cz_ampl|cz_rightedge|cz_depth|cz_width|cz_coolrate) = ' <<<"$head")
+count=$(grep -cE '^		:[a-z_]+\.(casename|nx|nz|dx|dz|dt|timend|plot|ipressure|ianelastic|csnd|byteswap|cstar|dkx|dkz|eps|bvpbl|pbld|bvtropo|tropo|bvstrat|psurf|usurf|shear1|sdepth1|shear2|sdepth2|shear3|ithermal|delt|radx|radz|zcnt|ishflux|tdelt|icoast|cdh|irand|istrfcn|s_repeat|s_ampl|s_znaught|s_hwavel|s_vwavel|s_period|ihsrc|h_ampl|h_radius_x|h_radius_z|h_center_z|h_freq|h_modes|iseabreeze|sb_ampl|sb_x0|sb_z0|sb_period|sb_latitude|sb_linear|icoolzone|cz_ampl|cz_rightedge|cz_depth|cz_width|cz_coolrate) = ' <<<"$head")
 [ "$count" = 65 ] || fail "$count of the 65 namelist variables are global attributes"
 
 # Without the metadata: as before, the control file's minutes.
