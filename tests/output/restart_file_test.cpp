@@ -65,7 +65,8 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
 
   StateFixture read;
   configure(read);
-  read.s.namelist_record.values = {{"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
+  read.s.namelist_record.values = {
+      {"grid_run", "nx", 21}, {"grid_run", "timend", 900.0f}, {"experiment", "casename", "b"}};
   const RestartPoint point = read_restart(read.s, path);
   EXPECT_EQ(point.steps, 617);
   EXPECT_EQ(point.steps_since_output, 17);
