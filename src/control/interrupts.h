@@ -8,6 +8,8 @@
 // signal of the same kind is not caught and ends the process at once.
 #pragma once
 
+#include <string>
+
 #include "state/model_state.h"
 
 namespace kosa {

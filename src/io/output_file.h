@@ -42,10 +42,9 @@ class RecordFile {
   void flush();
   // Puts the new file in the old one's place (on the first call only).
   void put_in_place();
-  bool in_place() const { return placed_; }
   // Flushed and in place: the file's whole length is complete.
   void commit();
-  bool committed_any() const { return committed_bytes_ > 0 || committed_once_; }
+  bool committed_any() const { return committed_once_; }
   // Back to the last commit, never failing: the file is cut there, or, when
   // nothing was ever committed, removed (and an old file untouched, unless
   // this one had already taken its place).
