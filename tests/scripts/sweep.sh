@@ -136,6 +136,8 @@ sed -i 's/timend = 120\./timend = 90./' "$base"
 out=$("$sweep" -o "$dir" --kosa-option=--netcdf "$base" cz_ampl=3 nx=41 2>&1) || fail "the sweep of one member failed: $out"
 grep -q "^1 members: 1 completed, 0 not$" <<<"$out" || fail "a changed namelist did not rerun its member: $out"
 [ -s "$dir/tiny_cz_ampl3_nx41/tiny_cz_ampl3_nx41.nc" ] || fail "--kosa-option=--netcdf did not reach kosa"
+out=$("$sweep" -o "$dir" --slurm "$base" cz_ampl=3 nx=41 2>&1) || fail "--slurm on a complete sweep failed: $out"
+grep -q "^all 1 members are complete: no job array" <<<"$out" || fail "--slurm wrote an empty array: $out"
 grep -q '^tiny_cz_ampl3_nx41,3,41,completed,0,,4,90,' "$dir/summary.csv" ||
   fail "the rerun member's row is not that of the 90 s run: $(cat "$dir/summary.csv")"
 
