@@ -28,7 +28,12 @@ void warn_about_switches(ModelState& s) {
       {"ihsrc", s.heatsrc_case.ihsrc, "the heat source is off (1 switches it on)"},
       {"iseabreeze", s.seabreeze_case.iseabreeze, "the sea breeze is off (1 switches it on)"},
       {"icoolzone", s.coolzone_case.icoolzone,
-       "the cooling zone is off (1 switches on the cooling zone, 2 the cold block)"},
+       s.coolzone_case.icoolzone > 2
+           // Start-up runs the cooling zone for any positive value, on parameters
+           // the configuration zeroed: it stops there for the zero cooling rate.
+           ? "the cooling zone's parameters are zero and its start-up stops the run (1 switches on the cooling "
+             "zone, 2 the cold block)"
+           : "the cooling zone is off (1 switches on the cooling zone, 2 the cold block)"},
   };
   for (const auto& sw : switches) {
     const int highest = std::string(sw.name) == "icoolzone" ? 2 : 1;

@@ -187,12 +187,11 @@ void append_derived(std::string& out, const ModelState& s) {
   out += "\n  },\n";
 }
 
+// The list grows by one time per output time and is never rendered anew: a
+// run with many output times would otherwise spend its time in it.
 void append_output_times(std::string& out, const RunRecord& r) {
   out += "  \"output_times\": [";
-  for (std::size_t n = 0; n < r.output_times.size(); ++n) {
-    if (n > 0) out += ", ";
-    append_json_number(out, r.output_times[n]);
-  }
+  out += r.times_text;
   out += "],\n";
 }
 
@@ -319,9 +318,12 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.temp_path = r.path + ".tmp";
     const std::size_t outputs = nplot > 0 ? static_cast<std::size_t>(steps / nplot) + 2 : 2;
     r.output_times.reserve(outputs);
-    r.text.reserve(16384 + 24 * outputs);
+    r.times_text.reserve(20 * outputs);
+    r.text.reserve(16384 + 20 * outputs);
   }
   r.output_times.push_back(s.grids.time);
+  if (r.output_times.size() > 1) r.times_text += ", ";
+  append_json_number(r.times_text, s.grids.time);
   write_file(s, RunStatus::running, {});
 }
 

@@ -261,6 +261,7 @@ struct RunRecord {
   int steps_per_output = 0;         // nplot
   std::string path, temp_path;      // <casename>.json and the name it is written under first
   std::string variables_text;       // the part on the output variables, made once
+  std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
 };
 

@@ -33,39 +33,34 @@ std::string drained(int fd) {
   return text;
 }
 
-TEST(ProgressLine, DrawsAtMostFourTimesASecondAndClearsAtTheEnd) {
+// What a line shows of a run of 100 steps over one second, one every 10 ms.
+std::string drawn_over_one_second(bool enabled) {
   int pipe[2];
-  ASSERT_EQ(::pipe2(pipe, O_NONBLOCK), 0);
+  if (::pipe2(pipe, O_NONBLOCK) != 0) return "no pipe";
   {
-    ProgressLine line(pipe[1], true);
+    ProgressLine line(pipe[1], enabled);
     line.start(100.0f, 100);
     const auto t0 = ProgressLine::Clock::now();
-    // 100 steps over one second: drawn at 0.25, 0.5, 0.75 and 1 s only.
     for (int n = 1; n <= 100; ++n) line.update(static_cast<float>(n), n, t0 + n * 10ms);
   }
-  const std::string drawn = drained(pipe[0]);
+  std::string drawn = drained(pipe[0]);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  return drawn;
+}
+
+TEST(ProgressLine, DrawsAtMostFourTimesASecondAndClearsAtTheEnd) {
+  // Drawn at 0.25, 0.5, 0.75 and 1 s only.
+  const std::string drawn = drawn_over_one_second(true);
   std::size_t lines = 0;
   for (std::size_t at = drawn.find("\rkosa: "); at != std::string::npos; at = drawn.find("\rkosa: ", at + 1)) ++lines;
   EXPECT_GE(lines, 3u) << drawn;
   EXPECT_LE(lines, 4u) << drawn;
+  ASSERT_GE(drawn.size(), 4u);
   EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "not cleared at the end";
-  ::close(pipe[0]);
-  ::close(pipe[1]);
 }
 
-TEST(ProgressLine, DisabledDrawsNothing) {
-  int pipe[2];
-  ASSERT_EQ(::pipe2(pipe, O_NONBLOCK), 0);
-  {
-    ProgressLine line(pipe[1], false);
-    line.start(100.0f, 100);
-    const auto t0 = ProgressLine::Clock::now();
-    for (int n = 1; n <= 100; ++n) line.update(static_cast<float>(n), n, t0 + n * 10ms);
-  }
-  EXPECT_EQ(drained(pipe[0]), "");
-  ::close(pipe[0]);
-  ::close(pipe[1]);
-}
+TEST(ProgressLine, DisabledDrawsNothing) { EXPECT_EQ(drawn_over_one_second(false), ""); }
 
 // A console record on the same terminal first erases the line.
 TEST(ProgressLine, IsErasedBeforeAConsoleRecordOnTheSameTerminal) {

@@ -285,7 +285,10 @@ TEST(Readnl, ConfigurationsThatRunButMisleadAreWarnedAbout) {
        "kosa: warning: ithermal = 2 is not a value of the switch: the thermal is off (1 switches it on)\n"},
       {{{"surface_flux", "ishflux = -1"}, {"cooling_zone", "icoolzone = 3"}},
        "kosa: warning: ishflux = -1 is not a value of the switch: the surface heat flux is off (1 switches it on)\n"
-       "kosa: warning: icoolzone = 3 is not a value of the switch: the cooling zone is off (1 switches on the "
+       "kosa: warning: icoolzone = 3 is not a value of the switch: the cooling zone's parameters are zero and its "
+       "start-up stops the run (1 switches on the cooling zone, 2 the cold block)\n"},
+      {{{"cooling_zone", "icoolzone = -2"}},
+       "kosa: warning: icoolzone = -2 is not a value of the switch: the cooling zone is off (1 switches on the "
        "cooling zone, 2 the cold block)\n"},
       {{{"cooling_zone", "icoolzone = 2"}}, ""},
       {{{"grid_run", "plot = 90."}},

@@ -96,14 +96,15 @@ TEST_F(ThetaTerms, CoolingZoneRelaxesThePastLevelInsideItsInclusiveEdges) {
   }
   s.ptemp.th_past(4, 3) = -4.5f;  // already at the target
   theta_update(s);
-  const float d2t = s.grids.d2t;
-  const float cooled = -1.0f - d2t * cz.cz_rinv * (4.5f + -1.0f);
+  // One second towards -4.5 K at 1/600 per second: -1 - 3.5/600.
+  ASSERT_EQ(s.grids.d2t, 1.0f);
+  const float cooled = -1.0058333f;
   for (int k = 2; k <= nz - 1; ++k) {
     for (int i = 2; i <= nx - 1; ++i) {
       const bool inside = i >= 3 && i <= 5 && k <= 4;
       float want = inside ? cooled : -1.0f;
       if (i == 4 && k == 3) want = -4.5f;
-      EXPECT_EQ(s.ptemp.th_next(i, k), want) << i << "," << k;
+      EXPECT_NEAR(s.ptemp.th_next(i, k), want, 1e-6f) << i << "," << k;
     }
   }
 }
@@ -131,8 +132,8 @@ TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
   s.seabreeze_case.sb_fac = -0.5f;
   s.grids.d2t = 2.0f;
   theta_update(s);
-  const float d2t = 2.0f;
-  EXPECT_EQ(s.ptemp.th_next(3, 4), 0.0f + d2t * 0.05f * 1.25f + d2t * 0.0002f * -0.5f);
+  // 2 s of 0.0625 K/s and of -0.0001 K/s.
+  EXPECT_NEAR(s.ptemp.th_next(3, 4), 0.1248f, 1e-7f);
   EXPECT_EQ(s.ptemp.th_next(4, 4), 0.0f);
 }
 

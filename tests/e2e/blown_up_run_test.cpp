@@ -56,7 +56,9 @@ TEST_P(BlownUpRun, StopsAtTheOutputTimeThatShowsItAndSaysSo) {
     }
     return true;
   };
-  if (c.times > 1) EXPECT_TRUE(all_finite(c.times - 1));
+  if (c.times > 1) {
+    EXPECT_TRUE(all_finite(c.times - 1));
+  }
   EXPECT_FALSE(all_finite(c.times));
 }
 

@@ -212,18 +212,45 @@ TEST(Configuration, UnrunnableGridTimeStepOrCaseNameStopsBeforeAnyFileIsOpened) 
 }
 
 // Configurations that run but may not do what their author thinks: warned
-// about on standard error, and the run goes on to its normal end.
+// about on standard error, and the run goes on as it always has.
 TEST(Configuration, MisleadingValuesAreWarnedAboutAndTheRunGoesOn) {
-  const auto r =
-      run_kosa(namelist({{"grid_run", "nx = 21, nz = 12, timend = 180., plot = 90."}, {"thermal", "ithermal = 2"}}));
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "kosa: warning: ithermal = 2 is not a value of the switch: the thermal is off (1 switches it on)\n"
-            "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records "
-            "it as 1 minute, so the times GrADS shows are wrong\n");
-  EXPECT_NE(r.out.find("   normal model stop\r\n"), std::string::npos);
-  EXPECT_NE(test::read_file(r.workdir + "/testcase.ctl").find("TDEF     3 LINEAR 00:00Z01JAN2000   1mn\r\n"),
-            std::string::npos);
+  const struct {
+    std::string input;
+    std::string err;
+    const char* tdef;  // the control file's time axis; empty: no file
+  } cases[] = {
+      {namelist({{"grid_run", "nx = 21, nz = 12, timend = 180., plot = 90."}, {"thermal", "ithermal = 2"}}),
+       "kosa: warning: ithermal = 2 is not a value of the switch: the thermal is off (1 switches it on)\n"
+       "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records "
+       "it as 1 minute, so the times GrADS shows are wrong\n",
+       "TDEF     3 LINEAR 00:00Z01JAN2000   1mn"},
+      {namelist({{"grid_run", "nx = 21, nz = 12, timend = 4., plot = 0.5"}}),
+       "kosa: warning: plot = 0.5 is shorter than dt = 1.: only the initial state is written\n",
+       "TDEF     1 LINEAR 00:00Z01JAN2000   1mn"},
+      {namelist({{"grid_run", "nx = 21, nz = 12, timend = 20., plot = 30."}}),
+       "kosa: warning: plot = 30. is longer than the run (timend = 20.): only the initial state is written\n",
+       "TDEF     1 LINEAR 00:00Z01JAN2000   1mn"},
+      // Start-up runs the cooling zone for any positive switch, with the
+      // parameters the configuration zeroed: the stop it has always made.
+      {namelist({{"grid_run", "nx = 21, nz = 12, timend = 20., plot = 10."}, {"cooling_zone", "icoolzone = 3"}}),
+       "kosa: warning: icoolzone = 3 is not a value of the switch: the cooling zone's parameters are zero and its "
+       "start-up stops the run (1 switches on the cooling zone, 2 the cold block)\n"
+       "STOP  cooling rate is zero with icoolzone=1.  cannot continue.\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_kosa(c.input);
+    EXPECT_EQ(r.err, c.err);
+    if (std::string(c.tdef).empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(no_files_in(r.workdir));
+      continue;
+    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("   normal model stop\r\n"), std::string::npos);
+    EXPECT_NE(test::read_file(r.workdir + "/testcase.ctl").find(std::string(c.tdef) + "\r\n"), std::string::npos)
+        << c.tdef;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using test::run_kosa;
 std::string run_with(const char* grid) { return namelist({{"grid_run", grid}}); }
 
 struct Cadence {
+  const char* name;
   const char* grid;
   int outputs;                     // output times written, the initial one included
   std::vector<std::string> times;  // the " time " diagnostic lines' first items
@@ -43,23 +44,33 @@ TEST_P(TimeLoopCadence, OutputsFallEveryNplotStepsWhileTimeIsAtMostTimend) {
   EXPECT_EQ(plot[0], c.plot_line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TimeLoopCadence,
-    ::testing::Values(
-        // Five steps at 2, 4, 6, 8, 10; outputs at 0, 4, 8.
-        Cadence{"nx=21, nz=12, dt=2, timend=10, plot=4",
-                3,
-                {"  time  4. ", "  time  8. "},
-                "  plot interval  4.  sec or  2  time steps"},
-        // plot < dt: nplot = 0, only the initial output, no diagnostics.
-        Cadence{"nx=21, nz=12, dt=2, timend=10, plot=1", 1, {}, "  plot interval  1.  sec or  0  time steps"},
-        // timend < dt: no step at all, the end of the run still happens.
-        Cadence{"nx=21, nz=12, dt=2, timend=1, plot=2", 1, {}, "  plot interval  2.  sec or  1  time steps"},
-        // plot not a multiple of dt: output every 4 s while the line still shows 5.
-        Cadence{"nx=21, nz=12, dt=2, timend=8, plot=5",
-                3,
-                {"  time  4. ", "  time  8. "},
-                "  plot interval  5.  sec or  2  time steps"}));
+INSTANTIATE_TEST_SUITE_P(Cases, TimeLoopCadence,
+                         ::testing::Values(
+                             // Five steps at 2, 4, 6, 8, 10; outputs at 0, 4, 8.
+                             Cadence{"FiveStepsOutputEveryTwo",
+                                     "nx=21, nz=12, dt=2, timend=10, plot=4",
+                                     3,
+                                     {"  time  4. ", "  time  8. "},
+                                     "  plot interval  4.  sec or  2  time steps"},
+                             // plot < dt: nplot = 0, only the initial output, no diagnostics.
+                             Cadence{"PlotShorterThanDt",
+                                     "nx=21, nz=12, dt=2, timend=10, plot=1",
+                                     1,
+                                     {},
+                                     "  plot interval  1.  sec or  0  time steps"},
+                             // timend < dt: no step at all, the end of the run still happens.
+                             Cadence{"TimendShorterThanDt",
+                                     "nx=21, nz=12, dt=2, timend=1, plot=2",
+                                     1,
+                                     {},
+                                     "  plot interval  2.  sec or  1  time steps"},
+                             // plot not a multiple of dt: output every 4 s while the line still shows 5.
+                             Cadence{"PlotNotAMultipleOfDt",
+                                     "nx=21, nz=12, dt=2, timend=8, plot=5",
+                                     3,
+                                     {"  time  4. ", "  time  8. "},
+                                     "  plot interval  5.  sec or  2  time steps"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EndOfRun, ClosingBannerFollowsTheControlFileAndExitStatusIsZero) {
   auto r = run_kosa(run_with("nx=21, nz=12, dt=2, timend=4, plot=2"));

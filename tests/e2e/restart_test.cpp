@@ -276,11 +276,7 @@ int run_and_interrupt(const std::string& input, const std::string& dir, const st
     std::ofstream f(in_path);
     f << input;
   }
-  std::vector<std::string> words{KOSA_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  test::CommandLine command(KOSA_BINARY, args);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open(in_path.c_str(), O_RDONLY);
@@ -290,7 +286,7 @@ int run_and_interrupt(const std::string& input, const std::string& dir, const st
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execv(KOSA_BINARY, argv.data());
+    ::execv(KOSA_BINARY, command.argv());
     ::_exit(127);
   }
   int wstatus = 0;

@@ -209,7 +209,8 @@ TEST_P(TrackingNearTheBoundary, FrontWithinTenColumnsOfTheRightBoundaryIsReporte
 
 INSTANTIATE_TEST_SUITE_P(Fronts, TrackingNearTheBoundary,
                          ::testing::Values(FrontCase{89, true}, FrontCase{90, true}, FrontCase{91, false},
-                                           FrontCase{95, false}, FrontCase{100, false}));
+                                           FrontCase{95, false}, FrontCase{100, false}),
+                         [](const auto& info) { return "FrontAt" + std::to_string(info.param.front); });
 
 TEST_F(Tracking, NoFrontNoReportAndTheZoneStays) {
   cold_pool_to(1);                // -0.5 K everywhere: not cold enough

@@ -70,7 +70,11 @@ TEST_P(SurfaceCoast, ColumnsFromTheCoastOnwardAreLandTheRestSea) {
 INSTANTIATE_TEST_SUITE_P(Coastlines, SurfaceCoast,
                          ::testing::Values(CoastCase{-5, 1}, CoastCase{0, 1}, CoastCase{1, 1}, CoastCase{2, 2},
                                            CoastCase{30, 30}, CoastCase{101, 101}, CoastCase{102, 102},
-                                           CoastCase{1000, 102}));
+                                           CoastCase{1000, 102}),
+                         [](const auto& info) {
+                           const int c = info.param.icoast;
+                           return (c < 0 ? "CoastMinus" + std::to_string(-c) : "Coast" + std::to_string(c));
+                         });
 
 TEST_F(Surface, FirstDrawComesFromSeed104242AndEveryLandValueStaysWithinFivePercent) {
   run(1, 1);

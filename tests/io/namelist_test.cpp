@@ -18,6 +18,25 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMax = std::numeric_limits<float>::max();
 
+// A test name from a case's input: its index, then the input's letters and
+// digits with every other run of characters as one underscore, cut at 40.
+template <class Case>
+std::string named_by_input(const testing::TestParamInfo<Case>& info) {
+  std::string name = "i" + std::to_string(info.index) + "_";
+  bool gap = false;
+  for (const char c : std::string(info.param.input)) {
+    if (name.size() >= 40) break;
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (word) {
+      if (gap && name.back() != '_') name += '_';
+      name += c;
+    }
+    gap = !word;
+  }
+  while (name.back() == '_') name.pop_back();
+  return name;
+}
+
 // The variables of the tests, set to markers that no input below produces.
 struct Vars {
   int nx = -7, nz = -7, ianelastic = -7;
@@ -70,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Namelist, IntegerValue,
                                          IntegerCase{"nx = ,", -7},   // null before a comma
                                          IntegerCase{"nx =", -7},     // null before the slash of the next line
                                          IntegerCase{"nx\n\n =\n\n 5", 5}, IntegerCase{"nx = 3, nx = 4", 4},
-                                         IntegerCase{"nx = 1 ! a remark", 1}, IntegerCase{"nx = 1\t\r\n", 1}));
+                                         IntegerCase{"nx = 1 ! a remark", 1}, IntegerCase{"nx = 1\t\r\n", 1}),
+                         named_by_input<IntegerCase>);
 
 struct RealCase {
   const char* input;
@@ -105,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Halfway between 1 and the next float: the tie goes to even, anything above rounds up.
                     RealCase{"1.000000059604644775390625", 1.0f},
                     RealCase{"1.0000000596046447753906250000000000000000000000000000000000001", 1.00000012f},
-                    RealCase{"Inf", kInf}, RealCase{"-infinity", -kInf}, RealCase{"+INFINITY", kInf}));
+                    RealCase{"Inf", kInf}, RealCase{"-infinity", -kInf}, RealCase{"+INFINITY", kInf}),
+    named_by_input<RealCase>);
 
 TEST(Namelist, NotANumberIsReadInAnyLetterCase) {
   for (const char* text : {"nan", "NaN", "-NAN", "+nan"}) {
@@ -161,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CharacterCase{"casename = ,", "testcase"}, CharacterCase{"casename(3:4) = 'XY'", "teXYcase"},
                     CharacterCase{"casename (3 : 4)='XYZ'", "teXYcase"}, CharacterCase{"casename(5:) = 'x'", "testx"},
                     CharacterCase{"casename(:2) = 'ab'", "abstcase"},
-                    CharacterCase{"casename(4:3) = 'zz'", "testcase"}));
+                    CharacterCase{"casename(4:3) = 'zz'", "testcase"}),
+    named_by_input<CharacterCase>);
 
 TEST(Namelist, LongStringIsCutToTheVariablesLength) {
   Vars v;
@@ -209,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupCase{"&grid_run nx = 5,", kRead, 5}, GroupCase{"&grid_run", kEnd, -7},
                     GroupCase{"&grid_run\n", kEnd, -7}, GroupCase{"&grid_run nx", kEnd, -7},
                     GroupCase{"&grid_run nx =\n", kEnd, -7}, GroupCase{"&grid_run nx = 1, nz", kEnd, 1},
-                    GroupCase{"", kEnd, -7}, GroupCase{"grid_run nx = 1 /", kEnd, -7}));
+                    GroupCase{"", kEnd, -7}, GroupCase{"grid_run nx = 1 /", kEnd, -7}),
+    named_by_input<GroupCase>);
 
 // Reads the groups grid_run and framework one after the other.
 std::pair<GroupOutcome, GroupOutcome> read_two(const std::string& text, Vars& v) {
@@ -288,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "             ^"},
         FaultCase{"&grid_run\ncasename(1;2) = 'a'",
                   "In line 2 of namelist grid_run:\nSyntax error in substring specification\ncasename(1;\n"
-                  "          ^"}));
+                  "          ^"}),
+    named_by_input<FaultCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     ValueFaults, Fault,
@@ -309,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"&grid_run dx = 500.!remark\n/", "Bad real number in item 1 of list input"},
                     FaultCase{"&grid_run dx = infinit /", "Bad infinity in item 1 of list input"},
                     FaultCase{"&grid_run dx = infinityy /", "Bad infinity in item 1 of list input"},
-                    FaultCase{"&grid_run dx = nanx /", "Bad not-a-number in item 1 of list input"}));
+                    FaultCase{"&grid_run dx = nanx /", "Bad not-a-number in item 1 of list input"}),
+    named_by_input<FaultCase>);
 
 // Past 59 characters the context loses its oldest 20, as often as needed:
 // after 70 characters it holds the last 50, after 99 the last 59, after 100 the last 40.

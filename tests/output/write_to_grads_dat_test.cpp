@@ -148,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Grids, RecordShape,
                                            GridCase{2, 4, 2, 0},         // no interior column
                                            GridCase{1, 4, 2, 0},         // narrower still: empty, not negative
                                            GridCase{503, 122, 120, 501}  // the capacity: L = 2004
-                                           ));
+                                           ),
+                         [](const auto& info) {
+                           return "Grid" + std::to_string(info.param.nx) + "x" + std::to_string(info.param.nz);
+                         });
 
 // ---- prepare_grads --------------------------------------------------------
 
@@ -232,7 +235,12 @@ INSTANTIATE_TEST_SUITE_P(SwitchSets, OutputTime,
                          ::testing::Values(Switches{0, 0, 0, 0, 0, 8}, Switches{1, 0, 0, 0, 1, 10},  // default run
                                            Switches{0, 1, 0, 0, 0, 17}, Switches{0, 0, 1, 0, 0, 9},
                                            Switches{0, 0, 0, 1, 0, 9}, Switches{1, 1, 1, 1, 1, 21},
-                                           Switches{2, 2, 2, 2, 2, 8}));  // only 1 switches a field on
+                                           Switches{2, 2, 2, 2, 2, 8}),  // only 1 switches a field on
+                         [](const auto& info) {
+                           const Switches& w = info.param;
+                           return "Switches" + std::to_string(w.ivflag) + std::to_string(w.ipressure) +
+                                  std::to_string(w.istrfcn) + std::to_string(w.ihsrc) + std::to_string(w.iseabreeze);
+                         });
 
 TEST_F(DataFile, DecomposedPressuresAreConvertedToMillibarsInPlaceLevelByLevel) {
   const int nx = 4, nz = 5;

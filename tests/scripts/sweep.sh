@@ -56,6 +56,11 @@ grep -q "^ delt = -6 " "$scratch/dry/tiny_delt-6/namelist.nml" || fail "tiny_del
 [ "$(cat "$scratch/zip/members.txt")" = "$(printf '%s\n' tiny_dx500_radx0.25 tiny_dx1000.5_radx0.5 tiny_dx2000_radx0.75)" ] ||
   fail "the zipped lists made the members $(cat "$scratch/zip/members.txt")"
 
+"$sweep" --dry-run -o "$scratch/real" "$base" cz_ampl=1.5:3:1.5 >/dev/null
+[ "$(cat "$scratch/real/members.txt")" = "$(printf '%s\n' tiny_cz_ampl1.5 tiny_cz_ampl3)" ] ||
+  fail "cz_ampl=1.5:3:1.5 made the members $(cat "$scratch/real/members.txt")"
+grep -q "^ cz_ampl = 3\. " "$scratch/real/tiny_cz_ampl3/namelist.nml" || fail "tiny_cz_ampl3 does not set cz_ampl = 3."
+
 # A swept variable of a case that is off is zeroed by kosa: the sweep says so.
 out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 cz_ampl=1,2 2>&1 >/dev/null)
 [ "$out" = "scripts/sweep: warning: sb_latitude belongs to &rotunno_seabreeze, whose case is off in some members (iseabreeze = 0): kosa zeroes the parameters of a case that is off" ] ||
@@ -136,6 +141,8 @@ sed -i 's/timend = 120\./timend = 90./' "$base"
 out=$("$sweep" -o "$dir" --kosa-option=--netcdf "$base" cz_ampl=3 nx=41 2>&1) || fail "the sweep of one member failed: $out"
 grep -q "^1 members: 1 completed, 0 not$" <<<"$out" || fail "a changed namelist did not rerun its member: $out"
 [ -s "$dir/tiny_cz_ampl3_nx41/tiny_cz_ampl3_nx41.nc" ] || fail "--kosa-option=--netcdf did not reach kosa"
+out=$("$sweep" -o "$dir" --slurm "$base" cz_ampl=3 nx=41 2>&1) || fail "--slurm on a complete sweep failed: $out"
+grep -q "^all 1 members are complete: no job array" <<<"$out" || fail "--slurm wrote an empty array: $out"
 grep -q '^tiny_cz_ampl3_nx41,3,41,completed,0,,4,90,' "$dir/summary.csv" ||
   fail "the rerun member's row is not that of the 90 s run: $(cat "$dir/summary.csv")"
 

@@ -125,11 +125,7 @@ inline ChildResult run_child(const std::string& input, const std::string& workdi
   std::vector<char*> envp;
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words{"kosa"};
-  words.insert(words.end(), o.args.begin(), o.args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  CommandLine command("kosa", o.args);
   const bool drop = o.unprivileged && ::geteuid() == 0;
 
   const pid_t pid = ::fork();
@@ -159,7 +155,7 @@ inline ChildResult run_child(const std::string& input, const std::string& workdi
       if (::setgroups(0, nullptr) != 0 || ::setgid(nogroup) != 0 || ::setuid(nobody) != 0) ::_exit(126);
     }
     ::alarm(o.wall_seconds);  // survives exec
-    ::fexecve(exe, argv.data(), envp.data());
+    ::fexecve(exe, command.argv(), envp.data());
     ::_exit(127);
   }
   ::close(in);

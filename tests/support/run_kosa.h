@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kosa::test {
@@ -23,6 +24,23 @@ RunResult run_kosa(const std::string& input, std::string workdir = "", const std
 // The namelist of a run: the eleven groups in order, each holding the text
 // given for it (empty groups otherwise).  Keys are group names.
 std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups);
+
+// A program's command line as execv takes it: the program name, then `args`.
+class CommandLine {
+ public:
+  CommandLine(std::string program, const std::vector<std::string>& args) : words_{std::move(program)} {
+    words_.insert(words_.end(), args.begin(), args.end());
+    for (auto& w : words_) pointers_.push_back(w.data());
+    pointers_.push_back(nullptr);
+  }
+  CommandLine(const CommandLine&) = delete;
+  CommandLine& operator=(const CommandLine&) = delete;
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> words_;
+  std::vector<char*> pointers_;
+};
 
 std::string read_file(const std::string& path);
 std::string source_path(const std::string& relative);  // a path in the source tree

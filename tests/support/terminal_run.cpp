@@ -21,11 +21,7 @@ TerminalResult run_kosa_on_terminal(const std::string& input, const std::string&
     std::ofstream f(in_path, std::ios::binary);
     f << input;
   }
-  std::vector<std::string> words{KOSA_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  CommandLine command(KOSA_BINARY, args);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = 80;
@@ -43,7 +39,7 @@ TerminalResult run_kosa_on_terminal(const std::string& input, const std::string&
     if (!on_terminal.err) replace(2, err_path, O_WRONLY | O_CREAT | O_TRUNC);
     if (::chdir(workdir.c_str()) != 0) ::_exit(125);
     ::alarm(120);
-    ::execv(KOSA_BINARY, argv.data());
+    ::execv(KOSA_BINARY, command.argv());
     ::_exit(127);
   }
   if (!typed.empty() && ::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
