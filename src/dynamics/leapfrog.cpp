@@ -9,6 +9,7 @@
 // to right, so factors are hoisted out of the inner loops only where they are
 // leading products of a term (dtx cp tinit(k), 0.25 dtx, ...).
 #include "dynamics/dynamics.h"
+#include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
 #include "state/boundary.h"
 
@@ -67,8 +68,8 @@ void u_interior(ModelState& s, const StepFactors& f, int k) {
   const float* __restrict const w = s.wwind.w_now.row(k);
   const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
   const float* __restrict const pi = s.piprt.pi_now.row(k);
-  const float* __restrict const str = s.strfcn_case.str.row(k);
-  const float* __restrict const str_up = s.strfcn_case.str.row(k + 1);
+  const float* __restrict const str = streamfunction_row(s, k);
+  const float* __restrict const str_up = streamfunction_row(s, k + 1);
   const float* __restrict const v = s.vwind.v_now.row(k);
   const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.rou[k]));
@@ -156,7 +157,7 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
   const float* __restrict const pi_dn = s.piprt.pi_now.row(k - 1);
   const float* __restrict const th = s.ptemp.th_now.row(k);
   const float* __restrict const th_dn = s.ptemp.th_now.row(k - 1);
-  const float* __restrict const str = s.strfcn_case.str.row(k);
+  const float* __restrict const str = streamfunction_row(s, k);
   const float ax = Linear ? -(0.25f * f.dtx * (b.uinit[k - 1] + b.uinit[k])) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.row[k]));
   const float rou_k = b.rou[k], rou_dn = b.rou[k - 1];

@@ -9,6 +9,7 @@
 // gradient cancels exactly the divergence the forcing would create.
 #include "dynamics/pressure_terms.h"
 
+#include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
 #include "io/print.h"
 #include "io/stop.h"
@@ -36,8 +37,8 @@ void u_forcing_level(ModelState& s, int k) {
   const float* __restrict const past = s.uwind.u_past.row(k);
   const float* __restrict const past_above = s.uwind.u_past.row(k + 1);
   const float* __restrict const past_below = s.uwind.u_past.row(k - 1);
-  const float* __restrict const str = s.strfcn_case.str.row(k);
-  const float* __restrict const str_above = s.strfcn_case.str.row(k + 1);
+  const float* __restrict const str = streamfunction_row(s, k);
+  const float* __restrict const str_above = streamfunction_row(s, k + 1);
   float* __restrict const advu = s.blktr.advu.row(k);
 
   advu[2] = -(outflow_speed_left(u[2], cstar) / dx) * (past[3] - past[2]);
@@ -76,7 +77,7 @@ void w_forcing_level(ModelState& s, int k) {
   const float* __restrict const past = s.wwind.w_past.row(k);
   const float* __restrict const past_above = s.wwind.w_past.row(k + 1);
   const float* __restrict const past_below = s.wwind.w_past.row(k - 1);
-  const float* __restrict const str = s.strfcn_case.str.row(k);
+  const float* __restrict const str = streamfunction_row(s, k);
   float* __restrict const advw = s.blktr.advw.row(k);
   const float cx = 0.25f / dx;
   const float cz = 0.25f / (base.row[k] * dz);

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "dynamics/dynamics.h"
+#include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
 #include "state/boundary.h"
 
@@ -54,8 +55,8 @@ void advect_heat_level(ModelState& s, const ThetaFactors& f, int k) {
   const float* __restrict const u = s.uwind.u_now.row(k);
   const float* __restrict const w = s.wwind.w_now.row(k);
   const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
-  const float* __restrict const hs = s.heatsrc_case.hsrc.row(k);
-  const float* __restrict const sb = s.seabreeze_case.sb_hsrc.row(k);
+  const float* __restrict const hs = heat_source_row(s, k);
+  const float* __restrict const sb = seabreeze_source_row(s, k);
   const float hx = 0.5f * f.dtx;
   const float hz = 0.5f * (f.dtz / b.rou[k]);
   const float lx = 0.5f * f.dtx * b.uinit[k];  // the linear form's factor

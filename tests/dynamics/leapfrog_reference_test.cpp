@@ -152,6 +152,10 @@ TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
         s.heatsrc_case.hsrc(i, k) = 0.001f * static_cast<float>((i * 7 + k * 3) % 5);
       }
     }
+    // The step reads a shape only while its case is on.
+    s.strfcn_case.istrfcn = 1;
+    s.heatsrc_case.ihsrc = 1;
+    s.seabreeze_case.iseabreeze = 1;
     s.strfcn_case.s_omega = 0.004f;
     s.heatsrc_case.h_freq = 0.005f;
     f->take_output();

@@ -126,6 +126,8 @@ TEST_F(ThetaTerms, ZoneReachingBeyondTheInteriorCoolsOnlyInteriorColumns) {
 }
 
 TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
+  s.heatsrc_case.ihsrc = 1;
+  s.seabreeze_case.iseabreeze = 1;
   s.heatsrc_case.hsrc(3, 4) = 0.05f;
   s.heatsrc_case.h_fac = 1.25f;
   s.seabreeze_case.sb_hsrc(3, 4) = 0.0002f;
@@ -135,6 +137,20 @@ TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
   // 2 s of 0.0625 K/s and of -0.0001 K/s.
   EXPECT_NEAR(s.ptemp.th_next(3, 4), 0.1248f, 1e-7f);
   EXPECT_EQ(s.ptemp.th_next(4, 4), 0.0f);
+}
+
+// A shape is read only while its case is on: the same shapes with both cases
+// off leave theta' alone.
+TEST_F(ThetaTerms, HeatSourcesOffAreNotRead) {
+  s.heatsrc_case.ihsrc = 0;
+  s.seabreeze_case.iseabreeze = 0;
+  s.heatsrc_case.hsrc(3, 4) = 0.05f;
+  s.heatsrc_case.h_fac = 1.25f;
+  s.seabreeze_case.sb_hsrc(3, 4) = 0.0002f;
+  s.seabreeze_case.sb_fac = -0.5f;
+  s.grids.d2t = 2.0f;
+  theta_update(s);
+  EXPECT_EQ(s.ptemp.th_next(3, 4), 0.0f);
 }
 
 TEST_F(ThetaTerms, QuietAtmosphereKeepsThetaExactlyZero) {
