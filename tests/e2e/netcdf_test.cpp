@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -192,6 +193,24 @@ TEST(Netcdf, OnlyWhenAskedFor) {
   EXPECT_EQ(read_file(without.workdir + "/testcase.dat"), read_file(with.workdir + "/testcase.dat"));
   EXPECT_EQ(read_file(without.workdir + "/testcase.ctl"), read_file(with.workdir + "/testcase.ctl"));
   EXPECT_EQ(without.out, with.out);
+}
+
+// The NetCDF library is loaded only by a run that writes or reads a NetCDF
+// file: the dynamic loader's own log (LD_DEBUG=libs, on standard error) names
+// every library it loads, at start-up and later.
+TEST(Netcdf, LibraryLoadedOnlyByRunsThatUseIt) {
+  ASSERT_EQ(::setenv("LD_DEBUG", "libs", 1), 0);
+  const auto without = run_kosa(kSmallSeaBreeze);
+  const auto with = run_kosa(kSmallSeaBreeze, "", {"--netcdf"});
+  const auto restart = run_kosa(kSmallSeaBreeze, "", {"--write-restart"});
+  ::unsetenv("LD_DEBUG");
+  ASSERT_EQ(without.status, 0);
+  ASSERT_EQ(with.status, 0);
+  ASSERT_EQ(restart.status, 0);
+  EXPECT_EQ(without.err.find("libnetcdf"), std::string::npos);
+  EXPECT_EQ(without.err.find("libhdf5"), std::string::npos);
+  EXPECT_NE(with.err.find("libnetcdf"), std::string::npos);
+  EXPECT_NE(restart.err.find("libnetcdf"), std::string::npos);
 }
 
 // The file is named after the case, as the control and data files are.
