@@ -15,8 +15,17 @@ using test::fresh_directory;
 using test::namelist;
 using test::run_kosa;
 
-// Long enough to outlast the quarter second before the first line is drawn.
-std::string long_run() { return namelist({{"grid_run", "timend = 21600."}}); }
+// Long enough to outlast the quarter second before the first line is drawn:
+// six model hours on the default grid take most of a second in an optimised
+// build; the sanitizer build is tens of times slower, so half an hour does.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr const char* kLongRun = "timend = 1800.";
+constexpr const char* kModelTime = "1800";
+#else
+constexpr const char* kLongRun = "timend = 21600.";
+constexpr const char* kModelTime = "21600";
+#endif
+std::string long_run() { return namelist({{"grid_run", kLongRun}}); }
 
 // Removes every drawing and erasing of the progress line.
 std::string without_progress(const std::string& terminal) {
@@ -44,7 +53,8 @@ TEST(ProgressLine, ShownOnATerminalAndClearedWhileStandardOutputIsUnchanged) {
   const auto r = test::run_kosa_on_terminal(long_run(), fresh_directory("progress"), {}, tty);
   ASSERT_EQ(r.status, 0) << r.terminal;
   EXPECT_EQ(r.out, piped.out);
-  EXPECT_TRUE(std::regex_search(r.terminal, std::regex("\rkosa: +[0-9.]+% of 21600 s model time, [0-9]+ steps/s")))
+  EXPECT_TRUE(std::regex_search(
+      r.terminal, std::regex(std::string("\rkosa: +[0-9.]+% of ") + kModelTime + " s model time, [0-9]+ steps/s")))
       << r.terminal;
   EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), "\r\033[K") << "the line is not cleared at the end";
   EXPECT_EQ(without_progress(r.terminal), "");
