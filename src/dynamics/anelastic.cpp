@@ -84,7 +84,7 @@ void anelastic(ModelState& s) {
   // they are not computed (the total's solve does not depend on them: the
   // solver keeps nothing from one solve to the next).
   const bool decomposition = b.ipressure == 1;
-  pressure_right_hand_sides(s, true);
+  pressure_right_hand_sides(s, true, decomposition);
   solve_pressure_equation(s, b.rhst, " anelastic routine ier ");
   if (decomposition) {
     solve_pressure_equation(s, b.rhsb, " pbyc ier ");

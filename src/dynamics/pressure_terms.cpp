@@ -130,41 +130,65 @@ void buoyancy_at_w(ModelState& s) {
   }
 }
 
-void pressure_right_hand_sides(ModelState& s, bool with_past_divergence) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
+namespace {
+
+// One level of the right-hand sides.  The buoyancy and dynamic parts are
+// stored only when their own solves follow (StoreParts); rhst is their sum
+// either way, with the past wind's divergence when PastDivergence.
+template <bool StoreParts, bool PastDivergence>
+void right_hand_sides_level(ModelState& s, int k) {
+  const int nx = s.dsize.nx;
   const float dx = s.grids.dx, dz = s.grids.dz, cp = s.constants.cp, d2t = s.grids.d2t;
   const Base& base = s.base;
   Blktr& b = s.blktr;
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float* buoy = b.buoyw.row(k);
-    const float* buoy_above = b.buoyw.row(k + 1);
-    const float* advu = b.advu.row(k);
-    const float* advw = b.advw.row(k);
-    const float* advw_above = b.advw.row(k + 1);
-    // Scalar point (i,k) is solver element (i-1, k-1).
-    float* rhsb = b.rhsb.row(k - 1);
-    float* rhsd = b.rhsd.row(k - 1);
-    float* rhst = b.rhst.row(k - 1);
-    const float row_top = base.row[k + 1], row_bottom = base.row[k];
-    const float buoyancy_denominator = dz * base.rou[k] * cp * base.tinit[k];
-    const float dz_rou = dz * base.rou[k];
-    const float cp_theta = cp * base.tinit[k];
-    for (int i = 2; i <= nx - 1; ++i) {
-      rhsb[i - 1] = stencil::mass_difference_z(row_top, buoy_above, row_bottom, buoy, i) / buoyancy_denominator;
-      rhsd[i - 1] = stencil::mass_divergence(advu, advw_above, advw, row_top, row_bottom, dx, dz_rou, i) / cp_theta;
+  const float* __restrict const buoy = b.buoyw.row(k);
+  const float* __restrict const buoy_above = b.buoyw.row(k + 1);
+  const float* __restrict const advu = b.advu.row(k);
+  const float* __restrict const advw = b.advw.row(k);
+  const float* __restrict const advw_above = b.advw.row(k + 1);
+  const float* __restrict const u_past = s.uwind.u_past.row(k);
+  const float* __restrict const w_past = s.wwind.w_past.row(k);
+  const float* __restrict const w_past_above = s.wwind.w_past.row(k + 1);
+  // Scalar point (i,k) is solver element (i-1, k-1).
+  float* __restrict const rhsb = b.rhsb.row(k - 1);
+  float* __restrict const rhsd = b.rhsd.row(k - 1);
+  float* __restrict const rhst = b.rhst.row(k - 1);
+  const float row_top = base.row[k + 1], row_bottom = base.row[k];
+  const float buoyancy_denominator = dz * base.rou[k] * cp * base.tinit[k];
+  const float dz_rou = dz * base.rou[k];
+  const float cp_theta = cp * base.tinit[k];
+  const float cp_theta_d2t = cp * base.tinit[k] * d2t;
+  for (int i = 2; i <= nx - 1; ++i) {
+    const float buoyancy_part =
+        stencil::mass_difference_z(row_top, buoy_above, row_bottom, buoy, i) / buoyancy_denominator;
+    const float dynamic_part =
+        stencil::mass_divergence(advu, advw_above, advw, row_top, row_bottom, dx, dz_rou, i) / cp_theta;
+    if constexpr (StoreParts) {
+      rhsb[i - 1] = buoyancy_part;
+      rhsd[i - 1] = dynamic_part;
     }
-    if (!with_past_divergence) {
-      for (int i = 2; i <= nx - 1; ++i) rhst[i - 1] = rhsb[i - 1] + rhsd[i - 1];
+    if constexpr (PastDivergence) {
+      rhst[i - 1] =
+          buoyancy_part + dynamic_part +
+          stencil::mass_divergence(u_past, w_past_above, w_past, row_top, row_bottom, dx, dz_rou, i) / cp_theta_d2t;
     } else {
-      const float* u_past = s.uwind.u_past.row(k);
-      const float* w_past = s.wwind.w_past.row(k);
-      const float* w_past_above = s.wwind.w_past.row(k + 1);
-      const float cp_theta_d2t = cp * base.tinit[k] * d2t;
-      for (int i = 2; i <= nx - 1; ++i)
-        rhst[i - 1] =
-            rhsb[i - 1] + rhsd[i - 1] +
-            stencil::mass_divergence(u_past, w_past_above, w_past, row_top, row_bottom, dx, dz_rou, i) / cp_theta_d2t;
+      rhst[i - 1] = buoyancy_part + dynamic_part;
     }
+  }
+}
+
+template <bool StoreParts, bool PastDivergence>
+void right_hand_sides(ModelState& s) {
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) right_hand_sides_level<StoreParts, PastDivergence>(s, k);
+}
+
+}  // namespace
+
+void pressure_right_hand_sides(ModelState& s, bool with_past_divergence, bool store_parts) {
+  if (store_parts) {
+    with_past_divergence ? right_hand_sides<true, true>(s) : right_hand_sides<true, false>(s);
+  } else {
+    with_past_divergence ? right_hand_sides<false, true>(s) : right_hand_sides<false, false>(s);
   }
 }
 

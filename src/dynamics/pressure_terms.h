@@ -24,7 +24,9 @@ void buoyancy_at_w(ModelState& s);
 // rhsb, rhsd and rhst at solver index (i-1,k-1) of scalar point (i,k).
 // with_past_divergence: rhst also holds the divergence of the past wind over
 // d2t (the anelastic step, which removes it); otherwise rhst = rhsb + rhsd.
-void pressure_right_hand_sides(ModelState& s, bool with_past_divergence);
+// store_parts = false leaves rhsb and rhsd as they were (no solve of them
+// follows); rhst is the same either way.
+void pressure_right_hand_sides(ModelState& s, bool with_past_divergence, bool store_parts = true);
 
 // One solve of the pressure equation in place; a nonzero solver code prints
 // the label with the code and stops with "blktri".
