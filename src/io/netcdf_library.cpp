@@ -19,9 +19,10 @@ NetcdfLibrary load() {
                      (why != nullptr ? why : "unknown reason"));
   }
   NetcdfLibrary lib{};
-#define KOSA_NETCDF_RESOLVE(name)                                                                        \
-  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                               \
-  if (lib.name == nullptr) throw FatalError("cannot load the NetCDF library " KOSA_NETCDF_SONAME ": it has no " #name);
+#define KOSA_NETCDF_RESOLVE(name)                                                                            \
+  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                   \
+  if (lib.name == nullptr) throw FatalError("cannot load the NetCDF library " KOSA_NETCDF_SONAME ": it has " \
+                                                                                                 "no " #name);
   KOSA_NETCDF_FUNCTIONS(KOSA_NETCDF_RESOLVE)
 #undef KOSA_NETCDF_RESOLVE
   // The handle stays open for the life of the process: the table points into it.
