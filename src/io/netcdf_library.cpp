@@ -10,6 +10,14 @@ namespace kosa::io {
 
 namespace {
 
+template <typename Function>
+void resolve(void* handle, const char* name, Function& f) {
+  f = reinterpret_cast<Function>(::dlsym(handle, name));
+  if (f == nullptr) {
+    throw FatalError(std::string("cannot load the NetCDF library " KOSA_NETCDF_SONAME ": it has no ") + name);
+  }
+}
+
 // KOSA_NETCDF_SONAME is the run-time name of the library the build found.
 NetcdfLibrary load() {
   void* handle = ::dlopen(KOSA_NETCDF_SONAME, RTLD_NOW | RTLD_LOCAL);
@@ -19,10 +27,7 @@ NetcdfLibrary load() {
                      (why != nullptr ? why : "unknown reason"));
   }
   NetcdfLibrary lib{};
-#define KOSA_NETCDF_RESOLVE(name)                                                                            \
-  lib.name = reinterpret_cast<decltype(lib.name)>(::dlsym(handle, #name));                                   \
-  if (lib.name == nullptr) throw FatalError("cannot load the NetCDF library " KOSA_NETCDF_SONAME ": it has " \
-                                                                                                 "no " #name);
+#define KOSA_NETCDF_RESOLVE(name) resolve(handle, #name, lib.name);
   KOSA_NETCDF_FUNCTIONS(KOSA_NETCDF_RESOLVE)
 #undef KOSA_NETCDF_RESOLVE
   // The handle stays open for the life of the process: the table points into it.
