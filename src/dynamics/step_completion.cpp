@@ -11,15 +11,22 @@ namespace {
 //   past  <- filtered now,  now <- next,  next <- 0
 // Every point i = 1..nx, k = 1..nz, ghost points included.  The filtered value
 // goes straight into the past level, so each point is read and written once.
+static inline void filter_and_rotate_point(float* __restrict next, float* __restrict now, float* __restrict past,
+                                           float eps, int i) {
+  const float n = now[i];
+  const float filtered = n + eps * (next[i] - 2.0f * n + past[i]);
+  past[i] = filtered;
+  now[i] = next[i];
+  next[i] = 0.0f;
+}
+
+// Column 1 on its own, so that the vectors of the row from column 2 on start
+// on the cache lines the rows are laid out on (a vector store across two
+// lines costs two).
 static void filter_and_rotate_row(float* __restrict next, float* __restrict now, float* __restrict past, float eps,
                                   int nx) {
-  for (int i = 1; i <= nx; ++i) {
-    const float n = now[i];
-    const float filtered = n + eps * (next[i] - 2.0f * n + past[i]);
-    past[i] = filtered;
-    now[i] = next[i];
-    next[i] = 0.0f;
-  }
+  filter_and_rotate_point(next, now, past, eps, 1);
+  for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
 }
 
 void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
