@@ -20,14 +20,6 @@ namespace kosa {
 
 namespace {
 
-void clear_active_grid(const ModelState& s, Field2D& f) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  for (int k = 1; k <= nz; ++k) {
-    float* r = f.row(k);
-    for (int i = 1; i <= nx; ++i) r[i] = 0.0f;
-  }
-}
-
 // u and w from their tendencies and the diagnosed pressure.  At the
 // boundary faces the pressure difference is 0 (scalarbc copied the column),
 // so u keeps the radiation condition that advu holds there.
@@ -60,11 +52,12 @@ void update_winds(ModelState& s) {
 void anelastic(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   Blktr& b = s.blktr;
-  // The forcing arrays start from zero every step.  The right-hand sides need
-  // no clearing: every element the solver reads (and overwrites) is written
-  // by pressure_right_hand_sides first, and nothing writes the others, which
-  // stay zero as zeroit left them (the decomposition relies on the same).
-  for (Field2D* f : {&b.advu, &b.advw, &b.buoyw}) clear_active_grid(s, *f);
+  // Neither the forcing arrays nor the right-hand sides are cleared: every
+  // element that the solver and the wind update read is written in this step
+  // first (advu by u_forcing, advw and buoyw by w_forcing, buoyancy_at_w and
+  // wbc, the right-hand sides by pressure_right_hand_sides), and nothing
+  // writes the others, which stay zero as zeroit left them (the
+  // decomposition relies on the same).
   // There is no linearised anelastic model.
   if (s.model.linear == 1) stop("no linear");
   // u tendency without the pressure gradient.
