@@ -33,6 +33,7 @@ struct CaseOutput {
   int mode;           // where the field sits on the grid, as write_to_grads_dat takes it
   const char* lead;   // the control-file line before the level count
   const char* trail;  // and after it
+  const char* units;  // UDUNITS text, for the self-describing files
 };
 
 struct ForcingCase {

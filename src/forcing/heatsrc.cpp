@@ -93,6 +93,7 @@ const CaseOutput heat_source_output{
     0,
     "hsrc ",
     " 00  heat source",
+    "K s-1",
 };
 
 }  // namespace

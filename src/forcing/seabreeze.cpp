@@ -89,6 +89,7 @@ const CaseOutput seabreeze_output{
     0,
     "sb_hsrc ",
     " 00  seabreeze heat source",
+    "K s-1",
 };
 
 }  // namespace

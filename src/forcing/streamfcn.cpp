@@ -104,6 +104,7 @@ const CaseOutput streamfunction_output{
     3,
     "str ",
     " 00  streamfunction",
+    "kg m-1 s-2",
 };
 
 }  // namespace

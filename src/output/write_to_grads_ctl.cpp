@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "forcing/forcing_case.h"
 #include "io/output_file.h"
 #include "io/print.h"
 #include "io/text_format.h"
 #include "output/grads.h"
+#include "output/output_variables.h"
 #include "state/truncate.h"
 
 namespace kosa {
@@ -69,41 +69,8 @@ void write_head(const ModelState& s, ControlText& ctl, int nxg, int nzg) {
 
 // One line per field of an output time, in the order the data file holds them.
 void write_variables(const ModelState& s, ControlText& ctl, int nzg) {
-  struct VariableLine {
-    bool written;
-    const char* lead;
-    const char* trail;
-  };
-  const bool v = s.vwind.ivflag == 1, p = s.blktr.ipressure == 1;
-  const VariableLine lines[] = {
-      {true, "u  ", " 00   horizontal velocity"},
-      {true, "up ", " 00   pert horizontal velocity"},
-      {v, "v  ", " 00   north-south velocity"},
-      {true, "w  ", " 00   vertical velocity"},
-      {true, "th ", " 00   potential temperature"},
-      {true, "thp ", " 00   pert potential temperature"},
-      {true, "pi ", " 00   ndim pressure"},
-      {true, "pip ", " 00  pert ndim pressure"},
-      {true, "ppmb ", " 00  pert pressure in millibars"},
-      {p, "pbyc ", " 00  buoyancy pressure in millibars"},
-      {p, "pdyn ", " 00  dynamic pressure in millibars"},
-      {p, "ptot ", " 00  total pressure in millibars"},
-      {p, "dudtd ", " 00  U acceleration - dynamic"},
-      {p, "dudtb ", " 00  U acceleration - buoyancy"},
-      {p, "dudtt ", " 00  U acceleration - total"},
-      {p, "dwdtd ", " 00  W acceleration - dynamic"},
-      {p, "dwdtb ", " 00  W acceleration - buoyancy"},
-      {p, "dwdtt ", " 00  W acceleration - total"},
-  };
   const std::string levels = int_field(nzg - 2, 3);
-  for (const VariableLine& line : lines) {
-    if (line.written) ctl.record(line.lead + levels + line.trail);
-  }
-  // Then the field of every case that writes one, in the order of the cases.
-  for (const ForcingCase* c : forcing_cases()) {
-    const CaseOutput* out = c->output;
-    if (out != nullptr && out->written(s)) ctl.record(out->lead + levels + out->trail);
-  }
+  for (const OutputVariable& v : output_variables(s)) ctl.record(v.lead + levels + v.trail);
 }
 
 // GrADS steps its time axis in whole minutes at the least.
