@@ -87,6 +87,21 @@ class BackgroundRun {
     if (pid_ > 0) ::kill(pid_, sig);
   }
 
+  // Stops the run and returns once it has stopped: kill() only posts SIGSTOP,
+  // and the run may go on writing for a moment after it.
+  void pause() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGSTOP);
+    int ws = 0;
+    while (::waitpid(pid_, &ws, WUNTRACED) < 0) {
+      if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    if (!WIFSTOPPED(ws)) {
+      status_ = ws;
+      pid_ = -1;
+    }
+  }
+
   // Waits for the run to end.
   ChildResult finish() {
     if (pid_ > 0) {

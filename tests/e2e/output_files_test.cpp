@@ -97,7 +97,7 @@ TEST(OneWriterPerCaseName, ASecondRunOfTheSameCaseIsRefusedWhileTheFirstRuns) {
   const std::string dir = test::fresh_directory("two_writers");
   test::BackgroundRun first(namelist({{"grid_run", "nx=21, nz=12, dt=1, timend=100000, plot=10"}}), dir);
   ASSERT_TRUE(first.wait_for_output("  done writing grads write number  2\r\n"));
-  first.send(SIGSTOP);  // holds still while the second one tries
+  first.pause();  // holds still while the second one tries
   const auto before = snapshot(dir);
 
   const auto second = test::run_kosa(namelist({{"grid_run", kSmallGrid}}), dir);
