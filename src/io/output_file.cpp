@@ -33,7 +33,8 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 }
 
 void rename_into(const std::string& from, const std::string& target, const std::string& name) {
-  if (::rename(from.c_str(), target.c_str()) != 0) fail_io("replace", name, errno);
+  const int error = replace_file(from, target);
+  if (error != 0) fail_io("replace", name, error);
 }
 
 }  // namespace
@@ -51,6 +52,23 @@ int create_beside(const std::string& target, const std::string& name, std::strin
     }
     if (errno != EEXIST || n == 100) fail_io("create a new file for", name, errno);
   }
+}
+
+int replace_file(const std::string& from, const std::string& target) {
+  // A regular file in the way is swapped out in one step and then removed.
+  // Renamed over, ext4 would start writing the new file out at once
+  // (auto_da_alloc), costing every output time a few tenths of a millisecond
+  // for the control file and as much for the metadata.  The files are never
+  // synced, so that early write buys no guarantee: the data file beside them
+  // reaches the disk only with the usual writeback.  Anything else (no file
+  // there, a file system without exchange) takes the plain rename.
+  struct stat old;
+  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());  // the old file, under the new one's former name
+    return 0;
+  }
+  return ::rename(from.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 // ---- the data file ----------------------------------------------------------

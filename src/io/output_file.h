@@ -22,6 +22,11 @@ namespace kosa::io {
 // sets `path`.
 int create_beside(const std::string& target, const std::string& name, std::string& path);
 
+// Puts the file `from` in the place of `target` in one step, as rename(2)
+// does: a reader of `target` finds the old file or the new one, never neither.
+// Returns 0, or the errno of the failure (then `from` is still there).
+int replace_file(const std::string& from, const std::string& target);
+
 // The data file: unformatted sequential records, each framed by its length in
 // bytes as a 4-byte integer before and after the data, in machine byte order.
 // Records are appended; commit() marks everything written so far as complete,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "io/json_text.h"
+#include "io/output_file.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
 
@@ -238,8 +239,7 @@ void write_atomically(const std::string& path, const std::string& temp, const st
     ::unlink(temp.c_str());
     fail_io("write", temp, e);
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
+  if (const int e = io::replace_file(temp, path); e != 0) {
     ::unlink(temp.c_str());
     fail_io("rename to " + path, temp, e);
   }

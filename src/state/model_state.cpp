@@ -1,5 +1,9 @@
 #include "state/model_state.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+
 #include "io/case_lock.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
@@ -10,6 +14,44 @@ namespace kosa {
 // Out of line, where the solver and the files are complete types.
 Blktr::~Blktr() = default;
 Units::~Units() = default;
+
+namespace {
+
+// The state's 36 fields of the full capacity (about 9 MB) are first touched in
+// start-up's zero-filling: in 4 KiB pages that is some 2200 page faults, more
+// than a tenth of a default run, and as many pages to free at exit.  In 2 MiB
+// pages it is five.
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t mapping_length(std::size_t size) { return (size + huge_page - 1) / huge_page * huge_page; }
+
+void* map_state(std::size_t size) {
+  const std::size_t length = mapping_length(size);
+  // One huge page more than needed, so that the part kept starts on one.
+  void* const mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto first = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t start = (first + huge_page - 1) / huge_page * huge_page;
+  if (start > first) ::munmap(mapped, start - first);
+  const std::uintptr_t end = first + length + huge_page;
+  if (end > start + length) ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
+  // Advice only: where the system has no huge pages to give, the pages are the usual ones.
+  ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+void* ModelState::operator new(std::size_t size) { return map_state(size); }
+void* ModelState::operator new(std::size_t size, std::align_val_t alignment) {
+  static_assert(alignof(ModelState) <= huge_page);
+  (void)alignment;  // at most the huge page the mapping starts on
+  return map_state(size);
+}
+void ModelState::operator delete(void* state, std::size_t size) noexcept { ::munmap(state, mapping_length(size)); }
+void ModelState::operator delete(void* state, std::size_t size, std::align_val_t) noexcept {
+  ::munmap(state, mapping_length(size));
+}
 
 // ModelState has no user-provided constructor, so value-initialisation zero-fills
 // every block before the members with constructors (strings, files) are built.

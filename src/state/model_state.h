@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -294,6 +296,13 @@ struct ModelState {
   NamelistRecord namelist_record;
   Units units;
   RunRecord record;
+
+  // The state lives in a mapping of its own, in huge pages where the system
+  // offers them on request (model_state.cpp).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* state, std::size_t size) noexcept;
+  static void operator delete(void* state, std::size_t size, std::align_val_t alignment) noexcept;
 };
 
 // The one allocation of a run: every block zero-filled, the solver and the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -157,6 +158,47 @@ TEST(TextFile, AReplacedFileKeepsItsPermissions) {
   struct stat st;
   ASSERT_EQ(::stat((dir + "/c.ctl").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// replace_file does what rename does, whatever stands at the name: the new
+// file takes it, nothing is left beside it, and other names of the old file
+// keep the old text; a directory in the way is an error and stays.
+TEST(ReplaceFile, TheNewFileTakesTheNameAsRenameWouldGive) {
+  const struct {
+    const char* what;
+    int error;              // replace_file's result
+    const char* at_target;  // the text at the name afterwards; nullptr: a directory still
+    std::vector<std::string> left;
+  } cases[] = {
+      {"nothing", 0, "new", {"target"}},
+      {"a regular file", 0, "new", {"target"}},
+      {"a link to a file", 0, "new", {"other", "target"}},
+      {"a second name of a file", 0, "new", {"other", "target"}},
+      {"a directory", EISDIR, nullptr, {"new.tmp", "target"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = test::fresh_directory("replace");
+    const std::string target = dir + "/target", other = dir + "/other", from = dir + "/new.tmp";
+    const std::string what = c.what;
+    if (what == "a regular file") write_text(target, "old");
+    if (what == "a link to a file" || what == "a second name of a file") write_text(other, "old");
+    if (what == "a link to a file") ASSERT_EQ(::symlink("other", target.c_str()), 0);
+    if (what == "a second name of a file") ASSERT_EQ(::link(other.c_str(), target.c_str()), 0);
+    if (what == "a directory") ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    write_text(from, "new");
+
+    EXPECT_EQ(io::replace_file(from, target), c.error);
+    if (c.at_target != nullptr) {
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(test::read_file(target), c.at_target);
+    } else {
+      EXPECT_TRUE(fs::is_directory(target));
+      EXPECT_EQ(test::read_file(from), "new");
+    }
+    if (fs::exists(other)) EXPECT_EQ(test::read_file(other), "old");
+    EXPECT_EQ(listing(dir), c.left);
+  }
 }
 
 // What stands at the name is refused at once, without blocking on a FIFO.
