@@ -20,30 +20,48 @@ namespace kosa {
 
 namespace {
 
-// u and w from their tendencies and the diagnosed pressure.  At the
-// boundary faces the pressure difference is 0 (scalarbc copied the column),
-// so u keeps the radiation condition that advu holds there.
-void update_winds(ModelState& s) {
+// pi' from the total's solution, relative to (2,2), and the new winds from
+// it, level by level while each row is at hand: the forcing pass left
+// u_next = u_past + d2t advu and w_next = w_past + d2t (advw + buoyw), and the
+// pressure gradient completes them in the order of the whole formula.  The
+// ghost points are those of scalarbc for pi', of copy_top_and_bottom for u
+// and of wbc for w.  At the boundary faces the pressure difference is 0 (pi's
+// side columns copy their neighbours), so u keeps the radiation condition
+// that advu holds there.
+void pressure_and_new_winds(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const float d2t = s.grids.d2t, dtx = s.leap.dtx, dtz = s.leap.dtz, cp = s.constants.cp;
+  const float dtx = s.leap.dtx, dtz = s.leap.dtz, cp = s.constants.cp;
   const Base& base = s.base;
+  const Field2D& solution = s.blktr.rhst;
+  Field2D& pi_now = s.piprt.pi_now;
+  Field2D& u_next = s.uwind.u_next;
+  Field2D& w_next = s.wwind.w_next;
+  const float first = solution(1, 1);
   for (int k = 2; k <= nz - 1; ++k) {
-    const float* past = s.uwind.u_past.row(k);
-    const float* advu = s.blktr.advu.row(k);
-    const float* pi = s.piprt.pi_now.row(k);
-    float* next = s.uwind.u_next.row(k);
-    const float gradient = dtx * cp * base.tinit[k];
-    for (int i = 2; i <= nx; ++i) next[i] = past[i] + d2t * advu[i] - gradient * (pi[i] - pi[i - 1]);
+    const float* __restrict const x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
+    float* __restrict const pi = pi_now.row(k);
+    for (int i = 2; i <= nx - 1; ++i) pi[i] = x[i - 1] - first;
+    pi[1] = pi[2];
+    pi[nx] = pi[nx - 1];
+    float* __restrict const u = u_next.row(k);
+    const float u_gradient = dtx * cp * base.tinit[k];
+    for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
+    if (k < 3) continue;
+    const float* __restrict const pi_below = pi_now.row(k - 1);
+    float* __restrict const w = w_next.row(k);
+    const float w_gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
+    for (int i = 2; i <= nx - 1; ++i) w[i] = w[i] - w_gradient * (pi[i] - pi_below[i]);
+    w[1] = w[2];
+    w[nx] = w[nx - 1];
   }
-  for (int k = 3; k <= nz - 1; ++k) {
-    const float* past = s.wwind.w_past.row(k);
-    const float* advw = s.blktr.advw.row(k);
-    const float* buoyw = s.blktr.buoyw.row(k);
-    const float* pi = s.piprt.pi_now.row(k);
-    const float* pi_below = s.piprt.pi_now.row(k - 1);
-    float* next = s.wwind.w_next.row(k);
-    const float gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
-    for (int i = 2; i <= nx - 1; ++i) next[i] = past[i] + d2t * (advw[i] + buoyw[i]) - gradient * (pi[i] - pi_below[i]);
+  for (int i = 1; i <= nx; ++i) {
+    pi_now(i, 1) = pi_now(i, 2);
+    pi_now(i, nz) = pi_now(i, nz - 1);
+  }
+  stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
+  for (const int k : {1, 2, nz}) {
+    float* const w = w_next.row(k);
+    for (int i = 1; i <= nx; ++i) w[i] = 0.0f;
   }
 }
 
@@ -53,40 +71,32 @@ void anelastic(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   Blktr& b = s.blktr;
   // Neither the forcing arrays nor the right-hand sides are cleared: every
-  // element that the solver and the wind update read is written in this step
-  // first (advu by u_forcing, advw and buoyw by w_forcing, buoyancy_at_w and
-  // wbc, the right-hand sides by pressure_right_hand_sides), and nothing
-  // writes the others, which stay zero as zeroit left them (the
-  // decomposition relies on the same).
-  // There is no linearised anelastic model.
+  // element that the solver reads is written in this step first, by the
+  // forcing pass, and nothing writes the others, which stay zero as zeroit
+  // left them (the decomposition relies on the same).
+  // There is no linearised anelastic model, nor one with rotation; nothing
+  // has changed yet.
   if (s.model.linear == 1) stop("no linear");
-  // u tendency without the pressure gradient.
-  u_forcing(s, MomentumForcing::full_tendency);
-  // Nor one with rotation; nothing prognostic has changed yet.
   if (s.vwind.ivflag == 1) stop("anelastic-not-set-up-for-V");
-  // w tendency and buoyancy, zero at the ground and the top.
-  w_forcing(s, MomentumForcing::full_tendency);
-  buoyancy_at_w(s);
-  wbc(s, b.advw);
-  wbc(s, b.buoyw);
+  // The tendencies of u and w without the pressure gradient (radiation rates
+  // at the boundary faces of u, zero at the ground and the top of w), the
+  // buoyancy, the right-hand sides (total, and the buoyancy and dynamic parts
+  // when their solves follow), and the new winds but for their pressure
+  // gradient.
+  const bool decomposition = b.ipressure == 1;
+  anelastic_forcing(s, decomposition);
   // theta' by the shared equation (ends with scalarbc).
   theta_update(s);
-  // Right-hand sides; total, buoyancy and dynamic solves in that order.  The
-  // buoyancy and dynamic parts, their sum and the accelerations are written
-  // out only with ipressure = 1 and nothing else reads them, so without it
-  // they are not computed (the total's solve does not depend on them: the
-  // solver keeps nothing from one solve to the next).
-  const bool decomposition = b.ipressure == 1;
-  pressure_right_hand_sides(s, true, decomposition);
+  // Total, buoyancy and dynamic solves in that order.  The buoyancy and
+  // dynamic parts, their sum and the accelerations are written out only with
+  // ipressure = 1 and nothing else reads them, so without it they are not
+  // computed (the total's solve does not depend on them: the solver keeps
+  // nothing from one solve to the next).
   solve_pressure_equation(s, b.rhst, " anelastic routine ier ");
   if (decomposition) {
     solve_pressure_equation(s, b.rhsb, " pbyc ier ");
     solve_pressure_equation(s, b.rhsd, " pdyn ier ");
-  }
-  // pi' and the two parts relative to (2,2); ptot is their sum.
-  pressure_from_solution(s, b.rhst, s.piprt.pi_now);
-  scalarbc(s, s.piprt.pi_now);
-  if (decomposition) {
+    // The two parts relative to (2,2); ptot is their sum.
     pressure_from_solution(s, b.rhsb, b.pbyc);
     pressure_from_solution(s, b.rhsd, b.pdyn);
     for (int k = 2; k <= nz - 1; ++k) {
@@ -101,12 +111,8 @@ void anelastic(ModelState& s) {
     // Acceleration diagnostics of the two parts and their sum.
     pressure_accelerations(s);
   }
-  // The new winds.
-  update_winds(s);
-  // Top and bottom of u by copying; w by its boundary routine.
-  Field2D& u_next = s.uwind.u_next;
-  stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
-  wbc(s, s.wwind.w_next);
+  // pi' relative to (2,2) and the new winds, with their ghost points.
+  pressure_and_new_winds(s);
   // Filter and rotate u, w, theta'; pi' stays as diagnosed.
   complete_step(s, StepKind::anelastic);
 }

@@ -19,7 +19,7 @@ void pressure(ModelState& s) {
   wbc(s, b.buoyw);
   wbc(s, b.advw);
   // Buoyancy, dynamic and total right-hand sides, solved in that order.
-  pressure_right_hand_sides(s, false);
+  pressure_right_hand_sides(s);
   solve_pressure_equation(s, b.rhsb, " pbyc ier ");
   solve_pressure_equation(s, b.rhsd, " pdyn ier ");
   solve_pressure_equation(s, b.rhst, " ptot ier ");

@@ -20,15 +20,141 @@ namespace kosa {
 
 namespace {
 
-// advu at level k.  The boundary faces hold the radiation condition as a
-// rate, from past-level differences; the interior faces the advection and,
-// for the whole tendency, the momentum source and the diffusion.
-template <MomentumForcing Terms>
-void u_forcing_level(ModelState& s, int k) {
-  using namespace stencil;
-  const int nx = s.dsize.nx;
-  const float dx = s.grids.dx, dz = s.grids.dz, cstar = s.constants.cstar;
+// ---- the forcings and right-hand sides at one point ----------------------------
+// Each level's factors are taken once; the level passes of the decomposition
+// and of the anelastic step share the per-point functions.
+
+struct UFactors {
+  float cx, cz, row_top, row_bottom, sf, kx, kz, base, base_above, base_below;
+};
+
+UFactors u_factors(const ModelState& s, int k) {
+  const float dx = s.grids.dx, dz = s.grids.dz;
   const Base& base = s.base;
+  return {.cx = 0.25f / dx,
+          .cz = 0.25f / (base.rou[k] * dz),
+          .row_top = base.row[k + 1],
+          .row_bottom = base.row[k],
+          .sf = s.strfcn_case.s_fac / (base.rou[k] * dz),
+          .kx = s.difus.dkx / (dx * dx),
+          .kz = s.difus.dkz / (dz * dz),
+          .base = base.uinit[k],
+          .base_above = base.uinit[k + 1],
+          .base_below = base.uinit[k - 1]};
+}
+
+// advu at an interior face: the advection and, for the whole tendency, the
+// momentum source and the diffusion.
+template <MomentumForcing Terms>
+inline float u_rate(const UFactors& f, const float* u, const float* u_above, const float* u_below, const float* w,
+                    const float* w_above, const float* past, const float* past_above, const float* past_below,
+                    const float* str, const float* str_above, int i) {
+  using namespace stencil;
+  const float advection =
+      -f.cx * flux_x_at_u(u, u, i) - f.cz * flux_z_at_u(f.row_top, w_above, f.row_bottom, w, u_above, u, u_below, i);
+  if constexpr (Terms == MomentumForcing::advection) {
+    return advection;
+  } else {
+    return advection - f.sf * (str_above[i] - str[i]) + f.kx * dxx(past, i) +
+           f.kz * dzz_departure(past_above, past, past_below, f.base_above, f.base, f.base_below, i);
+  }
+}
+
+// The radiation condition at the boundary faces 2 and nx, as a rate from
+// past-level differences.
+inline float u_rate_left(const ModelState& s, const float* u, const float* past) {
+  return -(stencil::outflow_speed_left(u[2], s.constants.cstar) / s.grids.dx) * (past[3] - past[2]);
+}
+inline float u_rate_right(const ModelState& s, const float* u, const float* past) {
+  const int nx = s.dsize.nx;
+  return -(stencil::outflow_speed_right(u[nx], s.constants.cstar) / s.grids.dx) * (past[nx] - past[nx - 1]);
+}
+
+struct WFactors {
+  float cx, cz, rou_here, rou_below, sf, kx, kz;
+};
+
+WFactors w_factors(const ModelState& s, int k) {
+  const float dx = s.grids.dx, dz = s.grids.dz;
+  const Base& base = s.base;
+  return {.cx = 0.25f / dx,
+          .cz = 0.25f / (base.row[k] * dz),
+          .rou_here = base.rou[k],
+          .rou_below = base.rou[k - 1],
+          .sf = s.strfcn_case.s_fac / (base.row[k] * dx),
+          .kx = s.difus.dkx / (dx * dx),
+          .kz = s.difus.dkz / (dz * dz)};
+}
+
+// advw at an interior w point.
+template <MomentumForcing Terms>
+inline float w_rate(const WFactors& f, const float* u, const float* u_below, const float* w, const float* w_above,
+                    const float* w_below, const float* past, const float* past_above, const float* past_below,
+                    const float* str, int i) {
+  using namespace stencil;
+  const float advection =
+      -f.cx * flux_x_at_w(u, u_below, w, i) - f.cz * flux_z_at_w(f.rou_here, f.rou_below, w_above, w, w_below, i);
+  if constexpr (Terms == MomentumForcing::advection) {
+    return advection;
+  } else {
+    return add_diffusion(advection + f.sf * (str[i + 1] - str[i]), f.kx, f.kz, past_above, past, past_below, i);
+  }
+}
+
+// buoyw at w level k: g theta'/theta averaged from the scalar levels k-1 and k.
+struct BuoyancyFactors {
+  float half_g, theta, theta_below;
+};
+
+BuoyancyFactors buoyancy_factors(const ModelState& s, int k) {
+  return {.half_g = 0.5f * s.constants.g, .theta = s.base.tinit[k], .theta_below = s.base.tinit[k - 1]};
+}
+
+inline float buoyancy(const BuoyancyFactors& f, const float* th, const float* th_below, int i) {
+  return f.half_g * stencil::theta_ratio_at_w(th, th_below, f.theta, f.theta_below, i);
+}
+
+// The right-hand sides at scalar level k: the buoyancy part, the dynamic part
+// (the divergence of the forcings) and the divergence of the past wind, each
+// over its own density and cp theta factor.
+struct RhsFactors {
+  float dx, row_top, row_bottom, buoyancy_denominator, dz_rou, cp_theta, cp_theta_d2t;
+};
+
+RhsFactors rhs_factors(const ModelState& s, int k) {
+  const float dz = s.grids.dz, cp = s.constants.cp;
+  const Base& base = s.base;
+  return {.dx = s.grids.dx,
+          .row_top = base.row[k + 1],
+          .row_bottom = base.row[k],
+          .buoyancy_denominator = dz * base.rou[k] * cp * base.tinit[k],
+          .dz_rou = dz * base.rou[k],
+          .cp_theta = cp * base.tinit[k],
+          .cp_theta_d2t = cp * base.tinit[k] * s.grids.d2t};
+}
+
+inline float buoyancy_part(const RhsFactors& f, const float* buoy_above, const float* buoy, int i) {
+  return stencil::mass_difference_z(f.row_top, buoy_above, f.row_bottom, buoy, i) / f.buoyancy_denominator;
+}
+inline float dynamic_part(const RhsFactors& f, const float* advu, const float* advw_above, const float* advw, int i) {
+  return stencil::mass_divergence(advu, advw_above, advw, f.row_top, f.row_bottom, f.dx, f.dz_rou, i) / f.cp_theta;
+}
+inline float past_divergence_part(const RhsFactors& f, const float* u_past, const float* w_past_above,
+                                  const float* w_past, int i) {
+  return stencil::mass_divergence(u_past, w_past_above, w_past, f.row_top, f.row_bottom, f.dx, f.dz_rou, i) /
+         f.cp_theta_d2t;
+}
+
+// ---- the level passes -------------------------------------------------------------
+
+// advu at level k, boundary and interior faces.  With Advance, also
+// u_next = u_past + d2t advu: the anelastic step's new wind but for its
+// pressure gradient, which the wind update subtracts later in the order of
+// the whole formula.
+template <MomentumForcing Terms, bool Advance = false>
+void u_forcing_level(ModelState& s, int k) {
+  const int nx = s.dsize.nx;
+  const float d2t = s.grids.d2t;
   const float* __restrict const u = s.uwind.u_now.row(k);
   const float* __restrict const u_above = s.uwind.u_now.row(k + 1);
   const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
@@ -40,35 +166,29 @@ void u_forcing_level(ModelState& s, int k) {
   const float* __restrict const str = streamfunction_row(s, k);
   const float* __restrict const str_above = streamfunction_row(s, k + 1);
   float* __restrict const advu = s.blktr.advu.row(k);
-
-  advu[2] = -(outflow_speed_left(u[2], cstar) / dx) * (past[3] - past[2]);
-  advu[nx] = -(outflow_speed_right(u[nx], cstar) / dx) * (past[nx] - past[nx - 1]);
-
-  const float cx = 0.25f / dx;
-  const float cz = 0.25f / (base.rou[k] * dz);
-  const float row_top = base.row[k + 1], row_bottom = base.row[k];
-  const float sf = s.strfcn_case.s_fac / (base.rou[k] * dz);
-  const float kx = s.difus.dkx / (dx * dx), kz = s.difus.dkz / (dz * dz);
-  const float u_base = base.uinit[k], u_base_above = base.uinit[k + 1], u_base_below = base.uinit[k - 1];
+  float* __restrict const next = s.uwind.u_next.row(k);
+  advu[2] = u_rate_left(s, u, past);
+  advu[nx] = u_rate_right(s, u, past);
+  if constexpr (Advance) {
+    next[2] = past[2] + d2t * advu[2];
+    next[nx] = past[nx] + d2t * advu[nx];
+  }
+  const UFactors f = u_factors(s, k);
   for (int i = 3; i <= nx - 1; ++i) {
-    const float advection =
-        -cx * flux_x_at_u(u, u, i) - cz * flux_z_at_u(row_top, w_above, row_bottom, w, u_above, u, u_below, i);
-    if constexpr (Terms == MomentumForcing::advection) {
-      advu[i] = advection;
-    } else {
-      advu[i] = advection - sf * (str_above[i] - str[i]) + kx * dxx(past, i) +
-                kz * dzz_departure(past_above, past, past_below, u_base_above, u_base, u_base_below, i);
-    }
+    const float rate =
+        u_rate<Terms>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
+    advu[i] = rate;
+    if constexpr (Advance) next[i] = past[i] + d2t * rate;
   }
 }
 
-// advw at level k, interior columns.
-template <MomentumForcing Terms>
+// advw at level k, interior columns.  With Advance, also the buoyancy buoyw
+// and w_next = w_past + d2t (advw + buoyw), as for u, and the ghost columns
+// of advw and buoyw as wbc makes them.
+template <MomentumForcing Terms, bool Advance = false>
 void w_forcing_level(ModelState& s, int k) {
-  using namespace stencil;
   const int nx = s.dsize.nx;
-  const float dx = s.grids.dx, dz = s.grids.dz;
-  const Base& base = s.base;
+  const float d2t = s.grids.d2t;
   const float* __restrict const u = s.uwind.u_now.row(k);
   const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
   const float* __restrict const w = s.wwind.w_now.row(k);
@@ -78,19 +198,26 @@ void w_forcing_level(ModelState& s, int k) {
   const float* __restrict const past_above = s.wwind.w_past.row(k + 1);
   const float* __restrict const past_below = s.wwind.w_past.row(k - 1);
   const float* __restrict const str = streamfunction_row(s, k);
+  const float* __restrict const th = s.ptemp.th_now.row(k);
+  const float* __restrict const th_below = s.ptemp.th_now.row(k - 1);
   float* __restrict const advw = s.blktr.advw.row(k);
-  const float cx = 0.25f / dx;
-  const float cz = 0.25f / (base.row[k] * dz);
-  const float rou_here = base.rou[k], rou_below = base.rou[k - 1];
-  const float sf = s.strfcn_case.s_fac / (base.row[k] * dx);
-  const float kx = s.difus.dkx / (dx * dx), kz = s.difus.dkz / (dz * dz);
+  float* __restrict const buoyw = s.blktr.buoyw.row(k);
+  float* __restrict const next = s.wwind.w_next.row(k);
+  const WFactors f = w_factors(s, k);
+  const BuoyancyFactors fb = buoyancy_factors(s, k);
   for (int i = 2; i <= nx - 1; ++i) {
-    const float advection =
-        -cx * flux_x_at_w(u, u_below, w, i) - cz * flux_z_at_w(rou_here, rou_below, w_above, w, w_below, i);
-    if constexpr (Terms == MomentumForcing::advection) {
-      advw[i] = advection;
-    } else {
-      advw[i] = add_diffusion(advection + sf * (str[i + 1] - str[i]), kx, kz, past_above, past, past_below, i);
+    const float rate = w_rate<Terms>(f, u, u_below, w, w_above, w_below, past, past_above, past_below, str, i);
+    advw[i] = rate;
+    if constexpr (Advance) {
+      const float lift = buoyancy(fb, th, th_below, i);
+      buoyw[i] = lift;
+      next[i] = past[i] + d2t * (rate + lift);
+    }
+  }
+  if constexpr (Advance) {
+    for (float* const r : {advw, buoyw}) {
+      r[1] = r[2];
+      r[nx] = r[nx - 1];
     }
   }
 }
@@ -119,14 +246,12 @@ void w_forcing(ModelState& s, MomentumForcing terms) {
 
 void buoyancy_at_w(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const float half_g = 0.5f * s.constants.g;
   for (int k = 3; k <= nz - 1; ++k) {
     const float* th = s.ptemp.th_now.row(k);
     const float* th_below = s.ptemp.th_now.row(k - 1);
     float* buoyw = s.blktr.buoyw.row(k);
-    const float theta = s.base.tinit[k], theta_below = s.base.tinit[k - 1];
-    for (int i = 2; i <= nx - 1; ++i)
-      buoyw[i] = half_g * stencil::theta_ratio_at_w(th, th_below, theta, theta_below, i);
+    const BuoyancyFactors f = buoyancy_factors(s, k);
+    for (int i = 2; i <= nx - 1; ++i) buoyw[i] = buoyancy(f, th, th_below, i);
   }
 }
 
@@ -138,8 +263,6 @@ namespace {
 template <bool StoreParts, bool PastDivergence>
 void right_hand_sides_level(ModelState& s, int k) {
   const int nx = s.dsize.nx;
-  const float dx = s.grids.dx, dz = s.grids.dz, cp = s.constants.cp, d2t = s.grids.d2t;
-  const Base& base = s.base;
   Blktr& b = s.blktr;
   const float* __restrict const buoy = b.buoyw.row(k);
   const float* __restrict const buoy_above = b.buoyw.row(k + 1);
@@ -153,43 +276,52 @@ void right_hand_sides_level(ModelState& s, int k) {
   float* __restrict const rhsb = b.rhsb.row(k - 1);
   float* __restrict const rhsd = b.rhsd.row(k - 1);
   float* __restrict const rhst = b.rhst.row(k - 1);
-  const float row_top = base.row[k + 1], row_bottom = base.row[k];
-  const float buoyancy_denominator = dz * base.rou[k] * cp * base.tinit[k];
-  const float dz_rou = dz * base.rou[k];
-  const float cp_theta = cp * base.tinit[k];
-  const float cp_theta_d2t = cp * base.tinit[k] * d2t;
+  const RhsFactors f = rhs_factors(s, k);
   for (int i = 2; i <= nx - 1; ++i) {
-    const float buoyancy_part =
-        stencil::mass_difference_z(row_top, buoy_above, row_bottom, buoy, i) / buoyancy_denominator;
-    const float dynamic_part =
-        stencil::mass_divergence(advu, advw_above, advw, row_top, row_bottom, dx, dz_rou, i) / cp_theta;
+    const float buoyancy = buoyancy_part(f, buoy_above, buoy, i);
+    const float dynamic = dynamic_part(f, advu, advw_above, advw, i);
     if constexpr (StoreParts) {
-      rhsb[i - 1] = buoyancy_part;
-      rhsd[i - 1] = dynamic_part;
+      rhsb[i - 1] = buoyancy;
+      rhsd[i - 1] = dynamic;
     }
     if constexpr (PastDivergence) {
-      rhst[i - 1] =
-          buoyancy_part + dynamic_part +
-          stencil::mass_divergence(u_past, w_past_above, w_past, row_top, row_bottom, dx, dz_rou, i) / cp_theta_d2t;
+      rhst[i - 1] = buoyancy + dynamic + past_divergence_part(f, u_past, w_past_above, w_past, i);
     } else {
-      rhst[i - 1] = buoyancy_part + dynamic_part;
+      rhst[i - 1] = buoyancy + dynamic;
     }
   }
 }
 
-template <bool StoreParts, bool PastDivergence>
-void right_hand_sides(ModelState& s) {
-  for (int k = 2; k <= s.dsize.nz - 1; ++k) right_hand_sides_level<StoreParts, PastDivergence>(s, k);
+// The anelastic step's pass: level k's right-hand sides need the u forcing of
+// level k and the w forcings of w levels k and k+1, so w runs one level ahead.
+template <bool StoreParts>
+void anelastic_forcing_levels(ModelState& s) {
+  constexpr MomentumForcing Full = MomentumForcing::full_tendency;
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  Blktr& b = s.blktr;
+  // The w forcings are 0 at levels 1, 2 (the ground) and nz (the top), ghost
+  // columns included, as wbc leaves them.
+  for (Field2D* f : {&b.advw, &b.buoyw}) {
+    for (const int k : {1, 2, nz}) {
+      float* const r = f->row(k);
+      for (int i = 1; i <= nx; ++i) r[i] = 0.0f;
+    }
+  }
+  for (int k = 2; k <= nz - 1; ++k) {
+    u_forcing_level<Full, true>(s, k);
+    if (k + 1 <= nz - 1) w_forcing_level<Full, true>(s, k + 1);
+    right_hand_sides_level<StoreParts, true>(s, k);
+  }
 }
 
 }  // namespace
 
-void pressure_right_hand_sides(ModelState& s, bool with_past_divergence, bool store_parts) {
-  if (store_parts) {
-    with_past_divergence ? right_hand_sides<true, true>(s) : right_hand_sides<true, false>(s);
-  } else {
-    with_past_divergence ? right_hand_sides<false, true>(s) : right_hand_sides<false, false>(s);
-  }
+void anelastic_forcing(ModelState& s, bool store_parts) {
+  store_parts ? anelastic_forcing_levels<true>(s) : anelastic_forcing_levels<false>(s);
+}
+
+void pressure_right_hand_sides(ModelState& s) {
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) right_hand_sides_level<true, false>(s, k);
 }
 
 void solve_pressure_equation(ModelState& s, Field2D& rhs, const char* label) {

@@ -21,12 +21,18 @@ void w_forcing(ModelState& s, MomentumForcing terms);
 // buoyw = g theta'/theta averaged to w points, same points.
 void buoyancy_at_w(ModelState& s);
 
-// rhsb, rhsd and rhst at solver index (i-1,k-1) of scalar point (i,k).
-// with_past_divergence: rhst also holds the divergence of the past wind over
-// d2t (the anelastic step, which removes it); otherwise rhst = rhsb + rhsd.
-// store_parts = false leaves rhsb and rhsd as they were (no solve of them
-// follows); rhst is the same either way.
-void pressure_right_hand_sides(ModelState& s, bool with_past_divergence, bool store_parts = true);
+// rhsb, rhsd and rhst = rhsb + rhsd at solver index (i-1,k-1) of scalar
+// point (i,k), for the decomposition.
+void pressure_right_hand_sides(ModelState& s);
+
+// The anelastic step's forcings and right-hand sides in one pass over the
+// levels: advu, advw and buoyw (the whole tendencies, ghost points included)
+// as u_forcing, w_forcing, buoyancy_at_w and wbc give them; rhst, which also
+// holds the divergence of the past wind over d2t (the step removes it), and
+// rhsb and rhsd only with store_parts (their solves follow); and
+// u_next = u_past + d2t advu, w_next = w_past + d2t (advw + buoyw) at the
+// points that the wind update then completes with the pressure gradient.
+void anelastic_forcing(ModelState& s, bool store_parts);
 
 // One solve of the pressure equation in place; a nonzero solver code prints
 // the label with the code and stops with "blktri".
