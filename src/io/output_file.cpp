@@ -87,8 +87,9 @@ void RecordFile::open(const std::string& name) {
   placed_ = false;
   committed_once_ = false;
   written_ = committed_bytes_ = 0;
-  buffer_.clear();
-  buffer_.reserve(kBufferBytes);
+  // Left uninitialised: a page of it is first touched when a record fills it.
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+  used_ = 0;
 }
 
 void RecordFile::create() {
@@ -97,29 +98,38 @@ void RecordFile::create() {
 }
 
 void RecordFile::write_record(const float* values, int count) {
+  if (!open_) return;  // a file never opened, or closed, writes nothing
   const std::int32_t bytes = static_cast<std::int32_t>(count) * 4;
-  const std::size_t n = 8 + static_cast<std::size_t>(count > 0 ? bytes : 0);
-  if (buffer_.size() + n > kBufferBytes) flush();
-  const char* marker = reinterpret_cast<const char*>(&bytes);
-  buffer_.insert(buffer_.end(), marker, marker + 4);
-  if (count > 0) {
-    const char* data = reinterpret_cast<const char*>(values);
-    buffer_.insert(buffer_.end(), data, data + bytes);
+  const std::size_t payload = count > 0 ? static_cast<std::size_t>(bytes) : 0;
+  const std::size_t n = 8 + payload;
+  if (used_ + n > kBufferBytes) flush();
+  if (n > kBufferBytes) {  // a record larger than the whole buffer goes out on its own
+    put(reinterpret_cast<const char*>(&bytes), 4);
+    put(reinterpret_cast<const char*>(values), payload);
+    put(reinterpret_cast<const char*>(&bytes), 4);
+    return;
   }
-  buffer_.insert(buffer_.end(), marker, marker + 4);
-  if (buffer_.size() >= kBufferBytes) flush();
+  char* const out = buffer_.get() + used_;
+  std::memcpy(out, &bytes, 4);
+  if (payload > 0) std::memcpy(out + 4, values, payload);
+  std::memcpy(out + 4 + payload, &bytes, 4);
+  used_ += n;
+  if (used_ >= kBufferBytes) flush();
+}
+
+void RecordFile::put(const char* bytes, std::size_t n) {
+  if (fd_ < 0) create();
+  if (!write_all(fd_, bytes, n)) fail_io("write", name_, errno);
+  written_ += static_cast<off_t>(n);
 }
 
 void RecordFile::flush() {
   if (!open_) return;
   if (fd_ < 0) create();
-  if (!write_all(fd_, buffer_.data(), buffer_.size())) {
-    const int error = errno;
-    buffer_.clear();
-    fail_io("write", name_, error);
-  }
-  written_ += static_cast<off_t>(buffer_.size());
-  buffer_.clear();
+  const std::size_t n = used_;
+  used_ = 0;
+  if (!write_all(fd_, buffer_.get(), n)) fail_io("write", name_, errno);
+  written_ += static_cast<off_t>(n);
 }
 
 void RecordFile::put_in_place() {
@@ -138,7 +148,7 @@ void RecordFile::commit() {
 }
 
 void RecordFile::cut_back() noexcept {
-  buffer_.clear();
+  used_ = 0;
   if (fd_ < 0) return;
   if (!placed_) {
     ::close(fd_);
@@ -157,7 +167,7 @@ void RecordFile::cut_back() noexcept {
 
 void RecordFile::close() {
   if (!open_) return;
-  if (fd_ < 0 && buffer_.empty()) {  // nothing written: no file made
+  if (fd_ < 0 && used_ == 0) {  // nothing written: no file made
     open_ = false;
     return;
   }

@@ -11,9 +11,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kosa::io {
 
@@ -59,6 +60,7 @@ class RecordFile {
 
  private:
   void create();
+  void put(const char* bytes, std::size_t n);  // straight to the file
   int fd_ = -1;
   bool open_ = false;
   bool placed_ = false;
@@ -68,7 +70,8 @@ class RecordFile {
   std::string created_;  // the new file while it is not in place
   off_t written_ = 0;    // bytes on the file, the buffer not included
   off_t committed_bytes_ = 0;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // records not yet on the file, the first used_ bytes
+  std::size_t used_ = 0;
 };
 
 // The control file: text of CR LF records, always written whole.  stage()

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "io/case_lock.h"
@@ -50,6 +52,38 @@ TEST(RecordFile, ThreeRealsAreTwentyBytesFramedByTheirLength) {
   std::memcpy(back, bytes.data() + 4, 12);
   EXPECT_EQ(back[2], 3.0f);
   EXPECT_EQ(bytes.substr(20), std::string(8, '\0'));
+}
+
+// Records around and beyond the size of the write buffer (1 MiB) reach the
+// file whole and in order, each framed by its length.
+TEST(RecordFile, RecordsOfAnySizeReachTheFileInOrder) {
+  std::string dir = test::fresh_directory("records");
+  const int sizes[] = {3, 262142, 262143, 300000, 0, 5, 262144, 1};
+  io::RecordFile f;
+  f.open(dir + "/r.dat");
+  for (int n = 0; n < static_cast<int>(std::size(sizes)); ++n) {
+    std::vector<float> values(static_cast<std::size_t>(sizes[n]), static_cast<float>(n + 1));
+    f.write_record(values.data(), sizes[n]);
+  }
+  f.close();
+  const std::string bytes = test::read_file(dir + "/r.dat");
+  std::size_t at = 0;
+  for (int n = 0; n < static_cast<int>(std::size(sizes)); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LE(at + 8 + 4 * static_cast<std::size_t>(sizes[n]), bytes.size());
+    std::int32_t head = 0, tail = 0;
+    std::memcpy(&head, bytes.data() + at, 4);
+    std::memcpy(&tail, bytes.data() + at + 4 + 4 * sizes[n], 4);
+    EXPECT_EQ(head, 4 * sizes[n]);
+    EXPECT_EQ(tail, 4 * sizes[n]);
+    for (int i = 0; i < sizes[n]; i += 4099) {
+      float v = 0.0f;
+      std::memcpy(&v, bytes.data() + at + 4 + 4 * i, 4);
+      ASSERT_EQ(v, static_cast<float>(n + 1)) << "value " << i;
+    }
+    at += 8 + 4 * static_cast<std::size_t>(sizes[n]);
+  }
+  EXPECT_EQ(at, bytes.size());
 }
 
 TEST(RecordFile, AnOlderFileStaysUntilTheFirstCommitAndIsThenReplacedWhole) {
