@@ -1,4 +1,4 @@
-// The compressible leapfrog step: u, v, w and pi' with sound slowed to csnd, then theta' and the step completion.
+// The compressible leapfrog step: u, v, w, theta' and pi' with sound slowed to csnd, then the step completion.
 //
 // Centred differences on the staggered (Arakawa C) grid, leapfrog in time
 // over d2t: advection, pressure gradient, buoyancy, Coriolis and forcing from
@@ -11,6 +11,7 @@
 #include "dynamics/dynamics.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
+#include "dynamics/theta_levels.h"
 #include "state/boundary.h"
 
 namespace kosa {
@@ -80,19 +81,22 @@ void u_interior(ModelState& s, const StepFactors& f, int k) {
   const float sf = -(f.dtz * f.s_fac / b.rou[k]);
   const float co = s.vwind.ivflag == 1 ? f.d2t_fcor : 0.0f;
   const float kx = f.kx, kz = f.kz;
-  for (int i = 3; i <= f.nx - 1; ++i) {
-    float ha, va;
-    if constexpr (Linear) {
-      ha = ax * centred_x(un, i);
-      va = az * flux_z_at_u(row_up, w_up, ui_sum_up, row_k, w, ui_sum_dn, i);
-    } else {
-      ha = ax * flux_x_at_u(un, un, i);
-      va = az * flux_z_at_u(row_up, w_up, row_k, w, un_up, un, un_dn, i);
+  for (const PointSpan span : in_whole_vectors<!Linear>(3, f.nx - 1)) {
+    KOSA_INDEPENDENT_POINTS
+    for (int i = span.lo; i <= span.hi; ++i) {
+      float ha, va;
+      if constexpr (Linear) {
+        ha = ax * centred_x(un, i);
+        va = az * flux_z_at_u(row_up, w_up, ui_sum_up, row_k, w, ui_sum_dn, i);
+      } else {
+        ha = ax * flux_x_at_u(un, un, i);
+        va = az * flux_z_at_u(row_up, w_up, row_k, w, un_up, un, un_dn, i);
+      }
+      const float pgf = pg * (pi[i] - pi[i - 1]);
+      const float sfc = sf * (str_up[i] - str[i]);
+      next[i] = up[i] + ha + va + pgf + sfc + kx * dxx(up, i) + co * v[i] +
+                kz * dzz_departure(up_up, up, up_dn, ui_up, ui_k, ui_dn, i);
     }
-    const float pgf = pg * (pi[i] - pi[i - 1]);
-    const float sfc = sf * (str_up[i] - str[i]);
-    next[i] = up[i] + ha + va + pgf + sfc + kx * dxx(up, i) + co * v[i] +
-              kz * dzz_departure(up_up, up, up_dn, ui_up, ui_k, ui_dn, i);
   }
 }
 
@@ -121,16 +125,19 @@ void v_interior(ModelState& s, const StepFactors& f, int k) {
   const float row_up = b.row[k + 1], row_k = b.row[k];
   const float ui_k = b.uinit[k], co = f.d2t_fcor;
   const float kx = f.kx, kz = f.kz;
-  for (int i = 3; i <= f.nx - 1; ++i) {
-    float t;
-    if constexpr (Linear) {
-      t = vp[i] + ax * centred_x(vn, i);
-    } else {
-      const float ha = ax * flux_x_at_u(un, vn, i);
-      const float va = az * flux_z_at_u(row_up, w_up, row_k, w, vn_up, vn, vn_dn, i);
-      t = vp[i] + ha + va;
+  for (const PointSpan span : in_whole_vectors<!Linear>(3, f.nx - 1)) {
+    KOSA_INDEPENDENT_POINTS
+    for (int i = span.lo; i <= span.hi; ++i) {
+      float t;
+      if constexpr (Linear) {
+        t = vp[i] + ax * centred_x(vn, i);
+      } else {
+        const float ha = ax * flux_x_at_u(un, vn, i);
+        const float va = az * flux_z_at_u(row_up, w_up, row_k, w, vn_up, vn, vn_dn, i);
+        t = vp[i] + ha + va;
+      }
+      next[i] = t + kx * dxx(vp, i) - co * (un[i] - ui_k) + kz * dzz(vp_up, vp, vp_dn, i);
     }
-    next[i] = t + kx * dxx(vp, i) - co * (un[i] - ui_k) + kz * dzz(vp_up, vp, vp_dn, i);
   }
 }
 
@@ -166,19 +173,22 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
   const float t_k = b.tinit[k], t_dn = b.tinit[k - 1];
   const float sf = f.dtx * f.s_fac / b.row[k];
   const float kx = f.kx, kz = f.kz;
-  for (int i = 2; i <= f.nx - 1; ++i) {
-    float t;
-    if constexpr (Linear) {
-      t = wp[i] + ax * centred_x(wn, i);
-    } else {
-      const float ha = ax * flux_x_at_w(un, un_dn, wn, i);
-      const float va = az * flux_z_at_w(rou_k, rou_dn, wn_up, wn, wn_dn, i);
-      t = wp[i] + ha + va;
+  for (const PointSpan span : in_whole_vectors<!Linear>(2, f.nx - 1)) {
+    KOSA_INDEPENDENT_POINTS
+    for (int i = span.lo; i <= span.hi; ++i) {
+      float t;
+      if constexpr (Linear) {
+        t = wp[i] + ax * centred_x(wn, i);
+      } else {
+        const float ha = ax * flux_x_at_w(un, un_dn, wn, i);
+        const float va = az * flux_z_at_w(rou_k, rou_dn, wn_up, wn, wn_dn, i);
+        t = wp[i] + ha + va;
+      }
+      const float pgf = pg * (pi[i] - pi_dn[i]);
+      const float buoy = bu * theta_ratio_at_w(th, th_dn, t_k, t_dn, i);
+      const float sfc = sf * (str[i + 1] - str[i]);
+      next[i] = add_diffusion(t + pgf + buoy + sfc, kx, kz, wp_up, wp, wp_dn, i);
     }
-    const float pgf = pg * (pi[i] - pi_dn[i]);
-    const float buoy = bu * theta_ratio_at_w(th, th_dn, t_k, t_dn, i);
-    const float sfc = sf * (str[i + 1] - str[i]);
-    next[i] = add_diffusion(t + pgf + buoy + sfc, kx, kz, wp_up, wp, wp_dn, i);
   }
 }
 
@@ -202,9 +212,12 @@ void pi_interior(ModelState& s, const StepFactors& f, int k) {
   const float row_up = b.row[k + 1], row_k = b.row[k];
   const float ts_up = b.tinit[k + 1] + b.tinit[k], ts_dn = b.tinit[k] + b.tinit[k - 1];
   const float kx = f.kx, kz = f.kz;
-  for (int i = 2; i <= f.nx - 1; ++i) {
-    const float flux_z = flux_z_at_scalar(row_up, w_up, ts_up, row_k, w, ts_dn, i);
-    next[i] = add_diffusion(pp[i] - cx * (un[i + 1] - un[i]) - cz * flux_z, kx, kz, pp_up, pp, pp_dn, i);
+  for (const PointSpan span : in_whole_vectors<false>(2, f.nx - 1)) {
+    KOSA_INDEPENDENT_POINTS
+    for (int i = span.lo; i <= span.hi; ++i) {
+      const float flux_z = flux_z_at_scalar(row_up, w_up, ts_up, row_k, w, ts_dn, i);
+      next[i] = add_diffusion(pp[i] - cx * (un[i + 1] - un[i]) - cz * flux_z, kx, kz, pp_up, pp, pp_dn, i);
+    }
   }
 }
 
@@ -227,59 +240,54 @@ void copy_top_and_bottom(Field2D& f, int nx, int nz) {
   stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
 }
 
-// ---- the equations level by level ------------------------------------------------------
+// ---- the equations ----------------------------------------------------------------------
 
-// u: at each level the radiation at the two boundary faces first (nothing to
-// do without them), the interior faces, then the copies to the ghost levels.
+// u and v at level k: the radiation at the two boundary faces first (nothing
+// to do without them), then the interior faces.  The radiation speed of u is
+// u itself or the base wind in the linear form; that of v is v itself, or 0
+// in the linear form (the base v).
 template <bool Linear>
-void u_equation(ModelState& s, const StepFactors& f) {
+void u_level(ModelState& s, const StepFactors& f, int k) {
   UWind& U = s.uwind;
-  for (int k = 2; k <= f.nz - 1; ++k) {
-    if (f.nx >= 2) {
-      const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
-      const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
-      radiate(U.u_next, U.u_past, k, ul, ur, f);
-    }
-    u_interior<Linear>(s, f, k);
+  if (f.nx >= 2) {
+    const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
+    const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
+    radiate(U.u_next, U.u_past, k, ul, ur, f);
   }
-  copy_top_and_bottom(U.u_next, f.nx, f.nz);
+  u_interior<Linear>(s, f, k);
 }
 
-// v: the radiation speed is v itself, or 0 in the linear form (the base v).
 template <bool Linear>
-void v_equation(ModelState& s, const StepFactors& f) {
+void v_level(ModelState& s, const StepFactors& f, int k) {
   VWind& V = s.vwind;
-  for (int k = 2; k <= f.nz - 1; ++k) {
-    if (f.nx >= 2) {
-      const float vl = Linear ? 0.0f : V.v_now(2, k);
-      const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
-      radiate(V.v_next, V.v_past, k, vl, vr, f);
-    }
-    v_interior<Linear>(s, f, k);
+  if (f.nx >= 2) {
+    const float vl = Linear ? 0.0f : V.v_now(2, k);
+    const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
+    radiate(V.v_next, V.v_past, k, vl, vr, f);
   }
-  copy_top_and_bottom(V.v_next, f.nx, f.nz);
+  v_interior<Linear>(s, f, k);
 }
 
-// w, then the rigid ground and lid.
-template <bool Linear>
-void w_equation(ModelState& s, const StepFactors& f) {
+// The equations in their order, each over all its levels and then its ghost
+// points: u, v only while rotation is on (otherwise it stays zero all run), w
+// (from level 3: level 2 is the ground, and the rigid ground and lid are wbc's),
+// theta', pi'.  Running all of them level by level in one sweep instead
+// measured 3-5 % slower on the default grid: the rows of a dozen fields at
+// three levels each then compete for the same sets of the first-level cache.
+template <bool Linear, bool Rotating>
+void equations(ModelState& s, const StepFactors& f, const ThetaStep& t) {
+  for (int k = 2; k <= f.nz - 1; ++k) u_level<Linear>(s, f, k);
+  copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
+  if constexpr (Rotating) {
+    for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
+    copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+  }
   for (int k = 3; k <= f.nz - 1; ++k) w_interior<Linear>(s, f, k);
   wbc(s, s.wwind.w_next);
-}
-
-// pi', then its ghost points.
-void pi_equation(ModelState& s, const StepFactors& f) {
+  for (int k = 2; k <= f.nz - 1; ++k) theta_level(s, t, k);
+  scalarbc(s, s.ptemp.th_next);
   for (int k = 2; k <= f.nz - 1; ++k) pi_interior(s, f, k);
   scalarbc(s, s.piprt.pi_next);
-}
-
-// The momentum equations in their order: u, v only while rotation is on
-// (otherwise it stays zero all run), w.
-template <bool Linear>
-void momentum_equations(ModelState& s, const StepFactors& f) {
-  u_equation<Linear>(s, f);
-  if (s.vwind.ivflag == 1) v_equation<Linear>(s, f);
-  w_equation<Linear>(s, f);
 }
 
 }  // namespace
@@ -299,14 +307,21 @@ void leapfrog(ModelState& s) {
                       .kz = gr.d2t * s.difus.dkz / (gr.dz * gr.dz),
                       .d2t_fcor = gr.d2t * s.rotate.fcor,
                       .s_fac = s.strfcn_case.s_fac};
+  const ThetaStep t = theta_step(s);
+  const bool rotating = s.vwind.ivflag == 1;
   if (s.model.linear == 1) {
-    momentum_equations<true>(s, f);
+    if (rotating) {
+      equations<true, true>(s, f, t);
+    } else {
+      equations<true, false>(s, f, t);
+    }
   } else {
-    momentum_equations<false>(s, f);
+    if (rotating) {
+      equations<false, true>(s, f, t);
+    } else {
+      equations<false, false>(s, f, t);
+    }
   }
-  // theta' between w and pi' (it ends with its ghost points).
-  theta_update(s);
-  pi_equation(s, f);
   // The decomposition reads the now and past levels, so it comes before the filter.
   if (s.blktr.ipressure == 1) pressure(s);
   complete_step(s, StepKind::compressible);

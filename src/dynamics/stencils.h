@@ -15,7 +15,50 @@
 
 #include <algorithm>
 
+// Before a loop over the points of a row whose points read nothing that the
+// loop writes: it vectorises without checking its rows for overlap at run
+// time (a check that can keep a short loop from vectorising at all).
+#if defined(__clang__)
+#define KOSA_INDEPENDENT_POINTS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define KOSA_INDEPENDENT_POINTS _Pragma("GCC ivdep")
+#else
+#define KOSA_INDEPENDENT_POINTS
+#endif
+
 namespace kosa::stencil {
+
+// ---- row loops -----------------------------------------------------------------
+
+// The points of one vector (16 floats, 512 bits).
+inline constexpr int vector_lanes = 16;
+
+// The points first..last of a row as at most two spans, each of whole
+// vectors: the row's whole vectors from first, then for the rest one more
+// vector that ends at last and overlaps the points before it, instead of a
+// remainder done one point at a time.  A point in both spans gets the same
+// value twice, so they serve only a loop whose points read nothing it writes.
+// A row shorter than a vector is one span, and so is every row with Overlap
+// false: the step's loops of the nonlinear form measured 3-5 % faster with the
+// overlapping vector, those of the linear form 5-8 % slower.
+struct PointSpan {
+  int lo, hi;
+};
+struct WholeVectors {
+  PointSpan spans[2];
+  int count;
+  const PointSpan* begin() const { return spans; }
+  const PointSpan* end() const { return spans + count; }
+};
+template <bool Overlap>
+inline WholeVectors in_whole_vectors(int first, int last) {
+  if (!Overlap) return {{{first, last}, {}}, 1};
+  const int n = last - first + 1;
+  if (n < vector_lanes) return {{{first, last}, {}}, 1};
+  const int end = first + n / vector_lanes * vector_lanes;
+  if (end > last) return {{{first, last}, {}}, 1};
+  return {{{first, end - 1}, {last - (vector_lanes - 1), last}}, 2};
+}
 
 // ---- differences -------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "dynamics/dynamics.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
+#include "dynamics/theta_levels.h"
 #include "state/boundary.h"
 
 namespace kosa {
@@ -29,19 +30,12 @@ namespace {
 //          +-------^-------+
 //             w(i,k), row(k)
 
-// Factors of the whole step.
-struct ThetaFactors {
-  int nx;
-  float d2t, dtx, dtz, h_fac, sb_fac;
-  float kx, kz;  // d2t dkx/dx^2, d2t dkz/dz^2
-};
-
 // Advection, base-state advection and the two heat sources at level k; with
 // Diffuse the diffusion too, for levels where neither the cooling zone nor
 // the surface flux comes between them.  The rows go into __restrict locals so
 // that the loop vectorises without alias checks.
 template <bool Linear, bool Diffuse>
-void advect_heat_level(ModelState& s, const ThetaFactors& f, int k) {
+void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
   using namespace stencil;
   const Base& b = s.base;
   PTemp& th = s.ptemp;
@@ -64,20 +58,23 @@ void advect_heat_level(ModelState& s, const ThetaFactors& f, int k) {
   const float dth_up = b.tinit[k + 1] - b.tinit[k], dth_dn = b.tinit[k] - b.tinit[k - 1];
   const float d2t = f.d2t, h_fac = f.h_fac, sb_fac = f.sb_fac;
   const float kx = f.kx, kz = f.kz;
-  for (int i = 2; i <= f.nx - 1; ++i) {
-    float t;
-    if constexpr (Linear) {
-      t = tp[i] - lx * centred_x(tn, i);
-    } else {
-      const float fx = flux_x_at_scalar(u, tn, i);
-      const float fz = flux_z_at_scalar(row_up, w_up, tn_up[i] + tn[i], row_k, w, tn[i] + tn_dn[i], i);
-      t = tp[i] - hx * fx - hz * fz;
+  for (const PointSpan span : in_whole_vectors<!Linear>(2, f.nx - 1)) {
+    KOSA_INDEPENDENT_POINTS
+    for (int i = span.lo; i <= span.hi; ++i) {
+      float t;
+      if constexpr (Linear) {
+        t = tp[i] - lx * centred_x(tn, i);
+      } else {
+        const float fx = flux_x_at_scalar(u, tn, i);
+        const float fz = flux_z_at_scalar(row_up, w_up, tn_up[i] + tn[i], row_k, w, tn[i] + tn_dn[i], i);
+        t = tp[i] - hx * fx - hz * fz;
+      }
+      // The base state carried by w: both faces' mass fluxes times the base gradient across them.
+      t = t - hz * (row_up * w_up[i] * dth_up + row_k * w[i] * dth_dn);
+      t = t + d2t * hs[i] * h_fac + d2t * sb[i] * sb_fac;
+      if constexpr (Diffuse) t = add_diffusion(t, kx, kz, tp_up, tp, tp_dn, i);
+      next[i] = t;
     }
-    // The base state carried by w: both faces' mass fluxes times the base gradient across them.
-    t = t - hz * (row_up * w_up[i] * dth_up + row_k * w[i] * dth_dn);
-    t = t + d2t * hs[i] * h_fac + d2t * sb[i] * sb_fac;
-    if constexpr (Diffuse) t = add_diffusion(t, kx, kz, tp_up, tp, tp_dn, i);
-    next[i] = t;
   }
 }
 
@@ -104,7 +101,7 @@ void surface_flux_row(float* __restrict next, const float* __restrict tp, const 
 }
 
 // The diffusion added after the cooling zone and the surface flux.
-void diffusion_level(ModelState& s, const ThetaFactors& f, int k) {
+void diffusion_level(ModelState& s, const ThetaStep& f, int k) {
   PTemp& th = s.ptemp;
   float* __restrict const next = th.th_next.row(k);
   const float* __restrict const tp = th.th_past.row(k);
@@ -116,53 +113,61 @@ void diffusion_level(ModelState& s, const ThetaFactors& f, int k) {
 
 }  // namespace
 
-void theta_update(ModelState& s) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
+ThetaStep theta_step(const ModelState& s) {
+  const int nx = s.dsize.nx;
   const float d2t = s.grids.d2t, dx = s.grids.dx, dz = s.grids.dz;
-  const ThetaFactors f{.nx = nx,
-                       .d2t = d2t,
-                       .dtx = s.leap.dtx,
-                       .dtz = s.leap.dtz,
-                       .h_fac = s.heatsrc_case.h_fac,
-                       .sb_fac = s.seabreeze_case.sb_fac,
-                       .kx = d2t * s.difus.dkx / (dx * dx),
-                       .kz = d2t * s.difus.dkz / (dz * dz)};
-  const bool linear = s.model.linear == 1;
-
   const CoolzoneCase& cz = s.coolzone_case;
-  const bool cooling = cz.icoolzone == 1;
-  // The zone's columns clipped to the interior; the edges themselves are inside.
-  const int cool_first = std::max(cz.icooll, 2), cool_last = std::min(cz.icoolr, nx - 1);
-  const HeatfluxCase& hf = s.heatflux_case;
-  const bool surface_flux = hf.ishflux == 1;
-  PTemp& th = s.ptemp;
+  ThetaStep t{.nx = nx,
+              .d2t = d2t,
+              .dtx = s.leap.dtx,
+              .dtz = s.leap.dtz,
+              .h_fac = s.heatsrc_case.h_fac,
+              .sb_fac = s.seabreeze_case.sb_fac,
+              .kx = d2t * s.difus.dkx / (dx * dx),
+              .kz = d2t * s.difus.dkz / (dz * dz),
+              .dz = dz,
+              .linear = s.model.linear == 1,
+              .cooling = cz.icoolzone == 1,
+              // The zone's columns clipped to the interior; the edges themselves are inside.
+              .cool_first = std::max(cz.icooll, 2),
+              .cool_last = std::min(cz.icoolr, nx - 1),
+              .surface_flux = s.heatflux_case.ishflux == 1};
+  return t;
+}
 
-  for (int k = 2; k <= nz - 1; ++k) {
-    const bool cool_here = cooling && (static_cast<float>(k) - 1.5f) * dz <= cz.cz_depth;
-    const bool flux_here = surface_flux && k == 2;
-    if (!cool_here && !flux_here) {
-      if (linear) {
-        advect_heat_level<true, true>(s, f, k);
-      } else {
-        advect_heat_level<false, true>(s, f, k);
-      }
-      continue;
-    }
-    // Cooling and surface flux come between the heat sources and the diffusion.
-    if (linear) {
-      advect_heat_level<true, false>(s, f, k);
+void theta_level(ModelState& s, const ThetaStep& f, int k) {
+  const CoolzoneCase& cz = s.coolzone_case;
+  const bool cool_here = f.cooling && (static_cast<float>(k) - 1.5f) * f.dz <= cz.cz_depth;
+  const bool flux_here = f.surface_flux && k == 2;
+  if (!cool_here && !flux_here) {
+    if (f.linear) {
+      advect_heat_level<true, true>(s, f, k);
     } else {
-      advect_heat_level<false, false>(s, f, k);
+      advect_heat_level<false, true>(s, f, k);
     }
-    if (cool_here)
-      cooling_row(th.th_next.row(k), th.th_past.row(k), d2t * cz.cz_rinv, cz.cz_ampl, cool_first, cool_last);
-    if (flux_here) {
-      surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.v, hf.addflx.v,
-                       s.base.tinit[2], d2t * hf.cdh, dz, 2, nx - 1);
-    }
-    diffusion_level(s, f, k);
+    return;
   }
-  scalarbc(s, th.th_next);
+  // Cooling and surface flux come between the heat sources and the diffusion.
+  if (f.linear) {
+    advect_heat_level<true, false>(s, f, k);
+  } else {
+    advect_heat_level<false, false>(s, f, k);
+  }
+  PTemp& th = s.ptemp;
+  if (cool_here)
+    cooling_row(th.th_next.row(k), th.th_past.row(k), f.d2t * cz.cz_rinv, cz.cz_ampl, f.cool_first, f.cool_last);
+  if (flux_here) {
+    const HeatfluxCase& hf = s.heatflux_case;
+    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.v, hf.addflx.v,
+                     s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
+  }
+  diffusion_level(s, f, k);
+}
+
+void theta_update(ModelState& s) {
+  const ThetaStep f = theta_step(s);
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) theta_level(s, f, k);
+  scalarbc(s, s.ptemp.th_next);
 }
 
 }  // namespace kosa
