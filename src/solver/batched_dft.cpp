@@ -24,6 +24,16 @@ double operations(void* plan) {
   return add + mul + 2.0 * fma;
 }
 
+int largest_prime_factor(int n) {
+  int largest = 1;
+  for (int f = 2; f * f <= n; ++f)
+    while (n % f == 0) {
+      largest = f;
+      n /= f;
+    }
+  return n > 1 ? std::max(largest, n) : largest;
+}
+
 // The complex products of the chirp-z path round as they always have: the
 // products of every whole block of four complex numbers (from the start of
 // the row) are fused, one product of each component exact inside the sum,
@@ -58,6 +68,20 @@ void multiply_in_place(int count, float* __restrict z, const float* __restrict b
 
 }  // namespace
 
+int BatchedDft::chirp_z_length(int n) {
+  // FFTW has straight-line code for the factors up to 13; for 17 and 19 its
+  // generic O(p^2) pass is about as fast as the chirp-z path.  Larger prime
+  // factors cost it a slower generic pass, Rader's algorithm or its own
+  // Bluestein, up to five times slower per point than the chirp-z path.
+  if (largest_prime_factor(n) <= 19) return 0;
+  // A power of two, or five times one: FFTW's estimated plans of those lengths
+  // are vector code throughout (other products of small primes, as 768 or
+  // 1008, can be half as fast per point).
+  int length = 1;
+  while (length < 2 * n - 1) length *= 2;
+  return length / 8 * 5 >= 2 * n - 1 ? length / 8 * 5 : length;
+}
+
 BatchedDft::~BatchedDft() { release(); }
 
 void BatchedDft::release() {
@@ -70,20 +94,25 @@ void BatchedDft::release() {
 
 bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum) {
   release();
-  // Some of FFTW's plans (its own Bluestein and buffered transforms, as for
-  // m = 199) allocate and free a work buffer on every execution.  With glibc's
-  // fast bins such an allocation first merges every small free chunk of the
-  // process, a sixth of a solve; without fast bins it is a plain free-list
-  // lookup.  The model allocates nothing in its time loop, so nothing else
-  // notices.
-#if defined(__GLIBC__)
-  mallopt(M_MXFAST, 0);
-#endif
   n_ = n;
   rows_ = rows;
   ld_ = ld;
   signal_ = signal;
   spectrum_ = spectrum;
+  if (const int length = chirp_z_length(n); length > 0) {
+    if (plan_chirp_z(length)) return prepare_chirp_z(length);
+    release();
+    return false;
+  }
+
+  // Some of FFTW's plans (its buffered transforms) allocate and free a work
+  // buffer on every execution.  With glibc's fast bins such an allocation
+  // first merges every small free chunk of the process; without fast bins it
+  // is a plain free-list lookup.  The model allocates nothing in its time
+  // loop, so nothing else notices.
+#if defined(__GLIBC__)
+  mallopt(M_MXFAST, 0);
+#endif
   forward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(signal), nullptr, 1, ld, as_complex(spectrum), nullptr, 1, ld,
                                  FFTW_FORWARD, FFTW_ESTIMATE);
   backward_ = fftwf_plan_many_dft(1, &n, rows, as_complex(spectrum), nullptr, 1, ld, as_complex(signal), nullptr, 1, ld,
@@ -92,12 +121,33 @@ bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum
     release();
     return false;
   }
+  if (largest_prime_factor(n) <= 13) return true;
 
-  // The chirp-z alternative: two transforms of length L and three products,
-  // a few rows at a time so that the padded rows stay in the first-level cache.
+  // Factors 17 and 19: FFTW's plan, or the chirp-z path on a power of two
+  // where FFTW counts fewer operations for it, as these lengths always chose
+  // (and so with the bits they always had).
   int length = 1;
   while (length < 2 * n - 1) length *= 2;
   const int chunks = (rows + chunk_rows - 1) / chunk_rows;
+  const bool planned = plan_chirp_z(length);
+  const double direct = operations(forward_);
+  const double chirp =
+      planned ? chunks * (operations(work_forward_) + operations(work_backward_)) + 6.0 * rows * (2.0 * n + length)
+              : direct;
+  if (chirp < direct) return prepare_chirp_z(length);
+  for (void** p : {&work_forward_, &work_backward_}) {
+    if (*p) fftwf_destroy_plan(as_plan(*p));
+    *p = nullptr;
+  }
+  work_.reset(0);
+  transformed_.reset(0);
+  convolved_.reset(0);
+  return true;
+}
+
+// The chirp-z path's buffers and transforms: two transforms of length L and
+// three products, a few rows at a time so that the padded rows stay in cache.
+bool BatchedDft::plan_chirp_z(int length) {
   work_.reset(2 * static_cast<size_t>(length) * chunk_rows);
   transformed_.reset(2 * static_cast<size_t>(length) * chunk_rows);
   convolved_.reset(2 * static_cast<size_t>(length) * chunk_rows);
@@ -108,22 +158,12 @@ bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum
                                       FFTW_FORWARD, FFTW_ESTIMATE);
   work_backward_ = fftwf_plan_many_dft(1, &length, chunk_rows, transformed, nullptr, 1, length, convolved, nullptr, 1,
                                        length, FFTW_BACKWARD, FFTW_ESTIMATE);
-  const double direct = operations(forward_);
-  const double chirp =
-      work_forward_ && work_backward_
-          ? chunks * (operations(work_forward_) + operations(work_backward_)) + 6.0 * rows * (2.0 * n + length)
-          : direct;
-  if (!(chirp < direct)) {
-    for (void** p : {&work_forward_, &work_backward_}) {
-      if (*p) fftwf_destroy_plan(as_plan(*p));
-      *p = nullptr;
-    }
-    work_.reset(0);
-    transformed_.reset(0);
-    convolved_.reset(0);
-    return true;
-  }
+  return work_forward_ && work_backward_;
+}
 
+// Its chirps and transformed kernels.
+bool BatchedDft::prepare_chirp_z(int length) {
+  const int n = n_;
   chirp_length_ = length;
   // Chirp angles from k^2 mod 2n in integers, so that they stay exact for every k.
   const double pi = 3.14159265358979323846;

@@ -1,8 +1,9 @@
 // Complex DFTs of length n for a batch of rows, forward and backward, between
-// two fixed buffers: FFTW's plans, or, when n has large prime factors (as 501
-// = 3 x 167, the full-capacity grid), Bluestein's chirp-z algorithm on FFTW
-// transforms of a power-of-two length, whichever FFTW counts fewer
-// operations for.  Both are exact up to rounding; the choice depends only on
+// two fixed buffers: FFTW's plans when n has only small prime factors, and
+// otherwise (as 199 or 251, primes, or 501 = 3 x 167, the full-capacity grid)
+// Bluestein's chirp-z algorithm on FFTW transforms of a length L whose plans
+// are fast, where FFTW itself would fall back on far slower generic, Rader or
+// Bluestein plans.  Both are exact up to rounding; the choice depends only on
 // n and the batch, so it is the same in every run.
 //
 // Bluestein (L. I. Bluestein, IEEE Trans. Audio Electroacoust. 18, 1970):
@@ -24,6 +25,13 @@ class BatchedDft {
   BatchedDft(const BatchedDft&) = delete;
   BatchedDft& operator=(const BatchedDft&) = delete;
 
+  // The length of the chirp-z path's transforms for DFTs of length n with a
+  // prime factor above 19: the smallest L >= 2n - 1 that is a power of two or
+  // five times one.  0 for the others, which take FFTW's own plan (for the
+  // factors 17 and 19, the chirp-z path on a power of two where FFTW counts
+  // fewer operations for it).
+  static int chirp_z_length(int n);
+
   // Rows of n complex values (interleaved re, im), `rows` of them, ld complex
   // values apart, in `signal` and `spectrum` (which must outlive this).
   // Returns false when FFTW cannot plan.
@@ -35,6 +43,8 @@ class BatchedDft {
 
  private:
   void release();
+  bool plan_chirp_z(int length);
+  bool prepare_chirp_z(int length);
   void chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel);
 
   static constexpr int chunk_rows = 4;  // rows per chirp-z pass: 4 x L complex stay in cache
@@ -45,8 +55,8 @@ class BatchedDft {
   void* forward_ = nullptr;   // direct plans, signal -> spectrum
   void* backward_ = nullptr;  // and spectrum -> signal
   // Bluestein: the chirps conj c (forward) and c (backward), the transformed
-  // convolution kernels (divided by L), the padded rows of one chunk on their
-  // way through the two transforms, and the transforms' plans.
+  // convolution kernels (divided by L), the padded rows of one chunk and their
+  // transforms, and the transforms' plans.
   int chirp_length_ = 0;
   std::vector<float> forward_weight_, backward_weight_;
   FftwBuffer forward_kernel_, backward_kernel_;

@@ -16,11 +16,23 @@
 namespace kosa::solver {
 namespace {
 
+// Which lengths go through the chirp-z path, and how long its transforms are:
+// FFTW's own plans keep every length whose prime factors are at most 19; the
+// others take the smallest power of two, or five times one, of at least 2n - 1.
+TEST(BatchedDft, ChirpZTakesTheLengthsWithLargePrimeFactors) {
+  const std::pair<int, int> cases[] = {
+      {22, 0},      {49, 0},          {99, 0},     {98, 0},      {100, 0},   {500, 0},    {5, 0},      {17, 0},
+      {19 * 19, 0}, {11 * 13 * 3, 0}, {17 * 2, 0}, {19 * 26, 0}, {23, 64},   {37, 80},    {199, 512},  {251, 512},
+      {331, 1024},  {501, 1024},      {167, 512},  {161, 512},   {319, 640}, {321, 1024}, {499, 1024}, {23 * 2, 128}};
+  for (auto [n, length] : cases) EXPECT_EQ(BatchedDft::chirp_z_length(n), length) << "n=" << n;
+}
+
 TEST(BatchedDft, MatchesTheDftSummedInDoubleForwardAndBack) {
   struct {
     int n;
     bool chirp_z;
-  } const cases[] = {{99, false}, {167, false}, {501, true}, {5, false}};  // as FFTW counts them
+  } const cases[] = {{99, false}, {167, true}, {501, true}, {5, false}, {199, true},
+                     {251, true}, {331, true}, {37, true},  {17, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE("n=" + std::to_string(c.n));
     const int rows = 8, ld = c.n + 3;

@@ -229,6 +229,25 @@ TEST(BlktriAccuracy, ResidualIsAtSinglePrecisionLevelOnLargeGrids) {
       }
 }
 
+TEST(BlktriAccuracy, ModelOperatorResidualIsAFewRoundingsOnEveryTransformPath) {
+  // The cosine method on the model's operator: FFTW's own transforms (22,
+  // 99, 500) and the chirp-z path (37, 167, the primes 199, 251 and 331, and
+  // 501 = 3 x 167, the full capacity) both leave a few single-precision
+  // roundings, about 4e-7.
+  const std::pair<int, int> sizes[] = {{22, 14},   {99, 120},  {500, 120}, {37, 30},  {167, 60},
+                                       {199, 120}, {251, 120}, {331, 120}, {501, 120}};
+  for (auto [m, n] : sizes) {
+    SCOPED_TRACE("m=" + std::to_string(m) + " n=" + std::to_string(n));
+    const SeparableSystem sys = make_system(Kind::model, m, n);
+    std::vector<float> y = random_rhs(sys, 503, 5 * m + n);
+    make_consistent(sys, 503, y);
+    std::vector<float> x = y;
+    Blktri solver;
+    initialise_and_solve(solver, sys, 503, x);
+    EXPECT_LT(relative_residual(sys, 503, x, y), 1e-6);
+  }
+}
+
 TEST(BlktriAccuracy, InconsistentRightHandSideGivesTheSameNormalisedSolutionByEveryMethod) {
   // As with the model's radiation boundaries: the weighted sum of y is 1e-4 of
   // the weighted sum of its magnitudes.
