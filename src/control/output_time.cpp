@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "control/blow_up.h"
+#include "control/field_peak.h"
 #include "control/time_loop.h"
 #include "control/version.h"
 #include "io/print.h"
@@ -16,29 +17,12 @@ namespace {
 // the first two lie, and the density-weighted sum of theta' over the interior.
 void print_diagnostics(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  float thmax = 0.0f, ith = 0.0f;
-  int kth = 0;
-  float wmax = 0.0f, iw = 0.0f, kw = 0.0f;
-  float umax = 0.0f;
-  for (int k = 1; k <= nz; ++k) {
-    const float* th = s.ptemp.th_now.row(k);
-    const float* w = s.wwind.w_now.row(k);
-    const float* u = s.uwind.u_now.row(k);
-    for (int i = 1; i <= nx; ++i) {
-      // Strictly larger only: ties keep the first point in k-outer, i-inner order.
-      if (std::fabs(th[i]) > thmax) {
-        thmax = std::fabs(th[i]);
-        ith = static_cast<float>(i);
-        kth = k;
-      }
-      if (std::fabs(w[i]) > wmax) {
-        wmax = std::fabs(w[i]);
-        iw = static_cast<float>(i);
-        kw = static_cast<float>(k);
-      }
-      if (std::fabs(u[i]) > umax) umax = std::fabs(u[i]);
-    }
-  }
+  const FieldPeak th = largest_magnitude(s.ptemp.th_now, nx, nz);
+  const FieldPeak w = largest_magnitude(s.wwind.w_now, nx, nz);
+  const float thmax = th.magnitude, ith = static_cast<float>(th.i);
+  const int kth = th.k;
+  const float wmax = w.magnitude, iw = static_cast<float>(w.i), kw = static_cast<float>(w.k);
+  const float umax = largest_magnitude(s.uwind.u_now, nx, nz, false).magnitude;
   float thsum = 0.0f;
   for (int i = 2; i <= nx - 1; ++i) {
     for (int k = 2; k <= nz - 1; ++k) {
