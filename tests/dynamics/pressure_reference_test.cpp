@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <tuple>
 
@@ -321,6 +323,14 @@ TEST_P(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
   auto before = sheared_forced_flow(Kind::anelastic, ipressure);
   auto after = sheared_forced_flow(Kind::anelastic, ipressure);
   auto theta_by_leapfrog = sheared_forced_flow(Kind::anelastic, ipressure);
+  // Nothing clears the work arrays, and pi' and w are diagnosed and written
+  // anew, ghost points included: every element the step reads it writes
+  // first, so what they held before cannot show in the results.
+  ModelState& s_after = after->s;
+  Blktr& work = s_after.blktr;
+  for (Field2D* f : {&work.advu, &work.advw, &work.buoyw, &work.rhsb, &work.rhsd, &work.rhst, &s_after.piprt.pi_now,
+                     &s_after.wwind.w_next})
+    std::fill(std::begin(f->v), std::end(f->v), std::numeric_limits<float>::quiet_NaN());
   test::run_steps(after->s, 1);
   ModelState& s0 = before->s;
   const ModelState& s1 = after->s;
