@@ -28,7 +28,10 @@ class ProgressLine {
   // continued from a restart starts at step `first_step`.
   void start(float timend, int steps, int first_step = 0);
   // After each step: `time` is the model time reached, `steps` the steps done.
-  void update(float time, int steps) { update(time, steps, Clock::now()); }
+  // A line that is not shown reads no clock: this runs after every step.
+  void update(float time, int steps) {
+    if (enabled_) update(time, steps, Clock::now());
+  }
   void update(float time, int steps, Clock::time_point now);
   // Removes the line from the terminal (it may be drawn again).
   void clear();
