@@ -74,12 +74,16 @@ int BatchedDft::chirp_z_length(int n) {
   // factors cost it a slower generic pass, Rader's algorithm or its own
   // Bluestein, up to five times slower per point than the chirp-z path.
   if (largest_prime_factor(n) <= 19) return 0;
-  // A power of two, or five times one: FFTW's estimated plans of those lengths
-  // are vector code throughout (other products of small primes, as 768 or
-  // 1008, can be half as fast per point).
-  int length = 1;
+  // Lengths whose estimated plans are vector code throughout, 0.6-0.7 ns per
+  // complex point (one transform, Zen 5); other products of small primes
+  // take 0.85-1.7 ns (128, 200, 480, 672, 768, 800, ...), so the next of these
+  // costs less.  Beyond them, powers of two.
+  constexpr int fast[] = {64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024};
+  for (int length : fast)
+    if (length >= 2 * n - 1) return length;
+  int length = 2048;
   while (length < 2 * n - 1) length *= 2;
-  return length / 8 * 5 >= 2 * n - 1 ? length / 8 * 5 : length;
+  return length;
 }
 
 BatchedDft::~BatchedDft() { release(); }

@@ -26,8 +26,9 @@ class BatchedDft {
   BatchedDft& operator=(const BatchedDft&) = delete;
 
   // The length of the chirp-z path's transforms for DFTs of length n with a
-  // prime factor above 19: the smallest L >= 2n - 1 that is a power of two or
-  // five times one.  0 for the others, which take FFTW's own plan (for the
+  // prime factor above 19: the smallest L >= 2n - 1 of those whose FFTW plans
+  // are fast (64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024, then
+  // powers of two).  0 for the others, which take FFTW's own plan (for the
   // factors 17 and 19, the chirp-z path on a power of two where FFTW counts
   // fewer operations for it).
   static int chirp_z_length(int n);

@@ -18,12 +18,14 @@ namespace {
 
 // Which lengths go through the chirp-z path, and how long its transforms are:
 // FFTW's own plans keep every length whose prime factors are at most 19; the
-// others take the smallest power of two, or five times one, of at least 2n - 1.
+// others take the shortest length of at least 2n - 1 among those whose plans
+// are fast.
 TEST(BatchedDft, ChirpZTakesTheLengthsWithLargePrimeFactors) {
   const std::pair<int, int> cases[] = {
-      {22, 0},      {49, 0},          {99, 0},     {98, 0},      {100, 0},   {500, 0},    {5, 0},      {17, 0},
-      {19 * 19, 0}, {11 * 13 * 3, 0}, {17 * 2, 0}, {19 * 26, 0}, {23, 64},   {37, 80},    {199, 512},  {251, 512},
-      {331, 1024},  {501, 1024},      {167, 512},  {161, 512},   {319, 640}, {321, 1024}, {499, 1024}, {23 * 2, 128}};
+      {22, 0},    {49, 0},      {99, 0},          {98, 0},     {100, 0},     {500, 0},    {5, 0},
+      {17, 0},    {19 * 19, 0}, {11 * 13 * 3, 0}, {17 * 2, 0}, {19 * 26, 0}, {23, 64},    {29, 64},
+      {37, 80},   {23 * 2, 96}, {53, 160},        {167, 384},  {193, 400},   {199, 400},  {201, 512},
+      {251, 512}, {319, 640},   {321, 1024},      {331, 1024}, {499, 1024},  {501, 1024}, {1009, 2048}};
   for (auto [n, length] : cases) EXPECT_EQ(BatchedDft::chirp_z_length(n), length) << "n=" << n;
 }
 
