@@ -8,6 +8,8 @@
 // single precision in the order it is written and the terms are summed left
 // to right, so factors are hoisted out of the inner loops only where they are
 // leading products of a term (dtx cp tinit(k), 0.25 dtx, ...).
+#include <utility>
+
 #include "dynamics/dynamics.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
@@ -43,6 +45,17 @@ struct StepFactors {
   float s_fac;
 };
 
+// The vertical flux through a w level, at the points of a row: the flux
+// through the top of level k is the flux through the bottom of level k+1, so
+// an equation that runs up the levels computes it once, into `above`, and
+// reads it at the next level as `below`.
+struct FaceFluxes {
+  float rows[2][field_stride + 2];
+  float* below = rows[0];
+  float* above = rows[1];
+  void next_level() { std::swap(below, above); }
+};
+
 // Each equation runs level by level, k outer and i inner.  The rows of a
 // level are taken into __restrict locals so that the inner loop vectorises
 // without alias checks: no row that a loop writes is read by it.
@@ -54,50 +67,65 @@ struct StepFactors {
 // HA = -0.25 dtx [horizontal flux difference], VA = -0.25 (dtz/rou) [vertical
 // flux difference]; the linear form carries the base wind instead of u.
 // The Coriolis factor is d2t fcor while rotation is on, else 0 (the term is then +0).
-template <bool Linear>
-void u_interior(ModelState& s, const StepFactors& f, int k) {
+template <bool Linear, bool Stream>
+void u_interior(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   using namespace stencil;
   const Base& b = s.base;
   UWind& U = s.uwind;
   float* __restrict const next = U.u_next.row(k);
   const float* __restrict const un = U.u_now.row(k);
   const float* __restrict const un_up = U.u_now.row(k + 1);
-  const float* __restrict const un_dn = U.u_now.row(k - 1);
   const float* __restrict const up = U.u_past.row(k);
   const float* __restrict const up_up = U.u_past.row(k + 1);
   const float* __restrict const up_dn = U.u_past.row(k - 1);
-  const float* __restrict const w = s.wwind.w_now.row(k);
   const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
   const float* __restrict const pi = s.piprt.pi_now.row(k);
-  const float* __restrict const str = streamfunction_row(s, k);
-  const float* __restrict const str_up = streamfunction_row(s, k + 1);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
+  const float* __restrict const str_up = Stream ? s.strfcn_case.str.row(k + 1) : nullptr;
   const float* __restrict const v = s.vwind.v_now.row(k);
   const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.rou[k]));
-  const float row_up = b.row[k + 1], row_k = b.row[k];
+  const float row_up = b.row[k + 1];
   const float ui_up = b.uinit[k + 1], ui_k = b.uinit[k], ui_dn = b.uinit[k - 1];
-  const float ui_sum_up = ui_up + ui_k, ui_sum_dn = ui_k + ui_dn;
+  const float ui_sum_up = ui_up + ui_k;
   const float pg = -(f.dtx * f.cp * b.tinit[k]);
   const float sf = -(f.dtz * f.s_fac / b.rou[k]);
+  const float sfc_off = source_off_term(sf);
   const float co = s.vwind.ivflag == 1 ? f.d2t_fcor : 0.0f;
   const float kx = f.kx, kz = f.kz;
+  const float* __restrict const below = fz.below;
+  float* __restrict const above = fz.above;
   for (const PointSpan span : in_whole_vectors<!Linear>(3, f.nx - 1)) {
     KOSA_INDEPENDENT_POINTS
     for (int i = span.lo; i <= span.hi; ++i) {
-      float ha, va;
+      float ha, top;
       if constexpr (Linear) {
         ha = ax * centred_x(un, i);
-        va = az * flux_z_at_u(row_up, w_up, ui_sum_up, row_k, w, ui_sum_dn, i);
+        top = face_flux_at_u(row_up, w_up, ui_sum_up, i);
       } else {
         ha = ax * flux_x_at_u(un, un, i);
-        va = az * flux_z_at_u(row_up, w_up, row_k, w, un_up, un, un_dn, i);
+        top = face_flux_at_u(row_up, w_up, un_up[i] + un[i], i);
       }
+      above[i] = top;
+      const float va = az * (top - below[i]);
       const float pgf = pg * (pi[i] - pi[i - 1]);
-      const float sfc = sf * (str_up[i] - str[i]);
+      const float sfc = Stream ? sf * (str_up[i] - str[i]) : sfc_off;
       next[i] = up[i] + ha + va + pgf + sfc + kx * dxx(up, i) + co * v[i] +
                 kz * dzz_departure(up_up, up, up_dn, ui_up, ui_k, ui_dn, i);
     }
   }
+}
+
+// The flux through w level 2, the bottom of the first level of u.
+template <bool Linear>
+void u_ground_flux(const ModelState& s, const StepFactors& f, float* __restrict below) {
+  using namespace stencil;
+  const Base& b = s.base;
+  const float* __restrict const un = s.uwind.u_now.row(2);
+  const float* __restrict const un_dn = s.uwind.u_now.row(1);
+  const float* __restrict const w = s.wwind.w_now.row(2);
+  const float row_k = b.row[2], ui_sum = b.uinit[2] + b.uinit[1];
+  for (int i = 3; i <= f.nx - 1; ++i) below[i] = face_flux_at_u(row_k, w, Linear ? ui_sum : un[i] + un_dn[i], i);
 }
 
 // ---- v (only while rotation is on) ----------------------------------------------
@@ -146,7 +174,7 @@ void v_interior(ModelState& s, const StepFactors& f, int k) {
 // Interior points i = 2..nx-1, k = 3..nz-1:
 //   w_past + HA + VA + PG + BU + SF + KX Dxx(w_past) + KZ Dzz(w_past);
 // the linear form has no vertical advection.
-template <bool Linear>
+template <bool Linear, bool Stream>
 void w_interior(ModelState& s, const StepFactors& f, int k) {
   using namespace stencil;
   const Base& b = s.base;
@@ -164,7 +192,7 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
   const float* __restrict const pi_dn = s.piprt.pi_now.row(k - 1);
   const float* __restrict const th = s.ptemp.th_now.row(k);
   const float* __restrict const th_dn = s.ptemp.th_now.row(k - 1);
-  const float* __restrict const str = streamfunction_row(s, k);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
   const float ax = Linear ? -(0.25f * f.dtx * (b.uinit[k - 1] + b.uinit[k])) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.row[k]));
   const float rou_k = b.rou[k], rou_dn = b.rou[k - 1];
@@ -172,6 +200,7 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
   const float bu = 0.5f * f.d2t * f.g;
   const float t_k = b.tinit[k], t_dn = b.tinit[k - 1];
   const float sf = f.dtx * f.s_fac / b.row[k];
+  const float sfc_off = source_off_term(sf);
   const float kx = f.kx, kz = f.kz;
   for (const PointSpan span : in_whole_vectors<!Linear>(2, f.nx - 1)) {
     KOSA_INDEPENDENT_POINTS
@@ -186,7 +215,7 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
       }
       const float pgf = pg * (pi[i] - pi_dn[i]);
       const float buoy = bu * theta_ratio_at_w(th, th_dn, t_k, t_dn, i);
-      const float sfc = sf * (str[i + 1] - str[i]);
+      const float sfc = Stream ? sf * (str[i + 1] - str[i]) : sfc_off;
       next[i] = add_diffusion(t + pgf + buoy + sfc, kx, kz, wp_up, wp, wp_dn, i);
     }
   }
@@ -246,15 +275,16 @@ void copy_top_and_bottom(Field2D& f, int nx, int nz) {
 // to do without them), then the interior faces.  The radiation speed of u is
 // u itself or the base wind in the linear form; that of v is v itself, or 0
 // in the linear form (the base v).
-template <bool Linear>
-void u_level(ModelState& s, const StepFactors& f, int k) {
+template <bool Linear, bool Stream>
+void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   UWind& U = s.uwind;
   if (f.nx >= 2) {
     const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
     const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
     radiate(U.u_next, U.u_past, k, ul, ur, f);
   }
-  u_interior<Linear>(s, f, k);
+  u_interior<Linear, Stream>(s, f, k, fz);
+  fz.next_level();
 }
 
 template <bool Linear>
@@ -271,23 +301,47 @@ void v_level(ModelState& s, const StepFactors& f, int k) {
 // The equations in their order, each over all its levels and then its ghost
 // points: u, v only while rotation is on (otherwise it stays zero all run), w
 // (from level 3: level 2 is the ground, and the rigid ground and lid are wbc's),
-// theta', pi'.  Running all of them level by level in one sweep instead
+// theta', pi'.  The ghost columns of w, theta' and pi' are copied level by level
+// while the level is in the first-level cache (a pass down the columns after
+// the last level cost 3-5 % of the step).  Running all of them level by level in one sweep instead
 // measured 3-5 % slower on the default grid: the rows of a dozen fields at
 // three levels each then compete for the same sets of the first-level cache.
 template <bool Linear, bool Rotating>
 void equations(ModelState& s, const StepFactors& f, const ThetaStep& t) {
-  for (int k = 2; k <= f.nz - 1; ++k) u_level<Linear>(s, f, k);
+  const bool stream = s.strfcn_case.istrfcn == 1;
+  FaceFluxes fz;
+  if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
+  for (int k = 2; k <= f.nz - 1; ++k) {
+    if (stream) {
+      u_level<Linear, true>(s, f, k, fz);
+    } else {
+      u_level<Linear, false>(s, f, k, fz);
+    }
+  }
   copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
   if constexpr (Rotating) {
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
     copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
   }
-  for (int k = 3; k <= f.nz - 1; ++k) w_interior<Linear>(s, f, k);
-  wbc(s, s.wwind.w_next);
-  for (int k = 2; k <= f.nz - 1; ++k) theta_level(s, t, k);
-  scalarbc(s, s.ptemp.th_next);
-  for (int k = 2; k <= f.nz - 1; ++k) pi_interior(s, f, k);
-  scalarbc(s, s.piprt.pi_next);
+  for (int k = 3; k <= f.nz - 1; ++k) {
+    if (stream) {
+      w_interior<Linear, true>(s, f, k);
+    } else {
+      w_interior<Linear, false>(s, f, k);
+    }
+    side_columns_at(s, s.wwind.w_next, k);
+  }
+  wbc_ends(s, s.wwind.w_next);
+  for (int k = 2; k <= f.nz - 1; ++k) {
+    theta_level(s, t, k);
+    side_columns_at(s, s.ptemp.th_next, k);
+  }
+  scalarbc_ends(s, s.ptemp.th_next);
+  for (int k = 2; k <= f.nz - 1; ++k) {
+    pi_interior(s, f, k);
+    side_columns_at(s, s.piprt.pi_next, k);
+  }
+  scalarbc_ends(s, s.piprt.pi_next);
 }
 
 }  // namespace

@@ -92,11 +92,18 @@ inline float flux_x_at_u(const float* u, const float* q, int i) {
   return (u[i + 1] + u[i]) * (q[i + 1] + q[i]) - (u[i] + u[i - 1]) * (q[i] + q[i - 1]);
 }
 
+// At u points, the flux through w level k: row(k) (w(i-1) + w(i)) q_sum, with
+// the sum of the carried quantity over the levels k-1 and k given.  The flux
+// through the top of level k is the flux through the bottom of level k+1.
+inline float face_flux_at_u(float row_k, const float* w, float q_sum, int i) {
+  return row_k * (w[i - 1] + w[i]) * q_sum;
+}
+
 // At u points, across levels: row(k+1) (w_up(i-1) + w_up(i)) q_sum_up - row(k) (w(i-1) + w(i)) q_sum_down,
 // with the sums of the carried quantity over the w levels k+1 and k given.
 inline float flux_z_at_u(float row_up, const float* w_up, float q_sum_up, float row_k, const float* w, float q_sum_down,
                          int i) {
-  return row_up * (w_up[i - 1] + w_up[i]) * q_sum_up - row_k * (w[i - 1] + w[i]) * q_sum_down;
+  return face_flux_at_u(row_up, w_up, q_sum_up, i) - face_flux_at_u(row_k, w, q_sum_down, i);
 }
 
 // The same with the sums taken from the rows of q: (q_up + q) above, (q + q_down) below.

@@ -34,7 +34,7 @@ namespace {
 // Diffuse the diffusion too, for levels where neither the cooling zone nor
 // the surface flux comes between them.  The rows go into __restrict locals so
 // that the loop vectorises without alias checks.
-template <bool Linear, bool Diffuse>
+template <bool Linear, bool Diffuse, bool Heat, bool Seabreeze>
 void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
   using namespace stencil;
   const Base& b = s.base;
@@ -49,14 +49,15 @@ void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
   const float* __restrict const u = s.uwind.u_now.row(k);
   const float* __restrict const w = s.wwind.w_now.row(k);
   const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
-  const float* __restrict const hs = heat_source_row(s, k);
-  const float* __restrict const sb = seabreeze_source_row(s, k);
+  const float* __restrict const hs = Heat ? s.heatsrc_case.hsrc.row(k) : nullptr;
+  const float* __restrict const sb = Seabreeze ? s.seabreeze_case.sb_hsrc.row(k) : nullptr;
   const float hx = 0.5f * f.dtx;
   const float hz = 0.5f * (f.dtz / b.rou[k]);
   const float lx = 0.5f * f.dtx * b.uinit[k];  // the linear form's factor
   const float row_up = b.row[k + 1], row_k = b.row[k];
   const float dth_up = b.tinit[k + 1] - b.tinit[k], dth_dn = b.tinit[k] - b.tinit[k - 1];
   const float d2t = f.d2t, h_fac = f.h_fac, sb_fac = f.sb_fac;
+  const float hs_off = source_off_term(d2t, h_fac), sb_off = source_off_term(d2t, sb_fac);
   const float kx = f.kx, kz = f.kz;
   for (const PointSpan span : in_whole_vectors<!Linear>(2, f.nx - 1)) {
     KOSA_INDEPENDENT_POINTS
@@ -71,9 +72,27 @@ void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
       }
       // The base state carried by w: both faces' mass fluxes times the base gradient across them.
       t = t - hz * (row_up * w_up[i] * dth_up + row_k * w[i] * dth_dn);
-      t = t + d2t * hs[i] * h_fac + d2t * sb[i] * sb_fac;
+      t = t + (Heat ? d2t * hs[i] * h_fac : hs_off) + (Seabreeze ? d2t * sb[i] * sb_fac : sb_off);
       if constexpr (Diffuse) t = add_diffusion(t, kx, kz, tp_up, tp, tp_dn, i);
       next[i] = t;
+    }
+  }
+}
+
+// The level with the heat sources whose cases are on.
+template <bool Linear, bool Diffuse>
+void advect_heat(ModelState& s, const ThetaStep& f, int k) {
+  if (f.heat_source) {
+    if (f.seabreeze) {
+      advect_heat_level<Linear, Diffuse, true, true>(s, f, k);
+    } else {
+      advect_heat_level<Linear, Diffuse, true, false>(s, f, k);
+    }
+  } else {
+    if (f.seabreeze) {
+      advect_heat_level<Linear, Diffuse, false, true>(s, f, k);
+    } else {
+      advect_heat_level<Linear, Diffuse, false, false>(s, f, k);
     }
   }
 }
@@ -131,7 +150,9 @@ ThetaStep theta_step(const ModelState& s) {
               // The zone's columns clipped to the interior; the edges themselves are inside.
               .cool_first = std::max(cz.icooll, 2),
               .cool_last = std::min(cz.icoolr, nx - 1),
-              .surface_flux = s.heatflux_case.ishflux == 1};
+              .surface_flux = s.heatflux_case.ishflux == 1,
+              .heat_source = s.heatsrc_case.ihsrc == 1,
+              .seabreeze = s.seabreeze_case.iseabreeze == 1};
   return t;
 }
 
@@ -141,17 +162,17 @@ void theta_level(ModelState& s, const ThetaStep& f, int k) {
   const bool flux_here = f.surface_flux && k == 2;
   if (!cool_here && !flux_here) {
     if (f.linear) {
-      advect_heat_level<true, true>(s, f, k);
+      advect_heat<true, true>(s, f, k);
     } else {
-      advect_heat_level<false, true>(s, f, k);
+      advect_heat<false, true>(s, f, k);
     }
     return;
   }
   // Cooling and surface flux come between the heat sources and the diffusion.
   if (f.linear) {
-    advect_heat_level<true, false>(s, f, k);
+    advect_heat<true, false>(s, f, k);
   } else {
-    advect_heat_level<false, false>(s, f, k);
+    advect_heat<false, false>(s, f, k);
   }
   PTemp& th = s.ptemp;
   if (cool_here)

@@ -17,6 +17,8 @@ struct ThetaStep {
   bool cooling;               // the cooling zone is on
   int cool_first, cool_last;  // its columns inside the interior
   bool surface_flux;          // the surface heat flux is on
+  bool heat_source;           // the heat-source and sea-breeze heatings are on
+  bool seabreeze;
 };
 
 ThetaStep theta_step(const ModelState& s);

@@ -22,13 +22,43 @@ namespace {
 // field: a run with a single level (column) has none, and that pass is
 // skipped instead of reaching outside the array.
 
-void copy_side_columns(const ModelState& s, Field2D& f) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
+void copy_side_columns(const ModelState& s, Field2D& f, int k) {
+  const int nx = s.dsize.nx;
   if (nx < 2) return;
-  for (int k = 1; k <= nz; ++k) {
-    float* const r = f.row(k);
-    r[1] = r[2];
-    r[nx] = r[nx - 1];
+  float* const r = f.row(k);
+  r[1] = r[2];
+  r[nx] = r[nx - 1];
+}
+
+void copy_side_columns(const ModelState& s, Field2D& f) {
+  for (int k = 1; k <= s.dsize.nz; ++k) copy_side_columns(s, f, k);
+}
+
+void copy_ghost_rows(const ModelState& s, Field2D& f) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  if (nz < 2) return;
+  float* const bottom = f.row(1);
+  const float* const above_bottom = f.row(2);
+  float* const top = f.row(nz);
+  const float* const below_top = f.row(nz - 1);
+  for (int i = 2; i <= nx - 1; ++i) {
+    bottom[i] = above_bottom[i];
+    top[i] = below_top[i];
+  }
+}
+
+void zero_ground_and_lid(const ModelState& s, Field2D& w) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  // Rigid lid and rigid ground: no flow through level 2 (the ground) or level
+  // nz (the top); level 1 lies below the ground.
+  if (nz < 1) return;
+  float* const below_ground = w.row(1);
+  float* const ground = w.row(2);
+  float* const top = w.row(nz);
+  for (int i = 2; i <= nx - 1; ++i) {
+    below_ground[i] = 0.0f;
+    ground[i] = 0.0f;
+    top[i] = 0.0f;
   }
 }
 
@@ -37,35 +67,32 @@ void clear(Field2D& f) { std::fill(std::begin(f.v), std::end(f.v), 0.0f); }
 }  // namespace
 
 void scalarbc(const ModelState& s, Field2D& f) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  if (nz >= 2) {
-    float* const bottom = f.row(1);
-    const float* const above_bottom = f.row(2);
-    float* const top = f.row(nz);
-    const float* const below_top = f.row(nz - 1);
-    for (int i = 2; i <= nx - 1; ++i) {
-      bottom[i] = above_bottom[i];
-      top[i] = below_top[i];
-    }
-  }
+  copy_ghost_rows(s, f);
   copy_side_columns(s, f);
 }
 
 void wbc(const ModelState& s, Field2D& w) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  // Rigid lid and rigid ground: no flow through level 2 (the ground) or level
-  // nz (the top); level 1 lies below the ground.
-  if (nz >= 1) {
-    float* const below_ground = w.row(1);
-    float* const ground = w.row(2);
-    float* const top = w.row(nz);
-    for (int i = 2; i <= nx - 1; ++i) {
-      below_ground[i] = 0.0f;
-      ground[i] = 0.0f;
-      top[i] = 0.0f;
-    }
-  }
+  zero_ground_and_lid(s, w);
   copy_side_columns(s, w);
+}
+
+// The side columns of a level depend on that level's own points only, and the
+// ghost rows on the interior columns only, so a level's columns can be done as
+// soon as the level is, and the rest after the last level.
+void side_columns_at(const ModelState& s, Field2D& f, int k) { copy_side_columns(s, f, k); }
+
+void scalarbc_ends(const ModelState& s, Field2D& f) {
+  copy_ghost_rows(s, f);
+  copy_side_columns(s, f, 1);
+  if (s.dsize.nz >= 2) copy_side_columns(s, f, s.dsize.nz);
+}
+
+void wbc_ends(const ModelState& s, Field2D& w) {
+  const int nz = s.dsize.nz;
+  zero_ground_and_lid(s, w);
+  copy_side_columns(s, w, 1);
+  if (nz >= 2) copy_side_columns(s, w, 2);
+  if (nz >= 3) copy_side_columns(s, w, nz);
 }
 
 void zeroit(ModelState& s) {

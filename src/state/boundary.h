@@ -6,6 +6,13 @@ namespace kosa {
 void scalarbc(const ModelState& s, Field2D& f);
 // w = 0 at levels 1, 2 and nz; zero-gradient copy into the ghost columns.
 void wbc(const ModelState& s, Field2D& w);
+// The same for a field computed level by level: side_columns_at gives the
+// ghost columns of interior level k (2..nz-1) once that level is done, and
+// after the last level scalarbc_ends / wbc_ends do the rest of scalarbc / wbc
+// (w: levels 1 and 2 as well as nz).
+void side_columns_at(const ModelState& s, Field2D& f, int k);
+void scalarbc_ends(const ModelState& s, Field2D& f);
+void wbc_ends(const ModelState& s, Field2D& w);
 // Clears the forcing shapes, the decomposition arrays, ivflag and fcor over the whole capacity.
 void zeroit(ModelState& s);
 }  // namespace kosa
