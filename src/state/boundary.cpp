@@ -82,15 +82,16 @@ void wbc(const ModelState& s, Field2D& w) {
 void side_columns_at(const ModelState& s, Field2D& f, int k) { copy_side_columns(s, f, k); }
 
 void scalarbc_ends(const ModelState& s, Field2D& f) {
+  const int nz = s.dsize.nz;
   copy_ghost_rows(s, f);
-  copy_side_columns(s, f, 1);
-  if (s.dsize.nz >= 2) copy_side_columns(s, f, s.dsize.nz);
+  if (nz >= 1) copy_side_columns(s, f, 1);
+  if (nz >= 2) copy_side_columns(s, f, nz);
 }
 
 void wbc_ends(const ModelState& s, Field2D& w) {
   const int nz = s.dsize.nz;
   zero_ground_and_lid(s, w);
-  copy_side_columns(s, w, 1);
+  if (nz >= 1) copy_side_columns(s, w, 1);
   if (nz >= 2) copy_side_columns(s, w, 2);
   if (nz >= 3) copy_side_columns(s, w, nz);
 }

@@ -51,6 +51,27 @@ TEST_P(RestingAtmosphere, RestingAtmosphereStaysAtRest) {
 INSTANTIATE_TEST_SUITE_P(BothForms, RestingAtmosphere, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? "Linear" : "Nonlinear"; });
 
+// The streamfunction's shape is read only while its case is on: a shape and a
+// factor with the case off leave the resting atmosphere at rest.
+TEST_P(RestingAtmosphere, StreamfunctionShapeIsNotReadWhileItsCaseIsOff) {
+  test::StateFixture f;
+  ModelState& s = f.s;
+  const int nx = 21, nz = 16;
+  f.grid(nx, nz);
+  s.model.linear = GetParam();
+  s.base.usurf = 5.0f;
+  f.base_state();
+  s.strfcn_case.istrfcn = 0;
+  s.strfcn_case.s_fac = 1.0f;
+  for (int k = 1; k <= nz; ++k)
+    for (int i = 1; i <= nx; ++i) s.strfcn_case.str(i, k) = 0.5f * static_cast<float>(i * k);
+  run_steps(s, 20);
+  for (int k = 1; k <= nz; ++k)
+    for (int i = 2; i <= nx; ++i) ASSERT_EQ(s.uwind.u_now(i, k), 5.0f) << i << "," << k;
+  EXPECT_EQ(max_abs(s.wwind.w_now, nx, nz), 0.0f);
+  EXPECT_EQ(max_abs(s.piprt.pi_now, nx, nz), 0.0f);
+}
+
 // ---- a warm bubble in the middle of an odd grid ------------------------------------
 
 // The default thermal (3 K, 8 km x 4 km at 3 km).

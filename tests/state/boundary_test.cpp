@@ -1,6 +1,10 @@
 // Ghost points of scalar and w fields, and the reset of the work fields.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
+#include <memory>
+
 #include "state/boundary.h"
 #include "support/state_fixture.h"
 
@@ -91,6 +95,38 @@ TEST_F(Ghosts, EmptyOrSingleLevelFieldsLeaveTheirNeighboursAlone) {
     fill_all(s.ptemp.th_next, 5.0f);
     scalarbc(s, s.ptemp.th_now);
     for (float x : s.ptemp.th_next.v) ASSERT_EQ(x, 5.0f) << "nx = " << columns;
+  }
+}
+
+// A step that computes a field level by level copies the ghost columns of
+// each interior level as it goes and the rest at the end: the field must come
+// out as the whole-field routine leaves it, on every grid down to the
+// smallest, with nothing outside the active grid written.
+TEST(GhostsLevelByLevel, GiveWhatTheWholeFieldRoutinesGive) {
+  struct Grid {
+    int nx, nz;
+  };
+  for (const Grid g :
+       {Grid{6, 5}, Grid{17, 9}, Grid{6, 3}, Grid{6, 2}, Grid{6, 1}, Grid{6, 0}, Grid{2, 5}, Grid{1, 4}, Grid{0, 4}}) {
+    test::StateFixture f;
+    ModelState& s = f.s;
+    f.grid(g.nx, g.nz);
+    auto whole = std::make_unique<Field2D>(), by_level = std::make_unique<Field2D>();
+    for (std::size_t n = 0; n < std::size(whole->v); ++n) whole->v[n] = static_cast<float>(n % 9973) + 0.5f;
+    *by_level = *whole;
+    scalarbc(s, *whole);
+    for (int k = 2; k <= g.nz - 1; ++k) side_columns_at(s, *by_level, k);
+    scalarbc_ends(s, *by_level);
+    for (std::size_t n = 0; n < std::size(whole->v); ++n)
+      ASSERT_EQ(by_level->v[n], whole->v[n]) << "scalarbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
+
+    for (std::size_t n = 0; n < std::size(whole->v); ++n) whole->v[n] = static_cast<float>(n % 9967) + 0.25f;
+    *by_level = *whole;
+    wbc(s, *whole);
+    for (int k = 3; k <= g.nz - 1; ++k) side_columns_at(s, *by_level, k);
+    wbc_ends(s, *by_level);
+    for (std::size_t n = 0; n < std::size(whole->v); ++n)
+      ASSERT_EQ(by_level->v[n], whole->v[n]) << "wbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
   }
 }
 
