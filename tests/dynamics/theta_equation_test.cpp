@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dynamics/dynamics.h"
+#include "dynamics/source_rows.h"
 #include "support/state_fixture.h"
 
 namespace kosa {
@@ -151,6 +152,23 @@ TEST_F(ThetaTerms, HeatSourcesOffAreNotRead) {
   s.grids.d2t = 2.0f;
   theta_update(s);
   EXPECT_EQ(s.ptemp.th_next(3, 4), 0.0f);
+}
+
+// The one value that stands for a switched-off source's term is the term the
+// zero row gives, down to the sign of its zero (a sum that is -0 keeps it only
+// with a -0 added).
+TEST(SourceOffTerm, IsTheZeroRowsTermSignOfZeroIncluded) {
+  const float* const zero = zero_source_row;
+  for (const float a : {2.0f, -2.0f, 0.0f, -0.0f}) {
+    const float one = source_off_term(a);
+    EXPECT_EQ(std::signbit(one), std::signbit(a * (zero[3] - zero[2]))) << a;
+    EXPECT_EQ(one, 0.0f);
+    for (const float b : {1.25f, -0.5f}) {
+      const float two = source_off_term(a, b);
+      EXPECT_EQ(std::signbit(two), std::signbit(a * zero[3] * b)) << a << " " << b;
+      EXPECT_EQ(two, 0.0f);
+    }
+  }
 }
 
 TEST_F(ThetaTerms, QuietAtmosphereKeepsThetaExactlyZero) {
