@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -79,11 +80,28 @@ int BatchedDft::chirp_z_length(int n) {
   // take 0.85-1.7 ns (128, 200, 480, 672, 768, 800, ...), so the next of these
   // costs less.  Beyond them, powers of two.
   constexpr int fast[] = {64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024};
-  for (int length : fast)
-    if (length >= 2 * n - 1) return length;
-  int length = 2048;
-  while (length < 2 * n - 1) length *= 2;
-  return length;
+  if (2 * n - 1 > fast[std::size(fast) - 1]) {
+    int length = 2 * fast[std::size(fast) - 1];
+    while (length < 2 * n - 1) length *= 2;
+    return length;
+  }
+  // One shorter than 2n - 1 by e costs e(e+1)/2 products per row to undo the
+  // aliasing (prepare_chirp_z), each, in their short loops, about as much as
+  // one point of the transforms: worth it a little short of a fast length
+  // (m = 331: 640 and 231 products instead of 1024).
+  int best = 0;
+  int best_cost = 0;
+  for (int length : fast) {
+    if (length < n) continue;
+    const int excess = std::max(0, 2 * n - 1 - length);
+    const int cost = length + excess * (excess + 1) / 2;
+    if (best == 0 || cost < best_cost) {
+      best = length;
+      best_cost = cost;
+    }
+    if (excess == 0) break;
+  }
+  return best;
 }
 
 BatchedDft::~BatchedDft() { release(); }
@@ -193,7 +211,7 @@ bool BatchedDft::prepare_chirp_z(int length) {
       const float im = static_cast<float>(sign * std::sin(angle[k]) / length);
       b[2 * k] = re;
       b[2 * k + 1] = im;
-      if (k > 0) {
+      if (k > 0 && length - k >= n) {  // shorter than 2n - 1: k's own place first
         b[2 * (length - k)] = re;
         b[2 * (length - k) + 1] = im;
       }
@@ -206,16 +224,53 @@ bool BatchedDft::prepare_chirp_z(int length) {
     fftwf_execute(plan);
     fftwf_destroy_plan(plan);
   }
+  // A transform shorter than 2n - 1, by e: each place p = L-n+1 .. n-1 of the
+  // kernel serves both k - j = p and j - k = L - p, and holds c(p).  So the
+  // terms with j - k = s in that range read c(L-s) instead of c(s), and each
+  // row's convolution gets a(k+s) (c(s) - c(L-s)) added back, e(e+1)/2
+  // products in all.
+  const int excess = std::max(0, 2 * n - 1 - length);
+  forward_correction_.assign(2 * static_cast<size_t>(excess), 0.0f);
+  backward_correction_.assign(2 * static_cast<size_t>(excess), 0.0f);
+  for (int t = 0; t < excess; ++t) {
+    const int s = length - n + 1 + t;
+    const double re = std::cos(angle[s]) - std::cos(angle[length - s]);
+    const double im = std::sin(angle[s]) - std::sin(angle[length - s]);
+    forward_correction_[2 * t] = backward_correction_[2 * t] = static_cast<float>(re);
+    forward_correction_[2 * t + 1] = static_cast<float>(im);
+    backward_correction_[2 * t + 1] = static_cast<float>(-im);
+  }
   return true;
 }
 
-void BatchedDft::chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel) {
+namespace {
+
+// z(k) += a(k + s) d(s) for the aliased distances s (see prepare_chirp_z), with
+// the products written out as in multiply.
+void correct_aliasing(int n, int length, const float* __restrict a, const float* __restrict d, int excess,
+                      float* __restrict z) {
+  for (int t = 0; t < excess; ++t) {
+    const int s = length - n + 1 + t;
+    const float dr = d[2 * t], di = d[2 * t + 1];
+    for (int k = 0; k < n - s; ++k) {
+      const float ar = a[2 * (k + s)], ai = a[2 * (k + s) + 1];
+      z[2 * k] += std::fma(ar, dr, -(ai * di));
+      z[2 * k + 1] += std::fma(ar, di, ai * dr);
+    }
+  }
+}
+
+}  // namespace
+
+void BatchedDft::chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel,
+                         const std::vector<float>& correction) {
   const int n = n_, length = chirp_length_;
+  const int excess = static_cast<int>(correction.size() / 2);
   // The padding of the work rows (beyond n) is zero from reset() and is never
   // written: the transforms go to other buffers.
   float* work = work_.data();
   float* transformed = transformed_.data();
-  const float* convolved = convolved_.data();
+  float* convolved = convolved_.data();
   for (int first = 0; first < rows_; first += chunk_rows) {
     const int count = std::min(chunk_rows, rows_ - first);
     for (int r = 0; r < chunk_rows; ++r) {
@@ -230,15 +285,18 @@ void BatchedDft::chirp_z(const float* in, float* out, const std::vector<float>& 
     for (int r = 0; r < count; ++r)
       multiply_in_place(length, transformed + 2 * static_cast<size_t>(r) * length, kernel.data());
     fftwf_execute(as_plan(work_backward_));
-    for (int r = 0; r < count; ++r)
-      multiply(n, convolved + 2 * static_cast<size_t>(r) * length, weight.data(),
-               out + 2 * static_cast<size_t>(first + r) * ld_);
+    for (int r = 0; r < count; ++r) {
+      float* z = convolved + 2 * static_cast<size_t>(r) * length;
+      if (excess > 0)
+        correct_aliasing(n, length, work + 2 * static_cast<size_t>(r) * length, correction.data(), excess, z);
+      multiply(n, z, weight.data(), out + 2 * static_cast<size_t>(first + r) * ld_);
+    }
   }
 }
 
 void BatchedDft::forward() {
   if (chirp_length_ > 0) {
-    chirp_z(signal_, spectrum_, forward_weight_, forward_kernel_);
+    chirp_z(signal_, spectrum_, forward_weight_, forward_kernel_, forward_correction_);
   } else {
     fftwf_execute(as_plan(forward_));
   }
@@ -246,7 +304,7 @@ void BatchedDft::forward() {
 
 void BatchedDft::backward() {
   if (chirp_length_ > 0) {
-    chirp_z(spectrum_, signal_, backward_weight_, backward_kernel_);
+    chirp_z(spectrum_, signal_, backward_weight_, backward_kernel_, backward_correction_);
   } else {
     fftwf_execute(as_plan(backward_));
   }

@@ -9,7 +9,8 @@
 // Bluestein (L. I. Bluestein, IEEE Trans. Audio Electroacoust. 18, 1970):
 // with the chirp c(k) = exp(i pi k^2/n), nk = (n^2 + k^2 - (k-n)^2)/2 turns
 // the DFT into X(k) = conj c(k) sum_j (x(j) conj c(j)) c(k-j), a convolution,
-// computed circularly with FFTs of a length L >= 2n - 1.
+// computed circularly with FFTs of a length L >= 2n - 1 (or a little shorter,
+// with the few aliased terms of the circular convolution undone directly).
 #pragma once
 
 #include <vector>
@@ -25,12 +26,14 @@ class BatchedDft {
   BatchedDft(const BatchedDft&) = delete;
   BatchedDft& operator=(const BatchedDft&) = delete;
 
-  // The length of the chirp-z path's transforms for DFTs of length n with a
-  // prime factor above 19: the smallest L >= 2n - 1 of those whose FFTW plans
-  // are fast (64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024, then
-  // powers of two).  0 for the others, which take FFTW's own plan (for the
-  // factors 17 and 19, the chirp-z path on a power of two where FFTW counts
-  // fewer operations for it).
+  // The length L of the chirp-z path's transforms for DFTs of length n with a
+  // prime factor above 19: of the lengths whose FFTW plans are fast (64, 80,
+  // 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024, then powers of two), the
+  // one that costs least: the smallest L >= 2n - 1, or a shorter one (>= n) by
+  // e whose circular convolution's aliased terms are undone, cost L + e(e+1)/2.
+  // 0 for the others, which take FFTW's own plan (for the factors 17 and 19,
+  // the chirp-z path on a power of two where FFTW counts fewer operations for
+  // it).
   static int chirp_z_length(int n);
 
   // Rows of n complex values (interleaved re, im), `rows` of them, ld complex
@@ -46,7 +49,8 @@ class BatchedDft {
   void release();
   bool plan_chirp_z(int length);
   bool prepare_chirp_z(int length);
-  void chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel);
+  void chirp_z(const float* in, float* out, const std::vector<float>& weight, const FftwBuffer& kernel,
+               const std::vector<float>& correction);
 
   static constexpr int chunk_rows = 4;  // rows per chirp-z pass: 4 x L complex stay in cache
 
@@ -60,6 +64,7 @@ class BatchedDft {
   // transforms, and the transforms' plans.
   int chirp_length_ = 0;
   std::vector<float> forward_weight_, backward_weight_;
+  std::vector<float> forward_correction_, backward_correction_;  // c(s) - c(L-s) of the aliased s
   FftwBuffer forward_kernel_, backward_kernel_;
   FftwBuffer work_, transformed_, convolved_;  // chunk_rows padded rows each
   void* work_forward_ = nullptr;
