@@ -4,6 +4,19 @@
 
 #include <cstdint>
 
+// LeakSanitizer looks for pointers to the heap only in memory it knows; the
+// state's mapping holds the strings, vectors and solver of the run.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOSA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KOSA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KOSA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "io/case_lock.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
@@ -37,7 +50,17 @@ void* map_state(std::size_t size) {
   if (end > start + length) ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
   // Advice only: where the system has no huge pages to give, the pages are the usual ones.
   ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+#ifdef KOSA_LEAK_CHECKED
+  __lsan_register_root_region(reinterpret_cast<void*>(start), length);
+#endif
   return reinterpret_cast<void*>(start);
+}
+
+void unmap_state(void* state, std::size_t size) {
+#ifdef KOSA_LEAK_CHECKED
+  __lsan_unregister_root_region(state, mapping_length(size));
+#endif
+  ::munmap(state, mapping_length(size));
 }
 
 }  // namespace
@@ -48,10 +71,8 @@ void* ModelState::operator new(std::size_t size, std::align_val_t alignment) {
   (void)alignment;  // at most the huge page the mapping starts on
   return map_state(size);
 }
-void ModelState::operator delete(void* state, std::size_t size) noexcept { ::munmap(state, mapping_length(size)); }
-void ModelState::operator delete(void* state, std::size_t size, std::align_val_t) noexcept {
-  ::munmap(state, mapping_length(size));
-}
+void ModelState::operator delete(void* state, std::size_t size) noexcept { unmap_state(state, size); }
+void ModelState::operator delete(void* state, std::size_t size, std::align_val_t) noexcept { unmap_state(state, size); }
 
 // ModelState has no user-provided constructor, so value-initialisation zero-fills
 // every block before the members with constructors (strings, files) are built.

@@ -10,6 +10,17 @@
 
 #include "state/model_state.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KOSA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KOSA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KOSA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace kosa {
 namespace {
 
@@ -89,6 +100,21 @@ TEST(ModelStateAllocation, TheStateAsksForHugePagesInAMappingOfItsOwn) {
   const std::string flags = vm_flags_of(s.get());
   ASSERT_FALSE(flags.empty()) << "no mapping holds the state";
   EXPECT_NE((flags + " ").find(" hg "), std::string::npos) << flags;
+}
+
+// The heap memory that the state holds (strings, the record of the
+// namelist, the solver) is no leak to LeakSanitizer while the state lives,
+// though the state is in a mapping of its own: a fuzzer that keeps one state
+// across its inputs checks for leaks after each of them.
+TEST(ModelStateAllocation, WhatTheStateHoldsIsNoLeakWhileItLives) {
+#ifdef KOSA_LEAK_CHECKED
+  auto s = make_model_state();
+  s->grads.ctlfile = std::string(200, 'x');
+  s->namelist_record.values.push_back({"grid_run", "nx", 101});
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+  GTEST_SKIP() << "a build without LeakSanitizer";
+#endif
 }
 
 }  // namespace
