@@ -2,7 +2,10 @@
 #pragma once
 #include "state/model_state.h"
 namespace kosa {
-void leapfrog(ModelState& s);   // one compressible step
+void leapfrog(ModelState& s);  // one compressible step
+// Whether the compressible step on this grid runs its equations all together
+// level by level, or each over all levels in turn (the same bits either way).
+bool sweeps_by_level(const ModelState& s);
 void anelastic(ModelState& s);  // one anelastic step
 void pressure(ModelState& s);   // pressure decomposition of the now level
 

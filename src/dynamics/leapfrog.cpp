@@ -298,53 +298,107 @@ void v_level(ModelState& s, const StepFactors& f, int k) {
   v_interior<Linear>(s, f, k);
 }
 
-// The equations in their order, each over all its levels and then its ghost
-// points: u, v only while rotation is on (otherwise it stays zero all run), w
-// (from level 3: level 2 is the ground, and the rigid ground and lid are wbc's),
-// theta', pi'.  The ghost columns of w, theta' and pi' are copied level by level
+// The equations at level k, each with the ghost columns of its new level
 // while the level is in the first-level cache (a pass down the columns after
-// the last level cost 3-5 % of the step).  Running all of them level by level in one sweep instead
-// measured 3-5 % slower on the default grid: the rows of a dozen fields at
-// three levels each then compete for the same sets of the first-level cache.
+// the last level cost 3-5 % of the step).  u must run up the levels one after
+// another: it carries its vertical flux from each level to the next.
+template <bool Linear>
+void u_at(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz, bool stream) {
+  if (stream) {
+    u_level<Linear, true>(s, f, k, fz);
+  } else {
+    u_level<Linear, false>(s, f, k, fz);
+  }
+}
+
+template <bool Linear>
+void w_at(ModelState& s, const StepFactors& f, int k, bool stream) {
+  if (stream) {
+    w_interior<Linear, true>(s, f, k);
+  } else {
+    w_interior<Linear, false>(s, f, k);
+  }
+  side_columns_at(s, s.wwind.w_next, k);
+}
+
+void theta_at(ModelState& s, const ThetaStep& t, int k) {
+  theta_level(s, t, k);
+  side_columns_at(s, s.ptemp.th_next, k);
+}
+
+void pi_at(ModelState& s, const StepFactors& f, int k) {
+  pi_interior(s, f, k);
+  side_columns_at(s, s.piprt.pi_next, k);
+}
+
+// The ghost points that remain once every level is done.
+template <bool Rotating>
+void ghost_points(ModelState& s, const StepFactors& f) {
+  copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
+  if constexpr (Rotating) copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+  wbc_ends(s, s.wwind.w_next);
+  scalarbc_ends(s, s.ptemp.th_next);
+  scalarbc_ends(s, s.piprt.pi_next);
+}
+
+// The equations in their order: u, v only while rotation is on (otherwise it
+// stays zero all run), w (from level 3: level 2 is the ground, and the rigid
+// ground and lid are wbc's), theta', pi'; then the ghost points of each.
+// Each equation reads only the now and past levels and writes only its own
+// new level, so they may run one after another over all levels, or all of
+// them level by level in one sweep.  The sweep loads each row that several
+// equations read once from beyond the second-level cache, and pays where the
+// fields no longer fit in it; on smaller grids it measured 3-5 % slower (the
+// rows of a dozen fields at three levels each then compete for the same sets
+// of the first-level cache).
 template <bool Linear, bool Rotating>
-void equations(ModelState& s, const StepFactors& f, const ThetaStep& t) {
+void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
+  const bool stream = s.strfcn_case.istrfcn == 1;
+  FaceFluxes fz;
+  if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
+  for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
+  if constexpr (Rotating)
+    for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
+  for (int k = 3; k <= f.nz - 1; ++k) w_at<Linear>(s, f, k, stream);
+  for (int k = 2; k <= f.nz - 1; ++k) theta_at(s, t, k);
+  for (int k = 2; k <= f.nz - 1; ++k) pi_at(s, f, k);
+  ghost_points<Rotating>(s, f);
+}
+
+template <bool Linear, bool Rotating>
+void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz;
   if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
-    if (stream) {
-      u_level<Linear, true>(s, f, k, fz);
-    } else {
-      u_level<Linear, false>(s, f, k, fz);
-    }
+    u_at<Linear>(s, f, k, fz, stream);
+    if constexpr (Rotating) v_level<Linear>(s, f, k);
+    if (k >= 3) w_at<Linear>(s, f, k, stream);
+    theta_at(s, t, k);
+    pi_at(s, f, k);
   }
-  copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
-  if constexpr (Rotating) {
-    for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
-    copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+  ghost_points<Rotating>(s, f);
+}
+
+template <bool Linear, bool Rotating>
+void equations(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_level) {
+  if (by_level) {
+    equations_by_level<Linear, Rotating>(s, f, t);
+  } else {
+    equations_by_field<Linear, Rotating>(s, f, t);
   }
-  for (int k = 3; k <= f.nz - 1; ++k) {
-    if (stream) {
-      w_interior<Linear, true>(s, f, k);
-    } else {
-      w_interior<Linear, false>(s, f, k);
-    }
-    side_columns_at(s, s.wwind.w_next, k);
-  }
-  wbc_ends(s, s.wwind.w_next);
-  for (int k = 2; k <= f.nz - 1; ++k) {
-    theta_level(s, t, k);
-    side_columns_at(s, s.ptemp.th_next, k);
-  }
-  scalarbc_ends(s, s.ptemp.th_next);
-  for (int k = 2; k <= f.nz - 1; ++k) {
-    pi_interior(s, f, k);
-    side_columns_at(s, s.piprt.pi_next, k);
-  }
-  scalarbc_ends(s, s.piprt.pi_next);
 }
 
 }  // namespace
+
+// The sweep by levels once the rows of the fifteen level fields in use (in
+// whole cache lines) outgrow 1 MiB, the second-level cache of a core of the
+// machine it was measured on: at 101 x 84 they take 0.56 MiB, at 201 x 122
+// 1.5 MiB.  Both orders give the same bits.
+bool sweeps_by_level(const ModelState& s) {
+  const long row_bytes = (s.dsize.nx + 15) / 16 * 64L;
+  return 15L * s.dsize.nz * row_bytes > (1L << 20);
+}
 
 void leapfrog(ModelState& s) {
   const Grids& gr = s.grids;
@@ -363,17 +417,18 @@ void leapfrog(ModelState& s) {
                       .s_fac = s.strfcn_case.s_fac};
   const ThetaStep t = theta_step(s);
   const bool rotating = s.vwind.ivflag == 1;
+  const bool by_level = sweeps_by_level(s);
   if (s.model.linear == 1) {
     if (rotating) {
-      equations<true, true>(s, f, t);
+      equations<true, true>(s, f, t, by_level);
     } else {
-      equations<true, false>(s, f, t);
+      equations<true, false>(s, f, t, by_level);
     }
   } else {
     if (rotating) {
-      equations<false, true>(s, f, t);
+      equations<false, true>(s, f, t, by_level);
     } else {
-      equations<false, false>(s, f, t);
+      equations<false, false>(s, f, t, by_level);
     }
   }
   // The decomposition reads the now and past levels, so it comes before the filter.

@@ -123,13 +123,16 @@ class OneStep : public ::testing::TestWithParam<int> {};
 // A sheared, rotating, forced state with every field non-trivial, then one
 // leapfrog step (d2t = 2 dt).  The step's new level is the now level after
 // the rotation; it must equal the equations bit for bit at every interior point.
+// Parameters 0 and 1 are the nonlinear and the linear form on a small grid,
+// 2 and 3 the same on a grid where the step sweeps by levels.
 TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
-  const int nx = 23, nz = 18;
+  const bool large = GetParam() >= 2;
+  const int nx = large ? 211 : 23, nz = large ? 100 : 18;
   auto make = [&] {
     auto f = std::make_unique<test::StateFixture>();
     ModelState& s = f->s;
     f->grid(nx, nz);
-    s.model.linear = GetParam();
+    s.model.linear = GetParam() % 2;
     s.base.usurf = 3.0f;
     s.base.shear1 = 0.003f;
     s.base.sdepth1 = 1500.0f;
@@ -172,6 +175,7 @@ TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
   const Reference ref{s0, d2t, d2t / dx, d2t / dz, d2t * s0.difus.dkx / (dx * dx), d2t * s0.difus.dkz / (dz * dz)};
   ASSERT_EQ(s0.vwind.ivflag, 1);
   ASSERT_NE(s0.strfcn_case.s_fac, 1.0f);
+  ASSERT_EQ(sweeps_by_level(s0), large);
 
   for (int k = 2; k <= nz - 1; ++k) {
     for (int i = 3; i <= nx - 1; ++i) {
@@ -198,6 +202,8 @@ TEST_P(OneStep, EveryInteriorPointFollowsItsEquationExactly) {
 
 INSTANTIATE_TEST_SUITE_P(BothForms, OneStep, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? "Linear" : "Nonlinear"; });
+INSTANTIATE_TEST_SUITE_P(SweptByLevel, OneStep, ::testing::Values(2, 3),
+                         [](const auto& info) { return info.param == 3 ? "Linear" : "Nonlinear"; });
 
 }  // namespace
 }  // namespace kosa
