@@ -25,7 +25,7 @@ namespace {
 // and of the anelastic step share the per-point functions.
 
 struct UFactors {
-  float cx, cz, row_top, row_bottom, sf, kx, kz, base, base_above, base_below;
+  float cx, cz, row_top, row_bottom, sf, source_off, kx, kz, base, base_above, base_below;
 };
 
 UFactors u_factors(const ModelState& s, int k) {
@@ -36,6 +36,7 @@ UFactors u_factors(const ModelState& s, int k) {
           .row_top = base.row[k + 1],
           .row_bottom = base.row[k],
           .sf = s.strfcn_case.s_fac / (base.rou[k] * dz),
+          .source_off = source_off_term(s.strfcn_case.s_fac / (base.rou[k] * dz)),
           .kx = s.difus.dkx / (dx * dx),
           .kz = s.difus.dkz / (dz * dz),
           .base = base.uinit[k],
@@ -44,8 +45,10 @@ UFactors u_factors(const ModelState& s, int k) {
 }
 
 // advu at an interior face: the advection and, for the whole tendency, the
-// momentum source and the diffusion.
-template <MomentumForcing Terms>
+// momentum source and the diffusion.  With the source switched off (Stream
+// false) no row of it is read: its term is one value for the row
+// (source_rows.h).
+template <MomentumForcing Terms, bool Stream>
 inline float u_rate(const UFactors& f, const float* u, const float* u_above, const float* u_below, const float* w,
                     const float* w_above, const float* past, const float* past_above, const float* past_below,
                     const float* str, const float* str_above, int i) {
@@ -55,7 +58,8 @@ inline float u_rate(const UFactors& f, const float* u, const float* u_above, con
   if constexpr (Terms == MomentumForcing::advection) {
     return advection;
   } else {
-    return advection - f.sf * (str_above[i] - str[i]) + f.kx * dxx(past, i) +
+    const float source = Stream ? f.sf * (str_above[i] - str[i]) : f.source_off;
+    return advection - source + f.kx * dxx(past, i) +
            f.kz * dzz_departure(past_above, past, past_below, f.base_above, f.base, f.base_below, i);
   }
 }
@@ -71,7 +75,7 @@ inline float u_rate_right(const ModelState& s, const float* u, const float* past
 }
 
 struct WFactors {
-  float cx, cz, rou_here, rou_below, sf, kx, kz;
+  float cx, cz, rou_here, rou_below, sf, source_off, kx, kz;
 };
 
 WFactors w_factors(const ModelState& s, int k) {
@@ -82,12 +86,13 @@ WFactors w_factors(const ModelState& s, int k) {
           .rou_here = base.rou[k],
           .rou_below = base.rou[k - 1],
           .sf = s.strfcn_case.s_fac / (base.row[k] * dx),
+          .source_off = source_off_term(s.strfcn_case.s_fac / (base.row[k] * dx)),
           .kx = s.difus.dkx / (dx * dx),
           .kz = s.difus.dkz / (dz * dz)};
 }
 
-// advw at an interior w point.
-template <MomentumForcing Terms>
+// advw at an interior w point; the source as for u.
+template <MomentumForcing Terms, bool Stream>
 inline float w_rate(const WFactors& f, const float* u, const float* u_below, const float* w, const float* w_above,
                     const float* w_below, const float* past, const float* past_above, const float* past_below,
                     const float* str, int i) {
@@ -97,7 +102,8 @@ inline float w_rate(const WFactors& f, const float* u, const float* u_below, con
   if constexpr (Terms == MomentumForcing::advection) {
     return advection;
   } else {
-    return add_diffusion(advection + f.sf * (str[i + 1] - str[i]), f.kx, f.kz, past_above, past, past_below, i);
+    const float source = Stream ? f.sf * (str[i + 1] - str[i]) : f.source_off;
+    return add_diffusion(advection + source, f.kx, f.kz, past_above, past, past_below, i);
   }
 }
 
@@ -151,7 +157,7 @@ inline float past_divergence_part(const RhsFactors& f, const float* u_past, cons
 // u_next = u_past + d2t advu: the anelastic step's new wind but for its
 // pressure gradient, which the wind update subtracts later in the order of
 // the whole formula.
-template <MomentumForcing Terms, bool Advance = false>
+template <MomentumForcing Terms, bool Stream, bool Advance = false>
 void u_forcing_level(ModelState& s, int k) {
   const int nx = s.dsize.nx;
   const float d2t = s.grids.d2t;
@@ -163,8 +169,8 @@ void u_forcing_level(ModelState& s, int k) {
   const float* __restrict const past = s.uwind.u_past.row(k);
   const float* __restrict const past_above = s.uwind.u_past.row(k + 1);
   const float* __restrict const past_below = s.uwind.u_past.row(k - 1);
-  const float* __restrict const str = streamfunction_row(s, k);
-  const float* __restrict const str_above = streamfunction_row(s, k + 1);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
+  const float* __restrict const str_above = Stream ? s.strfcn_case.str.row(k + 1) : nullptr;
   float* __restrict const advu = s.blktr.advu.row(k);
   float* __restrict const next = s.uwind.u_next.row(k);
   advu[2] = u_rate_left(s, u, past);
@@ -176,7 +182,7 @@ void u_forcing_level(ModelState& s, int k) {
   const UFactors f = u_factors(s, k);
   for (int i = 3; i <= nx - 1; ++i) {
     const float rate =
-        u_rate<Terms>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
+        u_rate<Terms, Stream>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
     advu[i] = rate;
     if constexpr (Advance) next[i] = past[i] + d2t * rate;
   }
@@ -185,7 +191,7 @@ void u_forcing_level(ModelState& s, int k) {
 // advw at level k, interior columns.  With Advance, also the buoyancy buoyw
 // and w_next = w_past + d2t (advw + buoyw), as for u, and the ghost columns
 // of advw and buoyw as wbc makes them.
-template <MomentumForcing Terms, bool Advance = false>
+template <MomentumForcing Terms, bool Stream, bool Advance = false>
 void w_forcing_level(ModelState& s, int k) {
   const int nx = s.dsize.nx;
   const float d2t = s.grids.d2t;
@@ -197,7 +203,7 @@ void w_forcing_level(ModelState& s, int k) {
   const float* __restrict const past = s.wwind.w_past.row(k);
   const float* __restrict const past_above = s.wwind.w_past.row(k + 1);
   const float* __restrict const past_below = s.wwind.w_past.row(k - 1);
-  const float* __restrict const str = streamfunction_row(s, k);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
   const float* __restrict const th = s.ptemp.th_now.row(k);
   const float* __restrict const th_below = s.ptemp.th_now.row(k - 1);
   float* __restrict const advw = s.blktr.advw.row(k);
@@ -206,7 +212,7 @@ void w_forcing_level(ModelState& s, int k) {
   const WFactors f = w_factors(s, k);
   const BuoyancyFactors fb = buoyancy_factors(s, k);
   for (int i = 2; i <= nx - 1; ++i) {
-    const float rate = w_rate<Terms>(f, u, u_below, w, w_above, w_below, past, past_above, past_below, str, i);
+    const float rate = w_rate<Terms, Stream>(f, u, u_below, w, w_above, w_below, past, past_above, past_below, str, i);
     advw[i] = rate;
     if constexpr (Advance) {
       const float lift = buoyancy(fb, th, th_below, i);
@@ -225,21 +231,27 @@ void w_forcing_level(ModelState& s, int k) {
 }  // namespace
 
 void u_forcing(ModelState& s, MomentumForcing terms) {
+  const bool stream = s.strfcn_case.istrfcn == 1;
   for (int k = 2; k <= s.dsize.nz - 1; ++k) {
     if (terms == MomentumForcing::advection) {
-      u_forcing_level<MomentumForcing::advection>(s, k);
+      stream ? u_forcing_level<MomentumForcing::advection, true>(s, k)
+             : u_forcing_level<MomentumForcing::advection, false>(s, k);
     } else {
-      u_forcing_level<MomentumForcing::full_tendency>(s, k);
+      stream ? u_forcing_level<MomentumForcing::full_tendency, true>(s, k)
+             : u_forcing_level<MomentumForcing::full_tendency, false>(s, k);
     }
   }
 }
 
 void w_forcing(ModelState& s, MomentumForcing terms) {
+  const bool stream = s.strfcn_case.istrfcn == 1;
   for (int k = 3; k <= s.dsize.nz - 1; ++k) {
     if (terms == MomentumForcing::advection) {
-      w_forcing_level<MomentumForcing::advection>(s, k);
+      stream ? w_forcing_level<MomentumForcing::advection, true>(s, k)
+             : w_forcing_level<MomentumForcing::advection, false>(s, k);
     } else {
-      w_forcing_level<MomentumForcing::full_tendency>(s, k);
+      stream ? w_forcing_level<MomentumForcing::full_tendency, true>(s, k)
+             : w_forcing_level<MomentumForcing::full_tendency, false>(s, k);
     }
   }
 }
@@ -294,7 +306,7 @@ void right_hand_sides_level(ModelState& s, int k) {
 
 // The anelastic step's pass: level k's right-hand sides need the u forcing of
 // level k and the w forcings of w levels k and k+1, so w runs one level ahead.
-template <bool StoreParts>
+template <bool StoreParts, bool Stream>
 void anelastic_forcing_levels(ModelState& s) {
   constexpr MomentumForcing Full = MomentumForcing::full_tendency;
   const int nx = s.dsize.nx, nz = s.dsize.nz;
@@ -308,8 +320,8 @@ void anelastic_forcing_levels(ModelState& s) {
     }
   }
   for (int k = 2; k <= nz - 1; ++k) {
-    u_forcing_level<Full, true>(s, k);
-    if (k + 1 <= nz - 1) w_forcing_level<Full, true>(s, k + 1);
+    u_forcing_level<Full, Stream, true>(s, k);
+    if (k + 1 <= nz - 1) w_forcing_level<Full, Stream, true>(s, k + 1);
     right_hand_sides_level<StoreParts, true>(s, k);
   }
 }
@@ -317,7 +329,12 @@ void anelastic_forcing_levels(ModelState& s) {
 }  // namespace
 
 void anelastic_forcing(ModelState& s, bool store_parts) {
-  store_parts ? anelastic_forcing_levels<true>(s) : anelastic_forcing_levels<false>(s);
+  const bool stream = s.strfcn_case.istrfcn == 1;
+  if (store_parts) {
+    stream ? anelastic_forcing_levels<true, true>(s) : anelastic_forcing_levels<true, false>(s);
+  } else {
+    stream ? anelastic_forcing_levels<false, true>(s) : anelastic_forcing_levels<false, false>(s);
+  }
 }
 
 void pressure_right_hand_sides(ModelState& s) {
