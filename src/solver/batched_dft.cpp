@@ -18,13 +18,6 @@ namespace {
 fftwf_plan as_plan(void* p) { return static_cast<fftwf_plan>(p); }
 fftwf_complex* as_complex(float* p) { return reinterpret_cast<fftwf_complex*>(p); }
 
-// Operations FFTW counts for a plan (a fused multiply-add as two).
-double operations(void* plan) {
-  double add = 0.0, mul = 0.0, fma = 0.0;
-  fftwf_flops(as_plan(plan), &add, &mul, &fma);
-  return add + mul + 2.0 * fma;
-}
-
 int largest_prime_factor(int n) {
   int largest = 1;
   for (int f = 2; f * f <= n; ++f)
@@ -70,11 +63,13 @@ void multiply_in_place(int count, float* __restrict z, const float* __restrict b
 }  // namespace
 
 int BatchedDft::chirp_z_length(int n) {
-  // FFTW has straight-line code for the factors up to 13; for 17 and 19 its
-  // generic O(p^2) pass is about as fast as the chirp-z path.  Larger prime
-  // factors cost it a slower generic pass, Rader's algorithm or its own
-  // Bluestein, up to five times slower per point than the chirp-z path.
-  if (largest_prime_factor(n) <= 19) return 0;
+  // FFTW has straight-line code for the factors up to 13.  A larger prime
+  // factor costs it a generic O(p^2) pass, Rader's algorithm or its own
+  // Bluestein, slower per point than the chirp-z path (the solve with it takes
+  // 1.16 times as long at the median length with a factor 17 or 19, 3.7 times
+  // at 251); only below 20 points (17 and 19 themselves) is its generic pass
+  // the faster.
+  if (n < 20 || largest_prime_factor(n) <= 13) return 0;
   // Lengths whose estimated plans are vector code throughout, 0.6-0.7 ns per
   // complex point (one transform, Zen 5); other products of small primes
   // take 0.85-1.7 ns (128, 200, 480, 672, 768, 800, ...), so the next of these
@@ -143,27 +138,6 @@ bool BatchedDft::prepare(int n, int rows, int ld, float* signal, float* spectrum
     release();
     return false;
   }
-  if (largest_prime_factor(n) <= 13) return true;
-
-  // Factors 17 and 19: FFTW's plan, or the chirp-z path on a power of two
-  // where FFTW counts fewer operations for it, as these lengths always chose
-  // (and so with the bits they always had).
-  int length = 1;
-  while (length < 2 * n - 1) length *= 2;
-  const int chunks = (rows + chunk_rows - 1) / chunk_rows;
-  const bool planned = plan_chirp_z(length);
-  const double direct = operations(forward_);
-  const double chirp =
-      planned ? chunks * (operations(work_forward_) + operations(work_backward_)) + 6.0 * rows * (2.0 * n + length)
-              : direct;
-  if (chirp < direct) return prepare_chirp_z(length);
-  for (void** p : {&work_forward_, &work_backward_}) {
-    if (*p) fftwf_destroy_plan(as_plan(*p));
-    *p = nullptr;
-  }
-  work_.reset(0);
-  transformed_.reset(0);
-  convolved_.reset(0);
   return true;
 }
 

@@ -4,7 +4,7 @@
 // Bluestein's chirp-z algorithm on FFTW transforms of a length L whose plans
 // are fast, where FFTW itself would fall back on far slower generic, Rader or
 // Bluestein plans.  Both are exact up to rounding; the choice depends only on
-// n and the batch, so it is the same in every run.
+// n, so it is the same in every run.
 //
 // Bluestein (L. I. Bluestein, IEEE Trans. Audio Electroacoust. 18, 1970):
 // with the chirp c(k) = exp(i pi k^2/n), nk = (n^2 + k^2 - (k-n)^2)/2 turns
@@ -26,14 +26,12 @@ class BatchedDft {
   BatchedDft(const BatchedDft&) = delete;
   BatchedDft& operator=(const BatchedDft&) = delete;
 
-  // The length L of the chirp-z path's transforms for DFTs of length n with a
-  // prime factor above 19: of the lengths whose FFTW plans are fast (64, 80,
-  // 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024, then powers of two), the
-  // one that costs least: the smallest L >= 2n - 1, or a shorter one (>= n) by
-  // e whose circular convolution's aliased terms are undone, cost L + e(e+1)/2.
-  // 0 for the others, which take FFTW's own plan (for the factors 17 and 19,
-  // the chirp-z path on a power of two where FFTW counts fewer operations for
-  // it).
+  // The length L of the chirp-z path's transforms for DFTs of length n >= 20
+  // with a prime factor above 13: of the lengths whose FFTW plans are fast
+  // (64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024, then powers of
+  // two), the one that costs least: the smallest L >= 2n - 1, or a shorter one
+  // (>= n) by e whose circular convolution's aliased terms are undone, cost
+  // L + e(e+1)/2.  0 for the others, which take FFTW's own plan.
   static int chirp_z_length(int n);
 
   // Rows of n complex values (interleaved re, im), `rows` of them, ld complex

@@ -17,15 +17,17 @@ namespace kosa::solver {
 namespace {
 
 // Which lengths go through the chirp-z path, and how long its transforms are:
-// FFTW's own plans keep every length whose prime factors are at most 19; the
-// others take the cheapest of the lengths whose plans are fast, at least
-// 2n - 1 or a little shorter (331: 640, 21 short, against 1024).
+// FFTW's own plans keep every length whose prime factors are at most 13 (and
+// 17 and 19 themselves); the others take the cheapest of the lengths whose
+// plans are fast, at least 2n - 1 or a little shorter (331: 640, 21 short,
+// against 1024).
 TEST(BatchedDft, ChirpZTakesTheLengthsWithLargePrimeFactors) {
   const std::pair<int, int> cases[] = {
-      {22, 0},      {49, 0},          {99, 0},     {98, 0},      {100, 0},    {500, 0},   {5, 0},     {17, 0},
-      {19 * 19, 0}, {11 * 13 * 3, 0}, {17 * 2, 0}, {19 * 26, 0}, {23, 64},    {29, 64},   {37, 80},   {23 * 2, 96},
-      {53, 96},     {167, 384},       {193, 384},  {199, 400},   {201, 400},  {251, 512}, {319, 640}, {321, 640},
-      {331, 640},   {347, 1024},      {499, 1024}, {501, 1024},  {1009, 2048}};
+      {22, 0},     {49, 0},     {99, 0},      {98, 0},         {100, 0},         {500, 0},     {5, 0},
+      {17, 0},     {19, 0},     {13 * 13, 0}, {19 * 19, 1024}, {11 * 13 * 3, 0}, {17 * 2, 64}, {19 * 26, 1024},
+      {23, 64},    {29, 64},    {37, 80},     {23 * 2, 96},    {53, 96},         {167, 384},   {193, 384},
+      {199, 400},  {201, 400},  {251, 512},   {319, 640},      {321, 640},       {331, 640},   {347, 1024},
+      {499, 1024}, {501, 1024}, {1009, 2048}};
   for (auto [n, length] : cases) EXPECT_EQ(BatchedDft::chirp_z_length(n), length) << "n=" << n;
 }
 
@@ -34,8 +36,8 @@ TEST(BatchedDft, MatchesTheDftSummedInDoubleForwardAndBack) {
     int n;
     bool chirp_z;
   } const cases[] = {
-      {99, false}, {167, true}, {501, true}, {5, false},  {199, true}, {251, true},
-      {331, true}, {37, true},  {17, false}, {193, true}, {53, true}};  // 331, 193, 53: shorter than 2n - 1
+      {99, false}, {167, true}, {501, true}, {5, false}, {199, true}, {251, true}, {331, true},
+      {37, true},  {17, false}, {193, true}, {53, true}, {34, true}};  // 331, 193, 53, 34: shorter than 2n - 1
   for (const auto& c : cases) {
     SCOPED_TRACE("n=" + std::to_string(c.n));
     const int rows = 8, ld = c.n + 3;
