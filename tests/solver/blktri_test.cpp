@@ -231,11 +231,12 @@ TEST(BlktriAccuracy, ResidualIsAtSinglePrecisionLevelOnLargeGrids) {
 
 TEST(BlktriAccuracy, ModelOperatorResidualIsAFewRoundingsOnEveryTransformPath) {
   // The cosine method on the model's operator: FFTW's own transforms (22,
-  // 99, 500) and the chirp-z path (37, 167, the primes 199, 251 and 331, and
-  // 501 = 3 x 167, the full capacity) both leave a few single-precision
+  // 99, 500) and the chirp-z path (34 = 2 x 17, 37, 167, 289 = 17 x 17, the
+  // primes 199, 251 and 331, and 501 = 3 x 167, the full capacity; 34 and 331
+  // with transforms shorter than 2m - 1) both leave a few single-precision
   // roundings, about 4e-7.
-  const std::pair<int, int> sizes[] = {{22, 14},   {99, 120},  {500, 120}, {37, 30},  {167, 60},
-                                       {199, 120}, {251, 120}, {331, 120}, {501, 120}};
+  const std::pair<int, int> sizes[] = {{22, 14},  {99, 120},  {500, 120}, {34, 40},   {37, 30},  {167, 60},
+                                       {289, 60}, {199, 120}, {251, 120}, {331, 120}, {501, 120}};
   for (auto [m, n] : sizes) {
     SCOPED_TRACE("m=" + std::to_string(m) + " n=" + std::to_string(n));
     const SeparableSystem sys = make_system(Kind::model, m, n);
