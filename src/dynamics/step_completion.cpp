@@ -2,9 +2,21 @@
 #include "dynamics/dynamics.h"
 #include "forcing/cases.h"
 
+// A loop as masked vectors throughout, the last one included (clang; other
+// compilers keep their own remainder code).
+#if defined(__clang__)
+#define KOSA_MASKED_VECTORS _Pragma("clang loop vectorize_predicate(enable)")
+#else
+#define KOSA_MASKED_VECTORS
+#endif
+
 namespace kosa {
 
 namespace {
+
+// The widest grid whose rows are filtered as masked vectors (measured: the
+// default run 0.91-0.93x, no gain at 201 columns and a loss at 503).
+constexpr int short_row = 128;
 
 // Robert (1966) / Asselin (1972) filter, fused with the rotation:
 //   now   <- now + eps (next - 2 now + past)      (filtered)
@@ -22,14 +34,23 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
 
 // Column 1 on its own, so that the vectors of the row from column 2 on start
 // on the cache lines the rows are laid out on (a vector store across two
-// lines costs two).
-static void filter_and_rotate_row(float* __restrict next, float* __restrict now, float* __restrict past, float eps,
-                                  int nx) {
+// lines costs two).  A short row goes as masked vectors, its last one
+// included: the scalar columns after the last whole vector were nearly as
+// much work as the whole vectors of a row of the default grid.  A long row
+// keeps unmasked vectors, which are faster where they are most of the row.
+// Both inline into complete_step, where the levels are at fixed places.
+[[gnu::always_inline]] inline void filter_and_rotate_row(float* __restrict next, float* __restrict now,
+                                                         float* __restrict past, float eps, int nx) {
   filter_and_rotate_point(next, now, past, eps, 1);
-  for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
+  if (nx <= short_row) {
+    KOSA_MASKED_VECTORS
+    for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
+  } else {
+    for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
+  }
 }
 
-void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
+[[gnu::always_inline]] inline void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float eps = s.difus.eps;
   for (int k = 1; k <= nz; ++k) filter_and_rotate_row(next.row(k), now.row(k), past.row(k), eps, nx);

@@ -113,6 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"AnelasticLeavesPiToItsSolve", StepKind::anelastic, 0, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Short rows and long rows take different loops: every width filters every
+// column of every level and nothing beyond.
+TEST_F(Completion, FiltersEveryColumnOfNarrowAndWideGrids) {
+  for (int width : {2, 3, 17, 18, 33, 101, 128, 129, 130, 145, 201, nxm}) {
+    f.grid(width, nz);
+    fill(th(), 1.0f + static_cast<float>(width));
+    auto before = copy(th());
+    complete_step(s, StepKind::compressible);
+    expect_rotated(*before, th(), 0.1f, width, nz, "th at nx = " + std::to_string(width));
+  }
+}
+
 TEST_F(Completion, ZeroEpsKeepsTheNowLevelAsItWas) {
   s.difus.eps = 0.0f;
   fill(th(), 3.0f);
