@@ -22,16 +22,8 @@ namespace {
 // field: a run with a single level (column) has none, and that pass is
 // skipped instead of reaching outside the array.
 
-void copy_side_columns(const ModelState& s, Field2D& f, int k) {
-  const int nx = s.dsize.nx;
-  if (nx < 2) return;
-  float* const r = f.row(k);
-  r[1] = r[2];
-  r[nx] = r[nx - 1];
-}
-
 void copy_side_columns(const ModelState& s, Field2D& f) {
-  for (int k = 1; k <= s.dsize.nz; ++k) copy_side_columns(s, f, k);
+  for (int k = 1; k <= s.dsize.nz; ++k) side_columns_at(s, f, k);
 }
 
 void copy_ghost_rows(const ModelState& s, Field2D& f) {
@@ -78,22 +70,20 @@ void wbc(const ModelState& s, Field2D& w) {
 
 // The side columns of a level depend on that level's own points only, and the
 // ghost rows on the interior columns only, so a level's columns can be done as
-// soon as the level is, and the rest after the last level.
-void side_columns_at(const ModelState& s, Field2D& f, int k) { copy_side_columns(s, f, k); }
-
+// soon as the level is (side_columns_at), and the rest after the last level.
 void scalarbc_ends(const ModelState& s, Field2D& f) {
   const int nz = s.dsize.nz;
   copy_ghost_rows(s, f);
-  if (nz >= 1) copy_side_columns(s, f, 1);
-  if (nz >= 2) copy_side_columns(s, f, nz);
+  if (nz >= 1) side_columns_at(s, f, 1);
+  if (nz >= 2) side_columns_at(s, f, nz);
 }
 
 void wbc_ends(const ModelState& s, Field2D& w) {
   const int nz = s.dsize.nz;
   zero_ground_and_lid(s, w);
-  if (nz >= 1) copy_side_columns(s, w, 1);
-  if (nz >= 2) copy_side_columns(s, w, 2);
-  if (nz >= 3) copy_side_columns(s, w, nz);
+  if (nz >= 1) side_columns_at(s, w, 1);
+  if (nz >= 2) side_columns_at(s, w, 2);
+  if (nz >= 3) side_columns_at(s, w, nz);
 }
 
 void zeroit(ModelState& s) {

@@ -10,7 +10,13 @@ void wbc(const ModelState& s, Field2D& w);
 // ghost columns of interior level k (2..nz-1) once that level is done, and
 // after the last level scalarbc_ends / wbc_ends do the rest of scalarbc / wbc
 // (w: levels 1 and 2 as well as nz).
-void side_columns_at(const ModelState& s, Field2D& f, int k);
+inline void side_columns_at(const ModelState& s, Field2D& f, int k) {
+  const int nx = s.dsize.nx;
+  if (nx < 2) return;  // no interior column to copy from
+  float* const r = f.row(k);
+  r[1] = r[2];
+  r[nx] = r[nx - 1];
+}
 void scalarbc_ends(const ModelState& s, Field2D& f);
 void wbc_ends(const ModelState& s, Field2D& w);
 // Clears the forcing shapes, the decomposition arrays, ivflag and fcor over the whole capacity.
