@@ -13,9 +13,9 @@ void pressure(ModelState& s) {
   Blktr& b = s.blktr;
   // Forcings: advection of u (radiation rate at the boundary faces),
   // buoyancy and advection of w; zero at the ground and the top.
-  u_forcing(s, MomentumForcing::advection);
+  u_forcing(s);
   buoyancy_at_w(s);
-  w_forcing(s, MomentumForcing::advection);
+  w_forcing(s);
   wbc(s, b.buoyw);
   wbc(s, b.advw);
   // Buoyancy, dynamic and total right-hand sides, solved in that order.

@@ -20,6 +20,12 @@ namespace kosa {
 
 namespace {
 
+// Which terms the momentum forcings hold.  The decomposition diagnoses the
+// pressure driven by advection alone; the anelastic step needs the whole
+// tendency without the pressure gradient (advection, momentum source,
+// diffusion), as rates per second.
+enum class MomentumForcing { advection, full_tendency };
+
 // ---- the forcings and right-hand sides at one point ----------------------------
 // Each level's factors are taken once; the level passes of the decomposition
 // and of the anelastic step share the per-point functions.
@@ -230,30 +236,12 @@ void w_forcing_level(ModelState& s, int k) {
 
 }  // namespace
 
-void u_forcing(ModelState& s, MomentumForcing terms) {
-  const bool stream = s.strfcn_case.istrfcn == 1;
-  for (int k = 2; k <= s.dsize.nz - 1; ++k) {
-    if (terms == MomentumForcing::advection) {
-      stream ? u_forcing_level<MomentumForcing::advection, true>(s, k)
-             : u_forcing_level<MomentumForcing::advection, false>(s, k);
-    } else {
-      stream ? u_forcing_level<MomentumForcing::full_tendency, true>(s, k)
-             : u_forcing_level<MomentumForcing::full_tendency, false>(s, k);
-    }
-  }
+void u_forcing(ModelState& s) {
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) u_forcing_level<MomentumForcing::advection, false>(s, k);
 }
 
-void w_forcing(ModelState& s, MomentumForcing terms) {
-  const bool stream = s.strfcn_case.istrfcn == 1;
-  for (int k = 3; k <= s.dsize.nz - 1; ++k) {
-    if (terms == MomentumForcing::advection) {
-      stream ? w_forcing_level<MomentumForcing::advection, true>(s, k)
-             : w_forcing_level<MomentumForcing::advection, false>(s, k);
-    } else {
-      stream ? w_forcing_level<MomentumForcing::full_tendency, true>(s, k)
-             : w_forcing_level<MomentumForcing::full_tendency, false>(s, k);
-    }
-  }
+void w_forcing(ModelState& s) {
+  for (int k = 3; k <= s.dsize.nz - 1; ++k) w_forcing_level<MomentumForcing::advection, false>(s, k);
 }
 
 void buoyancy_at_w(ModelState& s) {

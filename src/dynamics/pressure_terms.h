@@ -7,17 +7,12 @@
 
 namespace kosa {
 
-// Which terms the momentum forcings hold.  The decomposition diagnoses the
-// pressure driven by advection alone; the anelastic step needs the whole
-// tendency without the pressure gradient (advection, momentum source,
-// diffusion), as rates per second.
-enum class MomentumForcing { advection, full_tendency };
-
+// The decomposition's forcings, the advection alone, as rates per second:
 // advu at u points, k = 2..nz-1: the radiation rate at the boundary faces 2
-// and nx, the forcing at the interior faces.
-void u_forcing(ModelState& s, MomentumForcing terms);
+// and nx, the advection at the interior faces.
+void u_forcing(ModelState& s);
 // advw at w points, k = 3..nz-1, i = 2..nx-1 (wbc is the caller's).
-void w_forcing(ModelState& s, MomentumForcing terms);
+void w_forcing(ModelState& s);
 // buoyw = g theta'/theta averaged to w points, same points.
 void buoyancy_at_w(ModelState& s);
 
@@ -26,8 +21,9 @@ void buoyancy_at_w(ModelState& s);
 void pressure_right_hand_sides(ModelState& s);
 
 // The anelastic step's forcings and right-hand sides in one pass over the
-// levels: advu, advw and buoyw (the whole tendencies, ghost points included)
-// as u_forcing, w_forcing, buoyancy_at_w and wbc give them; rhst, which also
+// levels: advu and advw as the whole tendencies without the pressure gradient
+// (advection, momentum source, diffusion), buoyw as buoyancy_at_w gives it,
+// ghost points included as wbc makes them; rhst, which also
 // holds the divergence of the past wind over d2t (the step removes it), and
 // rhsb and rhsd only with store_parts (their solves follow); and
 // u_next = u_past + d2t advu, w_next = w_past + d2t (advw + buoyw) at the
