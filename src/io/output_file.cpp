@@ -55,19 +55,12 @@ int create_beside(const std::string& target, const std::string& name, std::strin
 }
 
 int replace_file(const std::string& from, const std::string& target) {
-  // A regular file in the way is swapped out in one step and then removed.
-  // Renamed over, ext4 would start writing the new file out at once
-  // (auto_da_alloc), costing every output time a few tenths of a millisecond
-  // for the control file and as much for the metadata.  The files are never
-  // synced, so that early write buys no guarantee: the data file beside them
-  // reaches the disk only with the usual writeback.  Anything else (no file
-  // there, a file system without exchange) takes the plain rename.
-  struct stat old;
-  if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(from.c_str());  // the old file, under the new one's former name
-    return 0;
-  }
+  // A plain rename, on purpose.  Renamed over an existing file, ext4 starts
+  // writing the new file out at once (auto_da_alloc), so that a crash of the
+  // machine soon after leaves the old control file or the new one, not an
+  // empty one; swapping the names with RENAME_EXCHANGE and removing the old
+  // file skips that write (about 0.7 ms per output time, measured), but then
+  // a power cut can leave the run's control file empty.
   return ::rename(from.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
