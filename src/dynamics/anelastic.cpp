@@ -38,31 +38,30 @@ void pressure_and_new_winds(ModelState& s) {
   Field2D& w_next = s.wwind.w_next;
   const float first = solution(1, 1);
   for (int k = 2; k <= nz - 1; ++k) {
-    const float* __restrict const x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
-    float* __restrict const pi = pi_now.row(k);
-    for (int i = 2; i <= nx - 1; ++i) pi[i] = x[i - 1] - first;
-    pi[1] = pi[2];
-    pi[nx] = pi[nx - 1];
-    float* __restrict const u = u_next.row(k);
-    const float u_gradient = dtx * cp * base.tinit[k];
-    for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
+    {
+      const float* __restrict const x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
+      float* __restrict const pi = pi_now.row(k);
+      for (int i = 2; i <= nx - 1; ++i) pi[i] = x[i - 1] - first;
+    }
+    side_columns_at(s, pi_now, k);
+    const float* const pi = pi_now.row(k);
+    {
+      float* __restrict const u = u_next.row(k);
+      const float u_gradient = dtx * cp * base.tinit[k];
+      for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
+    }
     if (k < 3) continue;
-    const float* __restrict const pi_below = pi_now.row(k - 1);
-    float* __restrict const w = w_next.row(k);
-    const float w_gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
-    for (int i = 2; i <= nx - 1; ++i) w[i] = w[i] - w_gradient * (pi[i] - pi_below[i]);
-    w[1] = w[2];
-    w[nx] = w[nx - 1];
+    {
+      const float* const pi_below = pi_now.row(k - 1);
+      float* __restrict const w = w_next.row(k);
+      const float w_gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
+      for (int i = 2; i <= nx - 1; ++i) w[i] = w[i] - w_gradient * (pi[i] - pi_below[i]);
+    }
+    side_columns_at(s, w_next, k);
   }
-  for (int i = 1; i <= nx; ++i) {
-    pi_now(i, 1) = pi_now(i, 2);
-    pi_now(i, nz) = pi_now(i, nz - 1);
-  }
+  scalarbc_ends(s, pi_now);
   stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
-  for (const int k : {1, 2, nz}) {
-    float* const w = w_next.row(k);
-    for (int i = 1; i <= nx; ++i) w[i] = 0.0f;
-  }
+  wbc_ends(s, w_next);
 }
 
 }  // namespace

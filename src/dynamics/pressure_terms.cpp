@@ -195,8 +195,7 @@ void u_forcing_level(ModelState& s, int k) {
 }
 
 // advw at level k, interior columns.  With Advance, also the buoyancy buoyw
-// and w_next = w_past + d2t (advw + buoyw), as for u, and the ghost columns
-// of advw and buoyw as wbc makes them.
+// and w_next = w_past + d2t (advw + buoyw), as for u.
 template <MomentumForcing Terms, bool Stream, bool Advance = false>
 void w_forcing_level(ModelState& s, int k) {
   const int nx = s.dsize.nx;
@@ -224,12 +223,6 @@ void w_forcing_level(ModelState& s, int k) {
       const float lift = buoyancy(fb, th, th_below, i);
       buoyw[i] = lift;
       next[i] = past[i] + d2t * (rate + lift);
-    }
-  }
-  if constexpr (Advance) {
-    for (float* const r : {advw, buoyw}) {
-      r[1] = r[2];
-      r[nx] = r[nx - 1];
     }
   }
 }
@@ -297,19 +290,20 @@ void right_hand_sides_level(ModelState& s, int k) {
 template <bool StoreParts, bool Stream>
 void anelastic_forcing_levels(ModelState& s) {
   constexpr MomentumForcing Full = MomentumForcing::full_tendency;
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const int nz = s.dsize.nz;
   Blktr& b = s.blktr;
-  // The w forcings are 0 at levels 1, 2 (the ground) and nz (the top), ghost
-  // columns included, as wbc leaves them.
-  for (Field2D* f : {&b.advw, &b.buoyw}) {
-    for (const int k : {1, 2, nz}) {
-      float* const r = f->row(k);
-      for (int i = 1; i <= nx; ++i) r[i] = 0.0f;
-    }
-  }
+  // The w forcings are 0 at levels 1, 2 (the ground) and nz (the top), as wbc
+  // leaves them; the pass below writes only the levels between.
+  wbc_ends(s, b.advw);
+  wbc_ends(s, b.buoyw);
   for (int k = 2; k <= nz - 1; ++k) {
     u_forcing_level<Full, Stream, true>(s, k);
-    if (k + 1 <= nz - 1) w_forcing_level<Full, Stream, true>(s, k + 1);
+    if (k + 1 <= nz - 1) {
+      w_forcing_level<Full, Stream, true>(s, k + 1);
+      // Their ghost columns as wbc makes them.
+      side_columns_at(s, b.advw, k + 1);
+      side_columns_at(s, b.buoyw, k + 1);
+    }
     right_hand_sides_level<StoreParts, true>(s, k);
   }
 }

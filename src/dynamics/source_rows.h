@@ -1,15 +1,14 @@
-// Rows of the source shapes of the streamfunction, heat-source and sea-breeze
-// cases, as the equations read them.
+// The term of a switched-off source (streamfunction, heat source, sea breeze)
+// in the equations that would read its shape.
 #pragma once
 
-#include "state/model_state.h"
+#include "state/fields.h"
 
 namespace kosa {
 
-// A shape is read only while its case is on.  With the case off its term reads
-// this one row of zeros instead: the same arithmetic on the same zero values as
-// the zeroed field, without streaming a whole field through the cache every
-// step.  Indices 0..field_stride + 1 cover every column a row pointer reaches.
+// A shape is read only while its case is on.  With the case off its term is
+// the one the zeroed field would give: the same arithmetic on this row of
+// zeros.  Indices 0..field_stride + 1 cover every column a row pointer reaches.
 inline constexpr float zero_source_row[field_stride + 2]{};
 
 // A loop that knows its case is off reads no row at all: its term is then the
@@ -19,17 +18,5 @@ inline constexpr float zero_source_row[field_stride + 2]{};
 // that is -0).
 inline float source_off_term(float factor) { return factor * (zero_source_row[0] - zero_source_row[0]); }
 inline float source_off_term(float factor_a, float factor_b) { return factor_a * zero_source_row[0] * factor_b; }
-
-inline const float* source_row(const Field2D& shape, bool on, int k) { return on ? shape.row(k) : zero_source_row; }
-
-inline const float* streamfunction_row(const ModelState& s, int k) {
-  return source_row(s.strfcn_case.str, s.strfcn_case.istrfcn == 1, k);
-}
-inline const float* heat_source_row(const ModelState& s, int k) {
-  return source_row(s.heatsrc_case.hsrc, s.heatsrc_case.ihsrc == 1, k);
-}
-inline const float* seabreeze_source_row(const ModelState& s, int k) {
-  return source_row(s.seabreeze_case.sb_hsrc, s.seabreeze_case.iseabreeze == 1, k);
-}
 
 }  // namespace kosa

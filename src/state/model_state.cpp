@@ -4,23 +4,11 @@
 
 #include <cstdint>
 
-// LeakSanitizer looks for pointers to the heap only in memory it knows; the
-// state's mapping holds the strings, vectors and solver of the run.
-#if defined(__SANITIZE_ADDRESS__)
-#define KOSA_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KOSA_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef KOSA_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "io/case_lock.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
 #include "solver/blktri.h"
+#include "state/leak_check.h"
 
 namespace kosa {
 
@@ -50,6 +38,7 @@ void* map_state(std::size_t size) {
   if (end > start + length) ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
   // Advice only: where the system has no huge pages to give, the pages are the usual ones.
   ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+  // The mapping holds the strings, vectors and solver of the run.
 #ifdef KOSA_LEAK_CHECKED
   __lsan_register_root_region(reinterpret_cast<void*>(start), length);
 #endif

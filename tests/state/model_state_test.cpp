@@ -8,18 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "state/leak_check.h"
 #include "state/model_state.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KOSA_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KOSA_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef KOSA_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace kosa {
 namespace {

@@ -11,6 +11,17 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 
+def _finish(fig, ax, title, path, legend=False):
+    """Title (and grid and legend for line plots), then the PNG, and the figure closed."""
+    ax.set_title(title, fontsize=10)
+    if legend:
+        ax.grid(True, alpha=0.3)
+        ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, dpi=110)
+    plt.close(fig)
+
+
 def theta_picture(run, path, title, xlim=None, zlim=None, levels=None):
     """Filled contours of theta' at the final time (km axes), saved as PNG."""
     thp = run.final("thp")
@@ -33,10 +44,7 @@ def theta_picture(run, path, title, xlim=None, zlim=None, levels=None):
         ax.set_aspect("equal")
     ax.set_xlabel("x (km)")
     ax.set_ylabel("z (km)")
-    ax.set_title(title, fontsize=10)
-    fig.tight_layout()
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
+    _finish(fig, ax, title, path)
 
 
 def convergence_picture(series, reference, path, title):
@@ -56,12 +64,7 @@ def convergence_picture(series, reference, path, title):
     ax.invert_xaxis()
     ax.set_xlabel("grid spacing dx = dz (m)")
     ax.set_ylabel("front position at 900 s (km)")
-    ax.set_title(title, fontsize=10)
-    ax.grid(True, alpha=0.3)
-    ax.legend(fontsize=8)
-    fig.tight_layout()
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
+    _finish(fig, ax, title, path, legend=True)
 
 
 def amplitude_picture(x_km, kosa, theories, path, title):
@@ -75,9 +78,4 @@ def amplitude_picture(x_km, kosa, theories, path, title):
         ax.plot(x_km, values, "-", label=label)
     ax.set_xlabel("distance inland x (km)")
     ax.set_ylabel("amplitude of u′ (m/s)")
-    ax.set_title(title, fontsize=10)
-    ax.grid(True, alpha=0.3)
-    ax.legend(fontsize=8)
-    fig.tight_layout()
-    fig.savefig(path, dpi=110)
-    plt.close(fig)
+    _finish(fig, ax, title, path, legend=True)

@@ -1,0 +1,16 @@
+// Whether this build runs under LeakSanitizer (KOSA_LEAK_CHECKED), and its
+// interface when it does.  LeakSanitizer looks for pointers to the heap only
+// in memory it knows, so memory mapped by hand that holds such pointers must
+// be registered with it.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KOSA_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KOSA_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KOSA_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
