@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "solver/cosine_rows.h"
 #include "solver/operator_structure.h"
 #include "solver/tridiagonal.h"
 
@@ -60,7 +61,7 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
     half_sin_[p] = 0.5f * sin_[p];
   }
   zero_row_.assign(ld, 0.0f);
-  work_.reset(3 * static_cast<size_t>(ld));
+  spare_.reset(static_cast<size_t>(ld));
   inverse_pivot_.reset(static_cast<size_t>(ld) * n);
   std::copy(pivots.begin(), pivots.end(), inverse_pivot_.data());
   modes_.reset(static_cast<size_t>(ld) * n);
@@ -71,70 +72,6 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
 }
 
 namespace {
-
-// Row kernels of the transforms: one simple loop over contiguous rows each.
-
-// Two rows in Makhoul's order, scaled, as the real and imaginary parts of one
-// complex signal.
-void pack_pair(int m, float scale, const float* __restrict xa, const float* __restrict xb, float* __restrict z) {
-  for (int k = 0; k < m / 2; ++k) {
-    z[2 * k] = scale * xa[2 * k];
-    z[2 * k + 1] = scale * xb[2 * k];
-    z[2 * (m - 1 - k)] = scale * xa[2 * k + 1];
-    z[2 * (m - 1 - k) + 1] = scale * xb[2 * k + 1];
-  }
-  if (m % 2 == 1) {
-    z[m - 1] = scale * xa[m - 1];
-    z[m] = scale * xb[m - 1];
-  }
-}
-
-// Its inverse.
-void unpack_pair(int m, const float* __restrict z, float* __restrict xa, float* __restrict xb) {
-  for (int k = 0; k < m / 2; ++k) {
-    xa[2 * k] = z[2 * k];
-    xb[2 * k] = z[2 * k + 1];
-    xa[2 * k + 1] = z[2 * (m - 1 - k)];
-    xb[2 * k + 1] = z[2 * (m - 1 - k) + 1];
-  }
-  if (m % 2 == 1) {
-    xa[m - 1] = z[m - 1];
-    xb[m - 1] = z[m];
-  }
-}
-
-void deinterleave(int m, const float* __restrict z, float* __restrict re, float* __restrict im) {
-  for (int k = 0; k < m; ++k) {
-    re[k] = z[2 * k];
-    im[k] = z[2 * k + 1];
-  }
-}
-
-// The two real spectra of one complex DFT Z = DFT(va + i vb), turned into
-// DCT-II modes: with W = exp(-i pi p/2m),
-// a(p) = Re(W (Z(p) + conj Z(m-p)))/2,  b(p) = Im(W (Z(p) - conj Z(m-p)))/2.
-void split_spectra(int m, const float* __restrict zr, const float* __restrict zi, const float* __restrict half_cos,
-                   const float* __restrict half_sin, float* __restrict a, float* __restrict b) {
-  a[0] = zr[0];
-  b[0] = zi[0];
-  for (int p = 1; p < m; ++p) {
-    a[p] = half_cos[p] * (zr[p] + zr[m - p]) + half_sin[p] * (zi[p] - zi[m - p]);
-    b[p] = half_cos[p] * (zi[p] + zi[m - p]) - half_sin[p] * (zr[p] - zr[m - p]);
-  }
-}
-
-// The reverse: Z(p) = conj W (a(p) + b(m-p) + i (b(p) - a(m-p))), whose
-// inverse DFT is va + i vb (times m), interleaved.
-void join_spectra(int m, const float* __restrict a, const float* __restrict b, const float* __restrict cosine,
-                  const float* __restrict sine, float* __restrict z) {
-  z[0] = a[0];
-  z[1] = b[0];
-  for (int p = 1; p < m; ++p) {
-    const float re = a[p] + b[m - p], im = b[p] - a[m - p];
-    z[2 * p] = cosine[p] * re - sine[p] * im;
-    z[2 * p + 1] = cosine[p] * im + sine[p] * re;
-  }
-}
 
 // The sweeps' row kernels, on distinct rows (restrict, so that they vectorise
 // over the modes).
@@ -159,8 +96,6 @@ void substitute_above(int first, int m, float coupling, const float* __restrict 
 void CosineSolver::to_modes(int idimy, const float* y) {
   const int m = m_, n = n_, ld = ld_, ldc = ldc_;
   const float scale = 1.0f / static_cast<float>(m);
-  float* work = work_.data();
-  float *spare = work, *zr = work + ld, *zi = work + 2 * ld;
   float* signal = signal_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
@@ -173,16 +108,15 @@ void CosineSolver::to_modes(int idimy, const float* y) {
   float* modes = modes_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
-    deinterleave(m, spectrum + 2 * static_cast<size_t>(q) * ldc, zr, zi);
-    float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : spare;
-    split_spectra(m, zr, zi, half_cos_.data(), half_sin_.data(), modes + static_cast<size_t>(j) * ld, b);
+    float* b = j + 1 < n ? modes + static_cast<size_t>(j + 1) * ld : spare_.data();
+    split_spectra(m, spectrum + 2 * static_cast<size_t>(q) * ldc, half_cos_.data(), half_sin_.data(),
+                  modes + static_cast<size_t>(j) * ld, b);
   }
 }
 
 // The modes back to y.
 void CosineSolver::from_modes(int idimy, float* y) {
   const int m = m_, n = n_, ld = ld_, ldc = ldc_;
-  float* spare = work_.data();
   const float* modes = modes_.data();
   float* spectrum = spectrum_.data();
   for (int q = 0; q < pairs_; ++q) {
@@ -195,7 +129,8 @@ void CosineSolver::from_modes(int idimy, float* y) {
   const float* signal = signal_.data();
   for (int q = 0; q < pairs_; ++q) {
     const int j = 2 * q;
-    float* xb = j + 1 < n ? y + static_cast<size_t>(j + 1) * idimy : spare;  // odd n: the zero row is dropped
+    // odd n: the zero row is dropped
+    float* xb = j + 1 < n ? y + static_cast<size_t>(j + 1) * idimy : spare_.data();
     unpack_pair(m, signal + 2 * static_cast<size_t>(q) * ldc, y + static_cast<size_t>(j) * idimy, xb);
   }
 }

@@ -48,9 +48,9 @@ class CosineSolver {
   std::vector<float> an_, cn_;    // z couplings
   std::vector<float> cos_, sin_;  // cos and sin of pi p / 2m
   std::vector<float> half_cos_, half_sin_;
-  std::vector<float> zero_row_;   // the missing second row of the last pair (odd n)
+  std::vector<float> zero_row_;   // its zeros, into the transform
   FftwBuffer modes_;              // [j][p], n rows of ld_
-  FftwBuffer work_;               // three rows: a spare row and a spectrum taken apart
+  FftwBuffer spare_;              // a row for the missing second row of the last pair (odd n)
   FftwBuffer signal_, spectrum_;  // [pair][k], complex, pairs_ rows of ldc_
   FftwBuffer inverse_pivot_;      // [j][p]: 1 / pivot of row j of mode p
   BatchedDft dft_;                // DFT of every pair of rows, signal <-> spectrum
