@@ -49,6 +49,7 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
   ldc_ = (m + 3) / 4 * 4;  // complex rows of whole 32-byte units
   singular_ = zero_row_sums;
   an_.assign(an, an + n);
+  if (zero_row_sums) mode0_.prepare(n, an, cn);
   cn_.assign(cn, cn + n);
   cos_.resize(m);
   sin_.resize(m);
@@ -152,7 +153,7 @@ void CosineSolver::sweep_modes() {
   // prepared pivots, all modes at once.
   int first_mode = 0;
   if (singular_) {
-    solve_zero_row_sum_tridiagonal(n, an_.data(), cn_.data(), modes, ld);
+    mode0_.solve(modes, ld);
     first_mode = 1;
   }
   for (int j = 1; j < n; ++j)

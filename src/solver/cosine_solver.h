@@ -18,6 +18,7 @@
 
 #include "solver/batched_dft.h"
 #include "solver/fftw_buffer.h"
+#include "solver/tridiagonal.h"
 
 namespace kosa::solver {
 
@@ -54,6 +55,7 @@ class CosineSolver {
   FftwBuffer signal_, spectrum_;  // [pair][k], complex, pairs_ rows of ldc_
   FftwBuffer inverse_pivot_;      // [j][p]: 1 / pivot of row j of mode p
   BatchedDft dft_;                // DFT of every pair of rows, signal <-> spectrum
+  ZeroRowSumTridiagonal mode0_;   // mode 0 of the singular system
 };
 
 }  // namespace kosa::solver

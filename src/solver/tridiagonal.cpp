@@ -44,31 +44,81 @@ void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, fl
   for (int i = m - 3; i >= 0; --i) x[i] = (x[i] - u1[i] * x[i + 1] - u2[i] * x[i + 2]) / u0[i];
 }
 
-void solve_zero_row_sum_tridiagonal(int m, const float* lower, const float* upper, float* x, int stride) {
-  // The weights grow or decay geometrically for general coefficients: rescale
-  // the running sums together before they leave the range of a double.
-  double weight = 1.0, weighted = 0.0, total = 0.0;
-  for (int i = 0; i < m; ++i) {
-    weighted += weight * x[i * stride];
-    total += weight;
-    if (i + 1 < m) weight *= static_cast<double>(upper[i]) / lower[i + 1];
-    if (std::fabs(weight) > 1e150) {
-      weight *= 1e-150;
-      weighted *= 1e-150;
-      total *= 1e-150;
-    }
-  }
-  const double mean = weighted / total;
+namespace {
 
+// The weights of the rows in the mean, in order: visit(i, weight, rescale),
+// rescale when the running sums are to be rescaled after row i.  They grow or
+// decay geometrically for general coefficients: rescaled together before they
+// leave the range of a double.
+template <class Visit>
+void for_each_weight(int m, const float* lower, const float* upper, Visit visit) {
+  double weight = 1.0;
+  for (int i = 0; i < m; ++i) {
+    const double row_weight = weight;
+    if (i + 1 < m) weight *= static_cast<double>(upper[i]) / lower[i + 1];
+    const bool rescale = std::fabs(weight) > 1e150;
+    if (rescale) weight *= 1e-150;
+    visit(i, row_weight, rescale);
+  }
+}
+
+// The consistent system in flux form, ratio(i) = lower[i+1] / upper[i].
+template <class Ratio>
+void solve_flux_form(int m, const float* upper, Ratio ratio, double mean, float* x, int stride) {
   double phi = x[0] - mean;
   double xi = 0.0;
   x[0] = 0.0f;
   for (int i = 0; i + 1 < m; ++i) {
     const double next_rhs = x[(i + 1) * stride] - mean;
     xi += phi / upper[i];
-    phi = next_rhs + (static_cast<double>(lower[i + 1]) / upper[i]) * phi;
+    phi = next_rhs + ratio(i) * phi;
     x[(i + 1) * stride] = static_cast<float>(xi);
   }
+}
+
+}  // namespace
+
+void solve_zero_row_sum_tridiagonal(int m, const float* lower, const float* upper, float* x, int stride) {
+  double weighted = 0.0, total = 0.0;
+  for_each_weight(m, lower, upper, [&](int i, double weight, bool rescale) {
+    weighted += weight * x[i * stride];
+    total += weight;
+    if (rescale) {
+      weighted *= 1e-150;
+      total *= 1e-150;
+    }
+  });
+  solve_flux_form(
+      m, upper, [&](int i) { return static_cast<double>(lower[i + 1]) / upper[i]; }, weighted / total, x, stride);
+}
+
+void ZeroRowSumTridiagonal::prepare(int m, const float* lower, const float* upper) {
+  m_ = m;
+  weight_.assign(m, 0.0);
+  rescaled_.assign(m, 0);
+  ratio_.assign(m, 0.0);
+  upper_.assign(upper, upper + m);
+  double total = 0.0;
+  for_each_weight(m, lower, upper, [&](int i, double weight, bool rescale) {
+    weight_[i] = weight;
+    rescaled_[i] = rescale;
+    total += weight;
+    if (rescale) total *= 1e-150;
+  });
+  total_ = total;
+  for (int i = 0; i + 1 < m; ++i) ratio_[i] = static_cast<double>(lower[i + 1]) / upper[i];
+}
+
+void ZeroRowSumTridiagonal::solve(float* x, int stride) const {
+  const int m = m_;
+  double weighted = 0.0;
+  for (int i = 0; i < m; ++i) {
+    weighted += weight_[i] * x[i * stride];
+    if (rescaled_[i]) weighted *= 1e-150;
+  }
+  const double* ratio = ratio_.data();
+  solve_flux_form(
+      m, upper_.data(), [ratio](int i) { return ratio[i]; }, weighted / total_, x, stride);
 }
 
 }  // namespace kosa::solver

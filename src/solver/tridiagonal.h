@@ -1,6 +1,8 @@
 // Single tridiagonal solves along one row, in place, for the solver's methods.
 #pragma once
 
+#include <vector>
+
 namespace kosa::solver {
 
 // Solves lower[i] x[i-1] + (diag[i] + shift) x[i] + upper[i] x[i+1] = x[i]
@@ -20,5 +22,23 @@ void solve_tridiagonal_pivoting(int m, const float* lower, const float* diag, fl
 // equation the flux form leaves out (the last) holds to the rounding of the
 // single-precision input.
 void solve_zero_row_sum_tridiagonal(int m, const float* lower, const float* upper, float* x, int stride = 1);
+
+// The same solve for many right-hand sides with one matrix: what depends on
+// the coefficients alone (the weights of the mean with the places where the
+// running sums are rescaled, their sum, the flux form's ratios) is computed
+// once, by the same operations, so every solution has the bits of
+// solve_zero_row_sum_tridiagonal's.
+class ZeroRowSumTridiagonal {
+ public:
+  void prepare(int m, const float* lower, const float* upper);
+  void solve(float* x, int stride = 1) const;  // allocates nothing
+
+ private:
+  int m_ = 0;
+  double total_ = 0.0;
+  std::vector<double> weight_, ratio_;
+  std::vector<unsigned char> rescaled_;  // the running sums are rescaled after this row
+  std::vector<float> upper_;
+};
 
 }  // namespace kosa::solver

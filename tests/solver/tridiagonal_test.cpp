@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "solver/symmetric_tridiagonal_eigen.h"
@@ -46,6 +48,39 @@ TEST(Tridiagonal, ZeroRowSumSolveSatisfiesEveryEquationOfAConsistentSystem) {
   std::vector<float> x = rhs;
   solve_zero_row_sum_tridiagonal(m, lower.data(), upper.data(), x.data());
   for (int i = 0; i < m; ++i) EXPECT_NEAR(x[i] - x[0], x_true[i] - x_true[0], 2e-3f) << i;
+}
+
+// The prepared solve for many right-hand sides gives the one-off solve's bits:
+// rows one apart and strided, couplings whose weights stay near one, and
+// weights that grow by about 100 per row, so that the running sums are
+// rescaled several times (every 75 rows or so).
+TEST(Tridiagonal, PreparedZeroRowSumSolveHasTheBitsOfTheOneOffSolve) {
+  struct {
+    int m, stride;
+    float growth;  // upper / lower, about
+  } const cases[] = {{3, 1, 1.0f}, {9, 1, 1.0f}, {82, 112, 1.0f}, {120, 3, 1.0f}, {300, 1, 100.0f}, {250, 7, 100.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("m=" + std::to_string(c.m) + " stride=" + std::to_string(c.stride));
+    std::mt19937 gen(c.m + c.stride);
+    std::uniform_real_distribution<float> coupling(0.5f, 2.0f), value(-1.0f, 1.0f);
+    std::vector<float> lower(c.m, 0.0f), upper(c.m, 0.0f);
+    for (int i = 0; i < c.m; ++i) {
+      if (i > 0) lower[i] = coupling(gen);
+      if (i < c.m - 1) upper[i] = c.growth * coupling(gen);
+    }
+    std::vector<float> x(static_cast<size_t>(c.m) * c.stride);
+    for (float& v : x) v = value(gen);
+    std::vector<float> once = x;
+    solve_zero_row_sum_tridiagonal(c.m, lower.data(), upper.data(), once.data(), c.stride);
+    ZeroRowSumTridiagonal prepared;
+    prepared.prepare(c.m, lower.data(), upper.data());
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      std::vector<float> y = x;
+      prepared.solve(y.data(), c.stride);
+      EXPECT_EQ(std::memcmp(y.data(), once.data(), y.size() * sizeof(float)), 0);
+    }
+    for (int i = 0; i < c.m; ++i) ASSERT_TRUE(std::isfinite(once[i * c.stride])) << i;
+  }
 }
 
 TEST(SymmetricTridiagonalEigen, DecomposesIntoOrthonormalEigenvectors) {
