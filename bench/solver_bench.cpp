@@ -41,19 +41,20 @@ void BM_Solve(benchmark::State& state) {
   auto f = operator_on(nx, nz);
   Blktr& b = f->s.blktr;
   int ierror = 0;
-  solver(0, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(),
-         kosa::field_stride, b.yinit.data(), ierror, b.wa.data());
+  const int stride = f->s.layout.stride;
+  solver(0, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), stride,
+         b.yinit.data(), ierror, b.wa.data());
   std::mt19937 gen(1);
   std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> rhs(static_cast<size_t>(kosa::field_stride) * n);
+  std::vector<float> rhs(static_cast<size_t>(stride) * n);
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) rhs[j * kosa::field_stride + i] = value(gen);
+    for (int i = 0; i < m; ++i) rhs[j * stride + i] = value(gen);
   for (auto _ : state) {
     state.PauseTiming();
     std::copy(rhs.begin(), rhs.end(), b.rhst.data());
     state.ResumeTiming();
-    solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(),
-           kosa::field_stride, b.rhst.data(), ierror, b.wa.data());
+    solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), stride,
+           b.rhst.data(), ierror, b.wa.data());
     benchmark::DoNotOptimize(b.rhst.v[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;

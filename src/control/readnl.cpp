@@ -158,6 +158,8 @@ void readnl(ModelState& s) {
   read_group(s, reader, "grid_run", grid_run);
   record_group(s, "grid_run", grid_run);
   check_grid(s);
+  // The fields hold nothing yet: their rows take the grid's stride now.
+  set_row_stride(s, s.dsize.nx);
   confirm(s, "grid_run");
 
   // The other groups in their order: three general ones, then one per case.

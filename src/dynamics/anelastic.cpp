@@ -38,22 +38,23 @@ void pressure_and_new_winds(ModelState& s) {
   Field2D& w_next = s.wwind.w_next;
   const float first = solution(1, 1);
   for (int k = 2; k <= nz - 1; ++k) {
+    const LevelRows r(s.layout.stride, k);
     {
-      const float* __restrict const x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
-      float* __restrict const pi = pi_now.row(k);
+      const float* __restrict const x = solution.row_at(r.down);  // solver element (i-1, k-1) of scalar point (i,k)
+      float* __restrict const pi = pi_now.row_at(r.at);
       for (int i = 2; i <= nx - 1; ++i) pi[i] = x[i - 1] - first;
     }
     side_columns_at(s, pi_now, k);
-    const float* const pi = pi_now.row(k);
+    const float* const pi = pi_now.row_at(r.at);
     {
-      float* __restrict const u = u_next.row(k);
+      float* __restrict const u = u_next.row_at(r.at);
       const float u_gradient = dtx * cp * base.tinit[k];
       for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
     }
     if (k < 3) continue;
     {
-      const float* const pi_below = pi_now.row(k - 1);
-      float* __restrict const w = w_next.row(k);
+      const float* const pi_below = pi_now.row_at(r.down);
+      float* __restrict const w = w_next.row_at(r.at);
       const float w_gradient = 0.5f * dtz * cp * (base.tinit[k - 1] + base.tinit[k]);
       for (int i = 2; i <= nx - 1; ++i) w[i] = w[i] - w_gradient * (pi[i] - pi_below[i]);
     }

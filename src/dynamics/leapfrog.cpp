@@ -38,6 +38,7 @@ namespace {
 // Factors of the whole step.
 struct StepFactors {
   int nx, nz;
+  int stride;  // of every field's rows: the rows of a level are one offset from their fields
   float d2t, dtx, dtz;
   float cp, g, cstar, csnd2;
   float kx, kz;    // d2t dkx/dx^2, d2t dkz/dz^2
@@ -58,7 +59,10 @@ struct FaceFluxes {
 
 // Each equation runs level by level, k outer and i inner.  The rows of a
 // level are taken into __restrict locals so that the inner loop vectorises
-// without alias checks: no row that a loop writes is read by it.
+// without alias checks: no row that a loop writes is read by it.  They are
+// all at the level's one row offset (LevelRows) from their fields, which lie
+// at fixed places in the state: one register then addresses the rows of many
+// fields, where a row pointer per field would run out of registers.
 
 // ---- u ------------------------------------------------------------------------
 
@@ -69,20 +73,21 @@ struct FaceFluxes {
 // The Coriolis factor is d2t fcor while rotation is on, else 0 (the term is then +0).
 template <bool Linear, bool Stream>
 void u_interior(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   UWind& U = s.uwind;
-  float* __restrict const next = U.u_next.row(k);
-  const float* __restrict const un = U.u_now.row(k);
-  const float* __restrict const un_up = U.u_now.row(k + 1);
-  const float* __restrict const up = U.u_past.row(k);
-  const float* __restrict const up_up = U.u_past.row(k + 1);
-  const float* __restrict const up_dn = U.u_past.row(k - 1);
-  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
-  const float* __restrict const pi = s.piprt.pi_now.row(k);
-  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
-  const float* __restrict const str_up = Stream ? s.strfcn_case.str.row(k + 1) : nullptr;
-  const float* __restrict const v = s.vwind.v_now.row(k);
+  float* __restrict const next = U.u_next.row_at(r.at);
+  const float* __restrict const un = U.u_now.row_at(r.at);
+  const float* __restrict const un_up = U.u_now.row_at(r.up);
+  const float* __restrict const up = U.u_past.row_at(r.at);
+  const float* __restrict const up_up = U.u_past.row_at(r.up);
+  const float* __restrict const up_dn = U.u_past.row_at(r.down);
+  const float* __restrict const w_up = s.wwind.w_now.row_at(r.up);
+  const float* __restrict const pi = s.piprt.pi_now.row_at(r.at);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row_at(r.at) : nullptr;
+  const float* __restrict const str_up = Stream ? s.strfcn_case.str.row_at(r.up) : nullptr;
+  const float* __restrict const v = s.vwind.v_now.row_at(r.at);
   const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.rou[k]));
   const float row_up = b.row[k + 1];
@@ -119,11 +124,12 @@ void u_interior(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
 // The flux through w level 2, the bottom of the first level of u.
 template <bool Linear>
 void u_ground_flux(const ModelState& s, const StepFactors& f, float* __restrict below) {
+  const LevelRows r(f.stride, 2);
   using namespace stencil;
   const Base& b = s.base;
-  const float* __restrict const un = s.uwind.u_now.row(2);
-  const float* __restrict const un_dn = s.uwind.u_now.row(1);
-  const float* __restrict const w = s.wwind.w_now.row(2);
+  const float* __restrict const un = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const un_dn = s.uwind.u_now.row_at(r.down);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
   const float row_k = b.row[2], ui_sum = b.uinit[2] + b.uinit[1];
   for (int i = 3; i <= f.nx - 1; ++i) below[i] = face_flux_at_u(row_k, w, Linear ? ui_sum : un[i] + un_dn[i], i);
 }
@@ -135,19 +141,20 @@ void u_ground_flux(const ModelState& s, const StepFactors& f, float* __restrict 
 // of u from the base wind, so the base wind is in balance.
 template <bool Linear>
 void v_interior(ModelState& s, const StepFactors& f, int k) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   VWind& V = s.vwind;
-  float* __restrict const next = V.v_next.row(k);
-  const float* __restrict const vn = V.v_now.row(k);
-  const float* __restrict const vn_up = V.v_now.row(k + 1);
-  const float* __restrict const vn_dn = V.v_now.row(k - 1);
-  const float* __restrict const vp = V.v_past.row(k);
-  const float* __restrict const vp_up = V.v_past.row(k + 1);
-  const float* __restrict const vp_dn = V.v_past.row(k - 1);
-  const float* __restrict const un = s.uwind.u_now.row(k);
-  const float* __restrict const w = s.wwind.w_now.row(k);
-  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
+  float* __restrict const next = V.v_next.row_at(r.at);
+  const float* __restrict const vn = V.v_now.row_at(r.at);
+  const float* __restrict const vn_up = V.v_now.row_at(r.up);
+  const float* __restrict const vn_dn = V.v_now.row_at(r.down);
+  const float* __restrict const vp = V.v_past.row_at(r.at);
+  const float* __restrict const vp_up = V.v_past.row_at(r.up);
+  const float* __restrict const vp_dn = V.v_past.row_at(r.down);
+  const float* __restrict const un = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
+  const float* __restrict const w_up = s.wwind.w_now.row_at(r.up);
   const float ax = Linear ? -(0.25f * f.dtx * b.uinit[k]) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.rou[k]));
   const float row_up = b.row[k + 1], row_k = b.row[k];
@@ -176,23 +183,24 @@ void v_interior(ModelState& s, const StepFactors& f, int k) {
 // the linear form has no vertical advection.
 template <bool Linear, bool Stream>
 void w_interior(ModelState& s, const StepFactors& f, int k) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   WWind& W = s.wwind;
-  float* __restrict const next = W.w_next.row(k);
-  const float* __restrict const wn = W.w_now.row(k);
-  const float* __restrict const wn_up = W.w_now.row(k + 1);
-  const float* __restrict const wn_dn = W.w_now.row(k - 1);
-  const float* __restrict const wp = W.w_past.row(k);
-  const float* __restrict const wp_up = W.w_past.row(k + 1);
-  const float* __restrict const wp_dn = W.w_past.row(k - 1);
-  const float* __restrict const un = s.uwind.u_now.row(k);
-  const float* __restrict const un_dn = s.uwind.u_now.row(k - 1);
-  const float* __restrict const pi = s.piprt.pi_now.row(k);
-  const float* __restrict const pi_dn = s.piprt.pi_now.row(k - 1);
-  const float* __restrict const th = s.ptemp.th_now.row(k);
-  const float* __restrict const th_dn = s.ptemp.th_now.row(k - 1);
-  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
+  float* __restrict const next = W.w_next.row_at(r.at);
+  const float* __restrict const wn = W.w_now.row_at(r.at);
+  const float* __restrict const wn_up = W.w_now.row_at(r.up);
+  const float* __restrict const wn_dn = W.w_now.row_at(r.down);
+  const float* __restrict const wp = W.w_past.row_at(r.at);
+  const float* __restrict const wp_up = W.w_past.row_at(r.up);
+  const float* __restrict const wp_dn = W.w_past.row_at(r.down);
+  const float* __restrict const un = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const un_dn = s.uwind.u_now.row_at(r.down);
+  const float* __restrict const pi = s.piprt.pi_now.row_at(r.at);
+  const float* __restrict const pi_dn = s.piprt.pi_now.row_at(r.down);
+  const float* __restrict const th = s.ptemp.th_now.row_at(r.at);
+  const float* __restrict const th_dn = s.ptemp.th_now.row_at(r.down);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row_at(r.at) : nullptr;
   const float ax = Linear ? -(0.25f * f.dtx * (b.uinit[k - 1] + b.uinit[k])) : -(0.25f * f.dtx);
   const float az = -(0.25f * (f.dtz / b.row[k]));
   const float rou_k = b.rou[k], rou_dn = b.rou[k - 1];
@@ -226,16 +234,17 @@ void w_interior(ModelState& s, const StepFactors& f, int k) {
 // pi_next = pi_past - (csnd^2/(cp rho0 theta0^2)) div(rho0 theta0 v) d2t + diffusion;
 // pi' is not advected.
 void pi_interior(ModelState& s, const StepFactors& f, int k) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   PiPrt& P = s.piprt;
-  float* __restrict const next = P.pi_next.row(k);
-  const float* __restrict const pp = P.pi_past.row(k);
-  const float* __restrict const pp_up = P.pi_past.row(k + 1);
-  const float* __restrict const pp_dn = P.pi_past.row(k - 1);
-  const float* __restrict const un = s.uwind.u_now.row(k);
-  const float* __restrict const w = s.wwind.w_now.row(k);
-  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
+  float* __restrict const next = P.pi_next.row_at(r.at);
+  const float* __restrict const pp = P.pi_past.row_at(r.at);
+  const float* __restrict const pp_up = P.pi_past.row_at(r.up);
+  const float* __restrict const pp_dn = P.pi_past.row_at(r.down);
+  const float* __restrict const un = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
+  const float* __restrict const w_up = s.wwind.w_now.row_at(r.up);
   const float cx = f.dtx * (f.csnd2 / (f.cp * b.tinit[k]));
   const float cz = 0.5f * f.dtz * (f.csnd2 / (f.cp * b.rou[k] * (b.tinit[k] * b.tinit[k])));
   const float row_up = b.row[k + 1], row_k = b.row[k];
@@ -404,6 +413,7 @@ void leapfrog(ModelState& s) {
   const Grids& gr = s.grids;
   const StepFactors f{.nx = s.dsize.nx,
                       .nz = s.dsize.nz,
+                      .stride = s.layout.stride,
                       .d2t = gr.d2t,
                       .dtx = s.leap.dtx,
                       .dtz = s.leap.dtz,

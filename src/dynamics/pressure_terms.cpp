@@ -165,20 +165,21 @@ inline float past_divergence_part(const RhsFactors& f, const float* u_past, cons
 // the whole formula.
 template <MomentumForcing Terms, bool Stream, bool Advance = false>
 void u_forcing_level(ModelState& s, int k) {
+  const LevelRows r(s.layout.stride, k);
   const int nx = s.dsize.nx;
   const float d2t = s.grids.d2t;
-  const float* __restrict const u = s.uwind.u_now.row(k);
-  const float* __restrict const u_above = s.uwind.u_now.row(k + 1);
-  const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
-  const float* __restrict const w = s.wwind.w_now.row(k);
-  const float* __restrict const w_above = s.wwind.w_now.row(k + 1);
-  const float* __restrict const past = s.uwind.u_past.row(k);
-  const float* __restrict const past_above = s.uwind.u_past.row(k + 1);
-  const float* __restrict const past_below = s.uwind.u_past.row(k - 1);
-  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
-  const float* __restrict const str_above = Stream ? s.strfcn_case.str.row(k + 1) : nullptr;
-  float* __restrict const advu = s.blktr.advu.row(k);
-  float* __restrict const next = s.uwind.u_next.row(k);
+  const float* __restrict const u = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const u_above = s.uwind.u_now.row_at(r.up);
+  const float* __restrict const u_below = s.uwind.u_now.row_at(r.down);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
+  const float* __restrict const w_above = s.wwind.w_now.row_at(r.up);
+  const float* __restrict const past = s.uwind.u_past.row_at(r.at);
+  const float* __restrict const past_above = s.uwind.u_past.row_at(r.up);
+  const float* __restrict const past_below = s.uwind.u_past.row_at(r.down);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row_at(r.at) : nullptr;
+  const float* __restrict const str_above = Stream ? s.strfcn_case.str.row_at(r.up) : nullptr;
+  float* __restrict const advu = s.blktr.advu.row_at(r.at);
+  float* __restrict const next = s.uwind.u_next.row_at(r.at);
   advu[2] = u_rate_left(s, u, past);
   advu[nx] = u_rate_right(s, u, past);
   if constexpr (Advance) {
@@ -198,22 +199,23 @@ void u_forcing_level(ModelState& s, int k) {
 // and w_next = w_past + d2t (advw + buoyw), as for u.
 template <MomentumForcing Terms, bool Stream, bool Advance = false>
 void w_forcing_level(ModelState& s, int k) {
+  const LevelRows r(s.layout.stride, k);
   const int nx = s.dsize.nx;
   const float d2t = s.grids.d2t;
-  const float* __restrict const u = s.uwind.u_now.row(k);
-  const float* __restrict const u_below = s.uwind.u_now.row(k - 1);
-  const float* __restrict const w = s.wwind.w_now.row(k);
-  const float* __restrict const w_above = s.wwind.w_now.row(k + 1);
-  const float* __restrict const w_below = s.wwind.w_now.row(k - 1);
-  const float* __restrict const past = s.wwind.w_past.row(k);
-  const float* __restrict const past_above = s.wwind.w_past.row(k + 1);
-  const float* __restrict const past_below = s.wwind.w_past.row(k - 1);
-  const float* __restrict const str = Stream ? s.strfcn_case.str.row(k) : nullptr;
-  const float* __restrict const th = s.ptemp.th_now.row(k);
-  const float* __restrict const th_below = s.ptemp.th_now.row(k - 1);
-  float* __restrict const advw = s.blktr.advw.row(k);
-  float* __restrict const buoyw = s.blktr.buoyw.row(k);
-  float* __restrict const next = s.wwind.w_next.row(k);
+  const float* __restrict const u = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const u_below = s.uwind.u_now.row_at(r.down);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
+  const float* __restrict const w_above = s.wwind.w_now.row_at(r.up);
+  const float* __restrict const w_below = s.wwind.w_now.row_at(r.down);
+  const float* __restrict const past = s.wwind.w_past.row_at(r.at);
+  const float* __restrict const past_above = s.wwind.w_past.row_at(r.up);
+  const float* __restrict const past_below = s.wwind.w_past.row_at(r.down);
+  const float* __restrict const str = Stream ? s.strfcn_case.str.row_at(r.at) : nullptr;
+  const float* __restrict const th = s.ptemp.th_now.row_at(r.at);
+  const float* __restrict const th_below = s.ptemp.th_now.row_at(r.down);
+  float* __restrict const advw = s.blktr.advw.row_at(r.at);
+  float* __restrict const buoyw = s.blktr.buoyw.row_at(r.at);
+  float* __restrict const next = s.wwind.w_next.row_at(r.at);
   const WFactors f = w_factors(s, k);
   const BuoyancyFactors fb = buoyancy_factors(s, k);
   for (int i = 2; i <= nx - 1; ++i) {
@@ -255,20 +257,21 @@ namespace {
 // either way, with the past wind's divergence when PastDivergence.
 template <bool StoreParts, bool PastDivergence>
 void right_hand_sides_level(ModelState& s, int k) {
+  const LevelRows r(s.layout.stride, k);
   const int nx = s.dsize.nx;
   Blktr& b = s.blktr;
-  const float* __restrict const buoy = b.buoyw.row(k);
-  const float* __restrict const buoy_above = b.buoyw.row(k + 1);
-  const float* __restrict const advu = b.advu.row(k);
-  const float* __restrict const advw = b.advw.row(k);
-  const float* __restrict const advw_above = b.advw.row(k + 1);
-  const float* __restrict const u_past = s.uwind.u_past.row(k);
-  const float* __restrict const w_past = s.wwind.w_past.row(k);
-  const float* __restrict const w_past_above = s.wwind.w_past.row(k + 1);
+  const float* __restrict const buoy = b.buoyw.row_at(r.at);
+  const float* __restrict const buoy_above = b.buoyw.row_at(r.up);
+  const float* __restrict const advu = b.advu.row_at(r.at);
+  const float* __restrict const advw = b.advw.row_at(r.at);
+  const float* __restrict const advw_above = b.advw.row_at(r.up);
+  const float* __restrict const u_past = s.uwind.u_past.row_at(r.at);
+  const float* __restrict const w_past = s.wwind.w_past.row_at(r.at);
+  const float* __restrict const w_past_above = s.wwind.w_past.row_at(r.up);
   // Scalar point (i,k) is solver element (i-1, k-1).
-  float* __restrict const rhsb = b.rhsb.row(k - 1);
-  float* __restrict const rhsd = b.rhsd.row(k - 1);
-  float* __restrict const rhst = b.rhst.row(k - 1);
+  float* __restrict const rhsb = b.rhsb.row_at(r.down);
+  float* __restrict const rhsd = b.rhsd.row_at(r.down);
+  float* __restrict const rhst = b.rhst.row_at(r.down);
   const RhsFactors f = rhs_factors(s, k);
   for (int i = 2; i <= nx - 1; ++i) {
     const float buoyancy = buoyancy_part(f, buoy_above, buoy, i);
@@ -327,7 +330,7 @@ void solve_pressure_equation(ModelState& s, Field2D& rhs, const char* label) {
   Blktr& b = s.blktr;
   int ierror = 0;
   (*b.blktri)(1, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-              b.cm.data(), field_stride, rhs.data(), ierror, b.wa.data());
+              b.cm.data(), rhs.stride(), rhs.data(), ierror, b.wa.data());
   if (ierror != 0) {
     print(s, label, ierror);
     stop("blktri");

@@ -53,7 +53,10 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
 [[gnu::always_inline]] inline void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float eps = s.difus.eps;
-  for (int k = 1; k <= nz; ++k) filter_and_rotate_row(next.row(k), now.row(k), past.row(k), eps, nx);
+  for (int k = 1; k <= nz; ++k) {
+    const LevelRows r(s.layout.stride, k);
+    filter_and_rotate_row(next.row_at(r.at), now.row_at(r.at), past.row_at(r.at), eps, nx);
+  }
 }
 
 }  // namespace

@@ -36,21 +36,22 @@ namespace {
 // that the loop vectorises without alias checks.
 template <bool Linear, bool Diffuse, bool Heat, bool Seabreeze>
 void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   PTemp& th = s.ptemp;
-  float* __restrict const next = th.th_next.row(k);
-  const float* __restrict const tp = th.th_past.row(k);
-  const float* __restrict const tp_up = th.th_past.row(k + 1);
-  const float* __restrict const tp_dn = th.th_past.row(k - 1);
-  const float* __restrict const tn = th.th_now.row(k);
-  const float* __restrict const tn_up = th.th_now.row(k + 1);
-  const float* __restrict const tn_dn = th.th_now.row(k - 1);
-  const float* __restrict const u = s.uwind.u_now.row(k);
-  const float* __restrict const w = s.wwind.w_now.row(k);
-  const float* __restrict const w_up = s.wwind.w_now.row(k + 1);
-  const float* __restrict const hs = Heat ? s.heatsrc_case.hsrc.row(k) : nullptr;
-  const float* __restrict const sb = Seabreeze ? s.seabreeze_case.sb_hsrc.row(k) : nullptr;
+  float* __restrict const next = th.th_next.row_at(r.at);
+  const float* __restrict const tp = th.th_past.row_at(r.at);
+  const float* __restrict const tp_up = th.th_past.row_at(r.up);
+  const float* __restrict const tp_dn = th.th_past.row_at(r.down);
+  const float* __restrict const tn = th.th_now.row_at(r.at);
+  const float* __restrict const tn_up = th.th_now.row_at(r.up);
+  const float* __restrict const tn_dn = th.th_now.row_at(r.down);
+  const float* __restrict const u = s.uwind.u_now.row_at(r.at);
+  const float* __restrict const w = s.wwind.w_now.row_at(r.at);
+  const float* __restrict const w_up = s.wwind.w_now.row_at(r.up);
+  const float* __restrict const hs = Heat ? s.heatsrc_case.hsrc.row_at(r.at) : nullptr;
+  const float* __restrict const sb = Seabreeze ? s.seabreeze_case.sb_hsrc.row_at(r.at) : nullptr;
   const float hx = 0.5f * f.dtx;
   const float hz = 0.5f * (f.dtz / b.rou[k]);
   const float lx = 0.5f * f.dtx * b.uinit[k];  // the linear form's factor
@@ -121,11 +122,12 @@ void surface_flux_row(float* __restrict next, const float* __restrict tp, const 
 
 // The diffusion added after the cooling zone and the surface flux.
 void diffusion_level(ModelState& s, const ThetaStep& f, int k) {
+  const LevelRows r(f.stride, k);
   PTemp& th = s.ptemp;
-  float* __restrict const next = th.th_next.row(k);
-  const float* __restrict const tp = th.th_past.row(k);
-  const float* __restrict const tp_up = th.th_past.row(k + 1);
-  const float* __restrict const tp_dn = th.th_past.row(k - 1);
+  float* __restrict const next = th.th_next.row_at(r.at);
+  const float* __restrict const tp = th.th_past.row_at(r.at);
+  const float* __restrict const tp_up = th.th_past.row_at(r.up);
+  const float* __restrict const tp_dn = th.th_past.row_at(r.down);
   const float kx = f.kx, kz = f.kz;
   for (int i = 2; i <= f.nx - 1; ++i) next[i] = stencil::add_diffusion(next[i], kx, kz, tp_up, tp, tp_dn, i);
 }
@@ -137,6 +139,7 @@ ThetaStep theta_step(const ModelState& s) {
   const float d2t = s.grids.d2t, dx = s.grids.dx, dz = s.grids.dz;
   const CoolzoneCase& cz = s.coolzone_case;
   ThetaStep t{.nx = nx,
+              .stride = s.layout.stride,
               .d2t = d2t,
               .dtx = s.leap.dtx,
               .dtz = s.leap.dtz,

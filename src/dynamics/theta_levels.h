@@ -10,6 +10,7 @@ namespace kosa {
 // Factors and switches of one step's theta' equation.
 struct ThetaStep {
   int nx;
+  int stride;  // of every field's rows (LevelRows)
   float d2t, dtx, dtz, h_fac, sb_fac;
   float kx, kz;  // d2t dkx/dx^2, d2t dkz/dz^2
   float dz;

@@ -175,7 +175,7 @@ void write_restart(ModelState& s, const RestartPoint& point, const std::string& 
     for (const RowEntry& e : restart_rows(s)) rows.emplace_back(f.define_variable(e.name, NC_FLOAT, {x_dim}), e.row);
     f.end_definitions();
     for (const auto& [var, field] : fields) {
-      f.write_rows(var, static_cast<std::size_t>(nz), static_cast<std::size_t>(nx), field_stride, field->data());
+      f.write_rows(var, static_cast<std::size_t>(nz), static_cast<std::size_t>(nx), field->stride(), field->data());
     }
     for (const auto& [var, row] : rows) f.write_floats(var, {0}, {static_cast<std::size_t>(nx)}, row->data());
     f.close();
@@ -202,7 +202,7 @@ RestartPoint read_restart(ModelState& s, const std::string& path) {
   }
 
   for (const FieldEntry& e : restart_fields(s)) {
-    f.read_rows(f.variable(e.name), static_cast<std::size_t>(nz), static_cast<std::size_t>(nx), field_stride,
+    f.read_rows(f.variable(e.name), static_cast<std::size_t>(nz), static_cast<std::size_t>(nx), e.field->stride(),
                 e.field->data());
   }
   for (const RowEntry& e : restart_rows(s)) {

@@ -46,7 +46,7 @@ int initialise_pressure_solver(ModelState& s) {
   Blktr& b = s.blktr;
   int ierror = 0;
   (*b.blktri)(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-              b.cm.data(), field_stride, b.yinit.data(), ierror, b.wa.data());
+              b.cm.data(), b.yinit.stride(), b.yinit.data(), ierror, b.wa.data());
   return ierror;
 }
 

@@ -75,4 +75,51 @@ std::unique_ptr<ModelState> make_model_state() {
   return s;
 }
 
+std::array<Field2D*, state_field_count> state_fields(ModelState& s) {
+  Blktr& b = s.blktr;
+  Accel& a = s.accel;
+  return {&s.uwind.u_next,
+          &s.uwind.u_now,
+          &s.uwind.u_past,
+          &s.vwind.v_next,
+          &s.vwind.v_now,
+          &s.vwind.v_past,
+          &s.wwind.w_next,
+          &s.wwind.w_now,
+          &s.wwind.w_past,
+          &s.ptemp.th_next,
+          &s.ptemp.th_now,
+          &s.ptemp.th_past,
+          &s.piprt.pi_next,
+          &s.piprt.pi_now,
+          &s.piprt.pi_past,
+          &s.strfcn_case.str,
+          &s.heatsrc_case.hsrc,
+          &s.seabreeze_case.sb_hsrc,
+          &b.yinit,
+          &b.buoyw,
+          &b.pbyc,
+          &b.advu,
+          &b.advw,
+          &b.ptot,
+          &b.pdyn,
+          &b.rhsb,
+          &b.rhsd,
+          &b.rhst,
+          &a.dudtd,
+          &a.dwdtd,
+          &a.dudtb,
+          &a.dwdtb,
+          &a.dudtt,
+          &a.dwdtt,
+          &s.temporary.tmp,
+          &s.temporary.work};
+}
+
+void set_row_stride(ModelState& s, int nx) {
+  const int stride = row_stride_for(nx);
+  s.layout.stride = stride;
+  for (Field2D* f : state_fields(s)) f->set_stride(stride);
+}
+
 }  // namespace kosa

@@ -53,6 +53,11 @@ struct PiPrt {
 struct DSize {
   int nx, nz;  // columns and levels in use
 };
+// How the rows of the 2-D fields lie in memory: the one stride that all of
+// them have (Field2D::stride), set with the grid by set_row_stride.
+struct Layout {
+  int stride = field_stride;  // floats from one row of a field to the next
+};
 struct Grids {
   float dx;      // horizontal spacing, m
   float dz;      // vertical spacing, m
@@ -274,6 +279,7 @@ struct ModelState {
   PTemp ptemp;
   PiPrt piprt;
   DSize dsize;
+  Layout layout;
   Grids grids;
   Leap leap;
   Comp comp;
@@ -308,5 +314,14 @@ struct ModelState {
 // The one allocation of a run: every block zero-filled, the solver and the
 // two output files (not yet open) built.
 std::unique_ptr<ModelState> make_model_state();
+
+// Every 2-D field of the state.
+inline constexpr int state_field_count = 36;
+std::array<Field2D*, state_field_count> state_fields(ModelState& s);
+
+// The row stride of a grid of nx columns (row_stride_for) for the state and
+// every one of its fields.  Called wherever a grid is set, while the fields
+// hold no data yet: the rows already written would not move with it.
+void set_row_stride(ModelState& s, int nx);
 
 }  // namespace kosa

@@ -155,7 +155,7 @@ class Reference {
     Blktr& b = s_.blktr;
     int ierror = 0;
     (*b.blktri)(1, 1, nz() - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, nx() - 2, b.am.data(), b.bm.data(),
-                b.cm.data(), field_stride, y.data(), ierror, b.wa.data());
+                b.cm.data(), y.stride(), y.data(), ierror, b.wa.data());
     ASSERT_EQ(ierror, 0);
   }
 

@@ -7,6 +7,7 @@
 
 #include "dynamics/dynamics.h"
 #include "support/state_fixture.h"
+#include "support/storage_points.h"
 
 namespace kosa {
 namespace {
@@ -28,15 +29,15 @@ struct Completion : ::testing::Test {
   Levels w() { return {&s.wwind.w_next, &s.wwind.w_now, &s.wwind.w_past}; }
   Levels th() { return {&s.ptemp.th_next, &s.ptemp.th_now, &s.ptemp.th_past}; }
   Levels pi() { return {&s.piprt.pi_next, &s.piprt.pi_now, &s.piprt.pi_past}; }
-  // Distinct values on every point of the capacity, so that a point beyond
-  // nx or nz that the completion touched would show.
+  // Distinct values on every element of the storage, so that an element
+  // beyond the grid (a pad between rows, a column beyond nx, a level beyond
+  // nz) that the completion touched would show.
   static void fill(const Levels& l, float base) {
-    for (int k = 1; k <= nzm; ++k) {
-      for (int i = 1; i <= nxm; ++i) {
-        (*l.next)(i, k) = base + 0.25f * static_cast<float>(i) + static_cast<float>(k);
-        (*l.now)(i, k) = base - 0.5f * static_cast<float>(i * k);
-        (*l.past)(i, k) = base + 2.0f * static_cast<float>(k) - static_cast<float>(i);
-      }
+    for (std::size_t j = 0; j < test::storage_size; ++j) {
+      const float i = static_cast<float>(j % 512 + 1), k = static_cast<float>(j / 512 + 1);
+      l.next->v[j] = base + 0.25f * i + k;
+      l.now->v[j] = base - 0.5f * (i * k);
+      l.past->v[j] = base + 2.0f * k - i;
     }
   }
   struct Copy {
@@ -51,28 +52,26 @@ struct Completion : ::testing::Test {
   }
 };
 
-// after == filter and rotation of `before`, on exactly i = 1..nx, k = 1..nz.
+// after == filter and rotation of `before`, on exactly i = 1..nx, k = 1..nz
+// of the rows; every other element of the storage as it was.
 void expect_rotated(const Completion::Copy& before, const Levels& after, float eps, int nx, int nz,
                     const std::string& name) {
-  for (int k = 1; k <= nzm; ++k) {
-    for (int i = 1; i <= nxm; ++i) {
-      const bool active = i <= nx && k <= nz;
-      const float n = before.now(i, k);
-      const float filtered = n + eps * (before.next(i, k) - 2.0f * n + before.past(i, k));
-      ASSERT_EQ((*after.past)(i, k), active ? filtered : before.past(i, k)) << name << " past " << i << "," << k;
-      ASSERT_EQ((*after.now)(i, k), active ? before.next(i, k) : before.now(i, k)) << name << " now " << i << "," << k;
-      ASSERT_EQ((*after.next)(i, k), active ? 0.0f : before.next(i, k)) << name << " next " << i << "," << k;
-    }
+  for (std::size_t j = 0; j < test::storage_size; ++j) {
+    const test::StoragePoint p = test::storage_point(*after.now, j, nx, nz);
+    const bool active = p.on_grid;
+    const float n = before.now.v[j];
+    const float filtered = n + eps * (before.next.v[j] - 2.0f * n + before.past.v[j]);
+    ASSERT_EQ(after.past->v[j], active ? filtered : before.past.v[j]) << name << " past " << p.i << "," << p.k;
+    ASSERT_EQ(after.now->v[j], active ? before.next.v[j] : before.now.v[j]) << name << " now " << p.i << "," << p.k;
+    ASSERT_EQ(after.next->v[j], active ? 0.0f : before.next.v[j]) << name << " next " << p.i << "," << p.k;
   }
 }
 
 void expect_untouched(const Completion::Copy& before, const Levels& after, const std::string& name) {
-  for (int k = 1; k <= nzm; ++k) {
-    for (int i = 1; i <= nxm; ++i) {
-      ASSERT_EQ((*after.next)(i, k), before.next(i, k)) << name;
-      ASSERT_EQ((*after.now)(i, k), before.now(i, k)) << name;
-      ASSERT_EQ((*after.past)(i, k), before.past(i, k)) << name;
-    }
+  for (std::size_t j = 0; j < test::storage_size; ++j) {
+    ASSERT_EQ(after.next->v[j], before.next.v[j]) << name;
+    ASSERT_EQ(after.now->v[j], before.now.v[j]) << name;
+    ASSERT_EQ(after.past->v[j], before.past.v[j]) << name;
   }
 }
 

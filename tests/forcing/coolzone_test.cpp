@@ -9,6 +9,7 @@
 #include "io/stop.h"
 #include "io/text_format.h"
 #include "support/state_fixture.h"
+#include "support/storage_points.h"
 
 namespace kosa {
 namespace {
@@ -94,14 +95,12 @@ TEST_P(ColdBlock, FillsTheBlockOnTheGridAndNothingElse) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   coolzone(s);
   for (const Field2D* th : {&s.ptemp.th_now, &s.ptemp.th_past}) {
-    for (int k = 1; k <= nzm; ++k) {
-      for (int i = 1; i <= nxm; ++i) {
-        // Ghost points copy their nearest interior point (zero-gradient conditions).
-        const int ii = i <= nx ? std::clamp(i, 2, nx - 1) : i;
-        const int kk = k <= nz ? std::clamp(k, 2, nz - 1) : k;
-        const bool cold = kk >= 2 && kk <= c.top && ii >= c.first && ii <= c.last;
-        ASSERT_EQ((*th)(i, k), cold ? -4.5f : 0.0f) << "column " << i << " level " << k;
-      }
+    for (std::size_t j = 0; j < test::storage_size; ++j) {
+      const auto [i, k, on_grid] = test::storage_point(*th, j, nx, nz);
+      // Ghost points copy their nearest interior point (zero-gradient conditions).
+      const int ii = std::clamp(i, 2, nx - 1), kk = std::clamp(k, 2, nz - 1);
+      const bool cold = on_grid && kk <= c.top && ii >= c.first && ii <= c.last;
+      ASSERT_EQ(th->v[j], cold ? -4.5f : 0.0f) << "column " << i << " level " << k;
     }
   }
 }

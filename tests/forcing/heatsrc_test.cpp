@@ -1,12 +1,15 @@
 // The atmospheric heat-source shape: modes, ellipse, removed cooling, printed lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "forcing/cases.h"
 #include "io/text_format.h"
 #include "support/state_fixture.h"
+#include "support/storage_points.h"
 
 namespace kosa {
 namespace {
@@ -29,8 +32,7 @@ struct Heatsrc : ::testing::Test {
   }
   Field2D& run(float h_modes, float sentinel = 0.0f) {
     Field2D& h = s.heatsrc_case.hsrc;
-    for (int k = 1; k <= nzm; ++k)
-      for (int i = 1; i <= nxm; ++i) h(i, k) = sentinel;
+    std::fill(std::begin(h.v), std::end(h.v), sentinel);
     s.heatsrc_case.h_modes = h_modes;
     heatsrc(s);
     return h;
@@ -71,16 +73,15 @@ TEST_F(Heatsrc, ModesOtherThanExactlyTwoGiveTheFirstModeOnly) {
 TEST_F(Heatsrc, OnlyPointsInsideTheEllipseAreWritten) {
   const Field2D& h = run(2.0f, 7.0f);
   int written = 0;
-  for (int k = 1; k <= nzm; ++k) {
-    for (int i = 1; i <= nxm; ++i) {
-      const bool interior = i >= 2 && i <= 100 && k >= 2 && k <= 39;
-      if (interior && inside(i, k)) {
-        ++written;
-        EXPECT_GE(h(i, k), 0.0f);
-        EXPECT_LE(h(i, k), 0.075f * 1.5f);
-      } else {
-        ASSERT_EQ(h(i, k), 7.0f) << i << "," << k;
-      }
+  for (std::size_t j = 0; j < test::storage_size; ++j) {
+    const auto [i, k, on_grid] = test::storage_point(h, j, 101, 40);
+    const bool interior = on_grid && i >= 2 && i <= 100 && k >= 2 && k <= 39;
+    if (interior && inside(i, k)) {
+      ++written;
+      EXPECT_GE(h.v[j], 0.0f);
+      EXPECT_LE(h.v[j], 0.075f * 1.5f);
+    } else {
+      ASSERT_EQ(h.v[j], 7.0f) << i << "," << k;
     }
   }
   EXPECT_GT(written, 20);

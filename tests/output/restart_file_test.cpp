@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "support/netcdf_reader.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
 
@@ -95,6 +96,56 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
   EXPECT_EQ(cz.icoolr, 59);
   EXPECT_EQ(cz.icoolw, 46);
   EXPECT_EQ(cz.igf, 64);
+}
+
+// The file holds the grid's points, not the rows as they lie in memory: a
+// restart of a grid whose rows are compact (stride 32, and 112 = nx with no
+// pad between rows) or at the capacity's stride reads back bit for bit, also
+// into a state whose rows are at another stride, and the file's values are
+// the points themselves.
+TEST(RestartFile, HoldsTheGridsPointsWhateverTheRowStride) {
+  const struct {
+    int nx, nz, stride;
+    bool read_at_capacity_stride;
+  } cases[] = {{21, 12, 32, false}, {21, 12, 32, true}, {112, 5, 112, false}, {nxm, 4, field_stride, false}};
+  for (const auto& c : cases) {
+    const std::string name = "nx " + std::to_string(c.nx) + (c.read_at_capacity_stride ? ", read at 512" : "");
+    const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
+    StateFixture written;
+    written.grid(c.nx, c.nz);
+    written.s.blktr.ipressure = 1;
+    ASSERT_EQ(written.s.layout.stride, c.stride) << name;
+    fill(written.s);
+    written.s.namelist_record.values = {{"grid_run", "nx", c.nx}};
+    write_restart(written.s, {1, 0, 2.0f}, "1.1.0", path);
+    {
+      test::NetcdfReader file(path);
+      ASSERT_TRUE(file.ok()) << name;
+      std::vector<float> u(static_cast<std::size_t>(c.nx) * c.nz);
+      ASSERT_EQ(nc_get_var_float(file.id(), file.variable("u_now"), u.data()), NC_NOERR) << name;
+      for (int k = 1; k <= c.nz; ++k)
+        for (int i = 1; i <= c.nx; ++i)
+          ASSERT_EQ(u[static_cast<std::size_t>(k - 1) * c.nx + (i - 1)], marker(0, i, k))
+              << name << " " << i << "," << k;
+    }
+
+    StateFixture read;
+    read.grid(c.nx, c.nz);
+    read.s.blktr.ipressure = 1;
+    if (c.read_at_capacity_stride) {
+      // As a build whose rows all keep the capacity's stride would hold them.
+      read.s.layout.stride = field_stride;
+      for (Field2D* f : state_fields(read.s)) f->set_stride(field_stride);
+    }
+    read.s.namelist_record.values = written.s.namelist_record.values;
+    read_restart(read.s, path);
+    const std::vector<Field2D*> wf = fields_of(written.s), rf = fields_of(read.s);
+    for (std::size_t f = 0; f < wf.size(); ++f)
+      for (int k = 1; k <= c.nz; ++k)
+        for (int i = 1; i <= c.nx; ++i)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>((*rf[f])(i, k)), std::bit_cast<std::uint32_t>((*wf[f])(i, k)))
+              << name << ": field " << f << " at " << i << "," << k;
+  }
 }
 
 TEST(RestartFile, ComparesRealsByTheirBits) {

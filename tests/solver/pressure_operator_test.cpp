@@ -79,7 +79,7 @@ TEST_F(OperatorFixture, DefaultGridInitialisesTheSolverWithWorkspaceLength1886) 
   Blktr& b = f.s.blktr;
   int ierror = -1;
   (*b.blktri)(0, 1, 82, b.an.data(), b.bn.data(), b.cn.data(), 1, 99, b.am.data(), b.bm.data(), b.cm.data(),
-              field_stride, b.yinit.data(), ierror, b.wa.data());
+              b.yinit.stride(), b.yinit.data(), ierror, b.wa.data());
   EXPECT_EQ(ierror, 0);
   EXPECT_EQ(b.wa[0], 1886.0f);
 }

@@ -14,6 +14,7 @@ StateFixture::StateFixture(const std::function<void(ModelState&)>& namelist) : o
   s.seabreeze_case.iseabreeze = 0;
   if (namelist) namelist(s);
   finish_configuration(s, locals);
+  set_row_stride(s, s.dsize.nx);
   console.clear();
   // As start-up leaves the state for the first step, at time 0.
   s.grids.d2t = s.grids.dt;
@@ -23,6 +24,7 @@ StateFixture::StateFixture(const std::function<void(ModelState&)>& namelist) : o
 
 void StateFixture::grid(int nx, int nz, float dx, float dz, float dt) {
   s.dsize = {nx, nz};
+  set_row_stride(s, nx);
   s.grids.dx = dx;
   s.grids.dz = dz;
   s.grids.dt = dt;
