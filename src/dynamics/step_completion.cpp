@@ -2,21 +2,9 @@
 #include "dynamics/dynamics.h"
 #include "forcing/cases.h"
 
-// A loop as masked vectors throughout, the last one included (clang; other
-// compilers keep their own remainder code).
-#if defined(__clang__)
-#define KOSA_MASKED_VECTORS _Pragma("clang loop vectorize_predicate(enable)")
-#else
-#define KOSA_MASKED_VECTORS
-#endif
-
 namespace kosa {
 
 namespace {
-
-// The widest grid whose rows are filtered as masked vectors (measured: the
-// default run 0.91-0.93x, no gain at 201 columns and a loss at 503).
-constexpr int short_row = 128;
 
 // Robert (1966) / Asselin (1972) filter, fused with the rotation:
 //   now   <- now + eps (next - 2 now + past)      (filtered)
@@ -32,31 +20,27 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
   next[i] = 0.0f;
 }
 
-// Column 1 on its own, so that the vectors of the row from column 2 on start
-// on the cache lines the rows are laid out on (a vector store across two
-// lines costs two).  A short row goes as masked vectors, its last one
-// included: the scalar columns after the last whole vector were nearly as
-// much work as the whole vectors of a row of the default grid.  A long row
-// keeps unmasked vectors, which are faster where they are most of the row.
-// Both inline into complete_step, where the levels are at fixed places.
-[[gnu::always_inline]] inline void filter_and_rotate_row(float* __restrict next, float* __restrict now,
-                                                         float* __restrict past, float eps, int nx) {
-  filter_and_rotate_point(next, now, past, eps, 1);
-  if (nx <= short_row) {
-    KOSA_MASKED_VECTORS
-    for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
-  } else {
-    for (int i = 2; i <= nx; ++i) filter_and_rotate_point(next, now, past, eps, i);
-  }
-}
-
+// The rows of a grid lie at its own stride (fields.h), so from (1,1) to
+// (nx,nz) the levels follow one another with only the pads between a row's
+// column nx and the next row's column 1.  The filter reads and writes each
+// point on its own, so it runs over that whole stretch as one loop, pads
+// included: a pad only ever meets pads, and the zeros the pads hold stay
+// zeros.  (1,1) goes on its own, so that the vectors start on the cache line
+// of (2,1) (a vector store across two lines costs two).  One loop per field
+// has no set-up per row and no partial vector but its last.  Row by row as
+// masked vectors, the filter took about 1.7 times as long at 51 x 42 once the
+// rows were this close (likely the masked store that ends a row, whose line
+// holds the next row's column 1, read right after it); on wide grids the
+// flat loop and the row loop measured even.
 [[gnu::always_inline]] inline void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float eps = s.difus.eps;
-  for (int k = 1; k <= nz; ++k) {
-    const LevelRows r(s.layout.stride, k);
-    filter_and_rotate_row(next.row_at(r.at), now.row_at(r.at), past.row_at(r.at), eps, nx);
-  }
+  float* __restrict const n = next.row_at(0);
+  float* __restrict const c = now.row_at(0);
+  float* __restrict const p = past.row_at(0);
+  const int last = LevelRows(s.layout.stride, nz).at + nx;  // (nx,nz)
+  filter_and_rotate_point(n, c, p, eps, 1);
+  for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
 }
 
 }  // namespace

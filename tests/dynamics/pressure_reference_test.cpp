@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -389,6 +391,30 @@ TEST(DecompositionReference, EveryPointFollowsItsEquationsExactly) {
   expect_active(s0);
   const Reference ref(s0, Kind::decomposition);
   expect_decomposition(after->s, *ref);
+}
+
+// Between the rows of the grid (23 columns at a stride of 32) lie pads that
+// the time filter runs over as part of one stretch (step_completion.cpp): no
+// step, of either kind and with every term and the decomposition on, writes
+// past column nx of a row, so after 30 steps every pad of every field of the
+// state is still +0.
+TEST(RowPads, NoStepWritesBetweenTheRows) {
+  for (const Kind kind : {Kind::anelastic, Kind::decomposition}) {
+    auto f = sheared_forced_flow(kind);
+    ModelState& s = f->s;
+    const int nx = s.dsize.nx, nz = s.dsize.nz, stride = s.layout.stride;
+    ASSERT_GT(stride, nx);
+    const auto fields = state_fields(s);
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+      for (int k = 1; k <= nz; ++k) {
+        for (int i = nx + 1; i <= stride; ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(fields[n]->row(k)[i]), 0u)
+              << (kind == Kind::anelastic ? "anelastic" : "compressible") << ": field " << n << " of the state at " << i
+              << "," << k;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The step completion: Robert-Asselin filter and rotation of the time levels, per step kind.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,16 +31,24 @@ struct Completion : ::testing::Test {
   Levels w() { return {&s.wwind.w_next, &s.wwind.w_now, &s.wwind.w_past}; }
   Levels th() { return {&s.ptemp.th_next, &s.ptemp.th_now, &s.ptemp.th_past}; }
   Levels pi() { return {&s.piprt.pi_next, &s.piprt.pi_now, &s.piprt.pi_past}; }
-  // Distinct values on every element of the storage, so that an element
-  // beyond the grid (a pad between rows, a column beyond nx, a level beyond
-  // nz) that the completion touched would show.
-  static void fill(const Levels& l, float base) {
+  // Distinct values on every element of the storage but the pads between
+  // the rows of the grid, which hold zeros as in the program, so that an
+  // element beyond the grid (the lead, the last row's tail, a level beyond
+  // nz) that the completion touched, or a pad it did not keep zero, would
+  // show.
+  static void fill(const Levels& l, float base, int nx, int nz) {
     for (std::size_t j = 0; j < test::storage_size; ++j) {
       const float i = static_cast<float>(j % 512 + 1), k = static_cast<float>(j / 512 + 1);
-      l.next->v[j] = base + 0.25f * i + k;
-      l.now->v[j] = base - 0.5f * (i * k);
-      l.past->v[j] = base + 2.0f * k - i;
+      const bool pad = between_rows(*l.now, j, nx, nz);
+      l.next->v[j] = pad ? 0.0f : base + 0.25f * i + k;
+      l.now->v[j] = pad ? 0.0f : base - 0.5f * (i * k);
+      l.past->v[j] = pad ? 0.0f : base + 2.0f * k - i;
     }
+  }
+  // A pad between two rows of an nx x nz grid: past column nx of rows 1..nz-1.
+  static bool between_rows(const Field2D& f, std::size_t j, int nx, int nz) {
+    const test::StoragePoint p = test::storage_point(f, j, nx, nz);
+    return p.k >= 1 && p.k < nz && p.i > nx;
   }
   struct Copy {
     Field2D next, now, past;
@@ -53,11 +63,18 @@ struct Completion : ::testing::Test {
 };
 
 // after == filter and rotation of `before`, on exactly i = 1..nx, k = 1..nz
-// of the rows; every other element of the storage as it was.
+// of the rows; the pads between them zero; every other element of the
+// storage as it was.
 void expect_rotated(const Completion::Copy& before, const Levels& after, float eps, int nx, int nz,
                     const std::string& name) {
   for (std::size_t j = 0; j < test::storage_size; ++j) {
     const test::StoragePoint p = test::storage_point(*after.now, j, nx, nz);
+    if (Completion::between_rows(*after.now, j, nx, nz)) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.past->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.now->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.next->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      continue;
+    }
     const bool active = p.on_grid;
     const float n = before.now.v[j];
     const float filtered = n + eps * (before.next.v[j] - 2.0f * n + before.past.v[j]);
@@ -91,7 +108,7 @@ TEST_P(FieldSets, FiltersAndRotatesExactlyTheFieldsOfTheStepKindOverGhostPointsT
   const char* names[] = {"u", "v", "w", "th", "pi"};
   std::vector<std::unique_ptr<Copy>> before;
   for (int n = 0; n < 5; ++n) {
-    fill(all[n], 10.0f * static_cast<float>(n + 1));
+    fill(all[n], 10.0f * static_cast<float>(n + 1), nx, nz);
     before.push_back(copy(all[n]));
   }
   complete_step(s, c.kind);
@@ -117,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Completion, FiltersEveryColumnOfNarrowAndWideGrids) {
   for (int width : {2, 3, 17, 18, 33, 101, 128, 129, 130, 145, 201, nxm}) {
     f.grid(width, nz);
-    fill(th(), 1.0f + static_cast<float>(width));
+    fill(th(), 1.0f + static_cast<float>(width), width, nz);
     auto before = copy(th());
     complete_step(s, StepKind::compressible);
     expect_rotated(*before, th(), 0.1f, width, nz, "th at nx = " + std::to_string(width));
@@ -126,7 +143,7 @@ TEST_F(Completion, FiltersEveryColumnOfNarrowAndWideGrids) {
 
 TEST_F(Completion, ZeroEpsKeepsTheNowLevelAsItWas) {
   s.difus.eps = 0.0f;
-  fill(th(), 3.0f);
+  fill(th(), 3.0f, nx, nz);
   auto before = copy(th());
   complete_step(s, StepKind::compressible);
   for (int k = 1; k <= nz; ++k)
