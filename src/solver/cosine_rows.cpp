@@ -2,6 +2,9 @@
 // of the same operations where the machine has them.
 #include "solver/cosine_rows.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #if defined(__AVX512F__)
 #include <immintrin.h>
 #endif
@@ -56,6 +59,33 @@ void join_spectra(int m, const float* __restrict a, const float* __restrict b, c
     z[2 * p] = cosine[p] * re - sine[p] * im;
     z[2 * p + 1] = cosine[p] * im + sine[p] * re;
   }
+}
+
+namespace {
+
+// The sweeps' row kernels, on distinct rows (restrict, so that they vectorise
+// over the modes).
+void eliminate_below(int count, float coupling, const float* __restrict below, const float* __restrict pivot_below,
+                     float* __restrict row) {
+  for (int p = 0; p < count; ++p) row[p] -= (coupling * pivot_below[p]) * below[p];
+}
+
+void scale_row(int count, const float* __restrict pivot, float* __restrict row) {
+  for (int p = 0; p < count; ++p) row[p] *= pivot[p];
+}
+
+void substitute_above(int count, float coupling, const float* __restrict above, const float* __restrict pivot,
+                      float* __restrict row) {
+  for (int p = 0; p < count; ++p) row[p] = (row[p] - coupling * above[p]) * pivot[p];
+}
+
+}  // namespace
+
+void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
+  const auto at = [ld](auto* rows, int j) { return rows + static_cast<size_t>(j) * ld; };
+  for (int j = 1; j < n; ++j) eliminate_below(ld, an[j], at(modes, j - 1), at(inverse_pivot, j - 1), at(modes, j));
+  scale_row(ld, at(inverse_pivot, n - 1), at(modes, n - 1));
+  for (int j = n - 2; j >= 0; --j) substitute_above(ld, cn[j], at(modes, j + 1), at(inverse_pivot, j), at(modes, j));
 }
 
 }  // namespace portable
@@ -193,6 +223,83 @@ void join_spectra(int m, const float* __restrict a, const float* __restrict b, c
   if (p < m) join_block(m, m - lanes, a, b, cosine, sine, z, reverse, low, high);
 }
 
+namespace {
+
+// Both sweeps over a column of `vectors` x 16 modes from p0: the row just
+// computed stays in registers for the next, so that each step waits only
+// for its own multiply and subtraction, not for a store and a load.
+template <int vectors>
+void sweep_column(int n, int ld, int p0, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
+  const auto at = [ld, p0](auto* rows, int j) { return rows + static_cast<size_t>(j) * ld + p0; };
+  __m512 previous[vectors];
+  for (int v = 0; v < vectors; ++v) previous[v] = _mm512_loadu_ps(at(modes, 0) + v * lanes);
+  for (int j = 1; j < n; ++j) {
+    const __m512 coupling = _mm512_set1_ps(an[j]);
+    const float* pivot_below = at(inverse_pivot, j - 1);
+    float* row = at(modes, j);
+    for (int v = 0; v < vectors; ++v) {
+      const __m512 factor = _mm512_mul_ps(coupling, _mm512_loadu_ps(pivot_below + v * lanes));
+      previous[v] = _mm512_sub_ps(_mm512_loadu_ps(row + v * lanes), _mm512_mul_ps(factor, previous[v]));
+      _mm512_storeu_ps(row + v * lanes, previous[v]);
+    }
+  }
+  {
+    const float* pivot = at(inverse_pivot, n - 1);
+    float* row = at(modes, n - 1);
+    for (int v = 0; v < vectors; ++v) {
+      previous[v] = _mm512_mul_ps(previous[v], _mm512_loadu_ps(pivot + v * lanes));
+      _mm512_storeu_ps(row + v * lanes, previous[v]);
+    }
+  }
+  for (int j = n - 2; j >= 0; --j) {
+    const __m512 coupling = _mm512_set1_ps(cn[j]);
+    const float* pivot = at(inverse_pivot, j);
+    float* row = at(modes, j);
+    for (int v = 0; v < vectors; ++v) {
+      const __m512 difference = _mm512_sub_ps(_mm512_loadu_ps(row + v * lanes), _mm512_mul_ps(coupling, previous[v]));
+      previous[v] = _mm512_mul_ps(difference, _mm512_loadu_ps(pivot + v * lanes));
+      _mm512_storeu_ps(row + v * lanes, previous[v]);
+    }
+  }
+}
+
+}  // namespace
+
+void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
+  // Columns of up to eight vectors: eight rows' worth of registers in flight.
+  constexpr int widest = 8;
+  for (int p0 = 0; p0 < ld;) {
+    const int vectors = std::min(widest, (ld - p0) / lanes);
+    switch (vectors) {
+      case 8:
+        sweep_column<8>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 7:
+        sweep_column<7>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 6:
+        sweep_column<6>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 5:
+        sweep_column<5>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 4:
+        sweep_column<4>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 3:
+        sweep_column<3>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      case 2:
+        sweep_column<2>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+      default:
+        sweep_column<1>(n, ld, p0, an, cn, inverse_pivot, modes);
+        break;
+    }
+    p0 += vectors * lanes;
+  }
+}
+
 #else
 
 void pack_pair(int m, float scale, const float* xa, const float* xb, float* z) {
@@ -204,6 +311,9 @@ void split_spectra(int m, const float* z, const float* half_cos, const float* ha
 }
 void join_spectra(int m, const float* a, const float* b, const float* cosine, const float* sine, float* z) {
   portable::join_spectra(m, a, b, cosine, sine, z);
+}
+void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
+  portable::sweep_modes(n, ld, an, cn, inverse_pivot, modes);
 }
 
 #endif

@@ -1,7 +1,7 @@
-// Row kernels of the cosine solver's transforms (cosine_solver.h): two real
-// rows in Makhoul's order as one complex signal and back, and the complex
-// spectrum of such a pair taken apart into the two rows' DCT-II modes and
-// joined again.
+// Row kernels of the cosine solver (cosine_solver.h): two real rows in
+// Makhoul's order as one complex signal and back, the complex spectrum of such
+// a pair taken apart into the two rows' DCT-II modes and joined again, and the
+// elimination along z of every mode at once.
 //
 // Each kernel has a portable form, one plain loop in the order of its
 // formula, and on machines with 512-bit vectors a vector form for m >= 16
@@ -32,6 +32,13 @@ void split_spectra(int m, const float* z, const float* half_cos, const float* ha
 // inverse DFT is va + i vb (times m), interleaved.
 void join_spectra(int m, const float* a, const float* b, const float* cosine, const float* sine, float* z);
 
+// Both sweeps of the elimination, n rows of ld modes (ld a multiple of 16),
+// with the couplings an, cn and the inverse pivots of every row and mode:
+// down, row(j) -= (an(j) pivot(j-1)) row(j-1); row(n-1) *= pivot(n-1); up,
+// row(j) = (row(j) - cn(j) row(j+1)) pivot(j).
+constexpr int sweep_block = 16;
+void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes);
+
 // The portable forms themselves, on every machine (the vector forms are held
 // to them bit for bit).
 namespace portable {
@@ -39,6 +46,7 @@ void pack_pair(int m, float scale, const float* xa, const float* xb, float* z);
 void unpack_pair(int m, const float* z, float* xa, float* xb);
 void split_spectra(int m, const float* z, const float* half_cos, const float* half_sin, float* a, float* b);
 void join_spectra(int m, const float* a, const float* b, const float* cosine, const float* sine, float* z);
+void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes);
 }  // namespace portable
 
 }  // namespace kosa::solver

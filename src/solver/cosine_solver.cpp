@@ -15,7 +15,7 @@ namespace kosa::solver {
 namespace {
 
 // Rows padded to whole cache lines, so every row starts aligned.
-int padded(int m) { return (m + 15) / 16 * 16; }
+int padded(int m) { return (m + sweep_block - 1) / sweep_block * sweep_block; }
 
 }  // namespace
 
@@ -62,6 +62,7 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
     half_sin_[p] = 0.5f * sin_[p];
   }
   zero_row_.assign(ld, 0.0f);
+  mode0_column_.assign(n, 0.0f);
   spare_.reset(static_cast<size_t>(ld));
   inverse_pivot_.reset(static_cast<size_t>(ld) * n);
   std::copy(pivots.begin(), pivots.end(), inverse_pivot_.data());
@@ -71,26 +72,6 @@ bool CosineSolver::prepare(int m, float a, int n, const float* an, const float* 
 
   return dft_.prepare(m, pairs_, ldc_, signal_.data(), spectrum_.data());
 }
-
-namespace {
-
-// The sweeps' row kernels, on distinct rows (restrict, so that they vectorise
-// over the modes).
-void eliminate_below(int first, int m, float coupling, const float* __restrict below,
-                     const float* __restrict pivot_below, float* __restrict row) {
-  for (int p = first; p < m; ++p) row[p] -= (coupling * pivot_below[p]) * below[p];
-}
-
-void scale_row(int first, int m, const float* __restrict pivot, float* __restrict row) {
-  for (int p = first; p < m; ++p) row[p] *= pivot[p];
-}
-
-void substitute_above(int first, int m, float coupling, const float* __restrict above, const float* __restrict pivot,
-                      float* __restrict row) {
-  for (int p = first; p < m; ++p) row[p] = (row[p] - coupling * above[p]) * pivot[p];
-}
-
-}  // namespace
 
 // y (scaled by 1/m, the inverse DFT's missing factor) to the DCT-II modes, two
 // rows per complex DFT.
@@ -143,7 +124,7 @@ void CosineSolver::solve(int idimy, float* y) {
 }
 
 void CosineSolver::sweep_modes() {
-  const int m = m_, n = n_, ld = ld_;
+  const int n = n_, ld = ld_;
   float* modes = modes_.data();
   const float* inverse_pivot = inverse_pivot_.data();
   // Mode 0 of the singular system (the sum over x of every row) holds the whole
@@ -151,16 +132,17 @@ void CosineSolver::sweep_modes() {
   // 0 of every row by the same amount and no other mode.  It is solved alone,
   // made consistent and in flux form; the other modes by elimination with the
   // prepared pivots, all modes at once.
-  int first_mode = 0;
+  // The sweeps run over whole padded rows (the padding stays zero: its pivots
+  // are zero); mode 0 of the singular system, whose pivots are zero too, is
+  // kept aside meanwhile.
+  float* mode0 = mode0_column_.data();
   if (singular_) {
     mode0_.solve(modes, ld);
-    first_mode = 1;
+    for (int j = 0; j < n; ++j) mode0[j] = modes[static_cast<size_t>(j) * ld];
   }
-  for (int j = 1; j < n; ++j)
-    eliminate_below(first_mode, m, an_[j], modes + (j - 1) * ld, inverse_pivot + (j - 1) * ld, modes + j * ld);
-  scale_row(first_mode, m, inverse_pivot + (n - 1) * ld, modes + (n - 1) * ld);
-  for (int j = n - 2; j >= 0; --j)
-    substitute_above(first_mode, m, cn_[j], modes + (j + 1) * ld, inverse_pivot + j * ld, modes + j * ld);
+  solver::sweep_modes(n, ld, an_.data(), cn_.data(), inverse_pivot, modes);
+  if (singular_)
+    for (int j = 0; j < n; ++j) modes[static_cast<size_t>(j) * ld] = mode0[j];
 }
 
 }  // namespace kosa::solver

@@ -49,13 +49,14 @@ class CosineSolver {
   std::vector<float> an_, cn_;    // z couplings
   std::vector<float> cos_, sin_;  // cos and sin of pi p / 2m
   std::vector<float> half_cos_, half_sin_;
-  std::vector<float> zero_row_;   // its zeros, into the transform
-  FftwBuffer modes_;              // [j][p], n rows of ld_
-  FftwBuffer spare_;              // a row for the missing second row of the last pair (odd n)
-  FftwBuffer signal_, spectrum_;  // [pair][k], complex, pairs_ rows of ldc_
-  FftwBuffer inverse_pivot_;      // [j][p]: 1 / pivot of row j of mode p
-  BatchedDft dft_;                // DFT of every pair of rows, signal <-> spectrum
-  ZeroRowSumTridiagonal mode0_;   // mode 0 of the singular system
+  std::vector<float> zero_row_;      // its zeros, into the transform
+  std::vector<float> mode0_column_;  // mode 0 of every row, kept aside during the sweeps
+  FftwBuffer modes_;                 // [j][p], n rows of ld_
+  FftwBuffer spare_;                 // a row for the missing second row of the last pair (odd n)
+  FftwBuffer signal_, spectrum_;     // [pair][k], complex, pairs_ rows of ldc_
+  FftwBuffer inverse_pivot_;         // [j][p]: 1 / pivot of row j of mode p
+  BatchedDft dft_;                   // DFT of every pair of rows, signal <-> spectrum
+  ZeroRowSumTridiagonal mode0_;      // mode 0 of the singular system
 };
 
 }  // namespace kosa::solver

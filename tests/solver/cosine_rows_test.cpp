@@ -82,6 +82,32 @@ TEST(CosineRows, EveryKernelGivesThePortableBitsAtEveryLength) {
   }
 }
 
+// The sweeps over whole padded rows, in the machine's form, against the
+// portable one: every count of vectors per row from 1 to 10 (columns of up
+// to eight and the rest), 17 and 32 (the full capacity), with few and many
+// rows.
+TEST(CosineRows, TheSweepsGiveThePortableBitsForEveryRowWidth) {
+  for (int vectors : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 32})
+    for (int n : {1, 2, 3, 41, 120}) {
+      SCOPED_TRACE("vectors=" + std::to_string(vectors) + " n=" + std::to_string(n));
+      const int ld = vectors * sweep_block;
+      std::mt19937 gen(100 * vectors + n);
+      std::uniform_real_distribution<float> coupling(0.5f, 2.0f), pivot(-1.0f, -0.25f);
+      std::vector<float> an(n), cn(n), inverse_pivot(static_cast<size_t>(ld) * n);
+      for (int j = 0; j < n; ++j) {
+        an[j] = coupling(gen);
+        cn[j] = coupling(gen);
+      }
+      for (float& v : inverse_pivot) v = pivot(gen);
+      const std::vector<float> rhs = random_row(ld * n, gen);
+      std::vector<float> modes = rhs, modes_portable = rhs;
+      sweep_modes(n, ld, an.data(), cn.data(), inverse_pivot.data(), modes.data());
+      portable::sweep_modes(n, ld, an.data(), cn.data(), inverse_pivot.data(), modes_portable.data());
+      EXPECT_TRUE(same_bits(modes, modes_portable));
+      EXPECT_FALSE(same_bits(modes, rhs));
+    }
+}
+
 // Makhoul's order itself, on samples that name their place: the even
 // samples forward, the odd ones backward from the end, the middle sample of
 // an odd length in place; and unpacking restores the rows.
