@@ -148,8 +148,11 @@ void split_block(int m, int p, const float* z, const float* half_cos, const floa
 
 void join_block(int m, int p, const float* a, const float* b, const float* cosine, const float* sine, float* z,
                 __m512i reverse, __m512i low, __m512i high) {
-  const __m512 a_mirror = _mm512_permutexvar_ps(reverse, _mm512_loadu_ps(a + m - p - (lanes - 1)));
-  const __m512 b_mirror = _mm512_permutexvar_ps(reverse, _mm512_loadu_ps(b + m - p - (lanes - 1)));
+  // Both operands of the two-source permute the same vector: g++ 12 warns on
+  // the undefined operand of its one-source form.
+  const __m512 a_tail = _mm512_loadu_ps(a + m - p - (lanes - 1)), b_tail = _mm512_loadu_ps(b + m - p - (lanes - 1));
+  const __m512 a_mirror = _mm512_permutex2var_ps(a_tail, reverse, a_tail);
+  const __m512 b_mirror = _mm512_permutex2var_ps(b_tail, reverse, b_tail);
   const __m512 re = _mm512_add_ps(_mm512_loadu_ps(a + p), b_mirror);
   const __m512 im = _mm512_sub_ps(_mm512_loadu_ps(b + p), a_mirror);
   const __m512 c = _mm512_loadu_ps(cosine + p), s = _mm512_loadu_ps(sine + p);
