@@ -3,7 +3,9 @@
 #include "solver/cosine_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <utility>
 
 #if defined(__AVX512F__)
 #include <immintrin.h>
@@ -268,37 +270,24 @@ void sweep_column(int n, int ld, int p0, const float* an, const float* cn, const
 
 }  // namespace
 
+namespace {
+
+// Columns of up to eight vectors: eight rows' worth of registers in flight.
+constexpr int widest = 8;
+using SweepColumn = void (*)(int, int, int, const float*, const float*, const float*, float*);
+
+template <int... widths>
+constexpr std::array<SweepColumn, sizeof...(widths)> sweep_columns(std::integer_sequence<int, widths...>) {
+  return {&sweep_column<widths + 1>...};
+}
+
+}  // namespace
+
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
-  // Columns of up to eight vectors: eight rows' worth of registers in flight.
-  constexpr int widest = 8;
+  constexpr auto column_of = sweep_columns(std::make_integer_sequence<int, widest>());  // [vectors - 1]
   for (int p0 = 0; p0 < ld;) {
     const int vectors = std::min(widest, (ld - p0) / lanes);
-    switch (vectors) {
-      case 8:
-        sweep_column<8>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 7:
-        sweep_column<7>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 6:
-        sweep_column<6>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 5:
-        sweep_column<5>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 4:
-        sweep_column<4>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 3:
-        sweep_column<3>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      case 2:
-        sweep_column<2>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-      default:
-        sweep_column<1>(n, ld, p0, an, cn, inverse_pivot, modes);
-        break;
-    }
+    column_of[vectors - 1](n, ld, p0, an, cn, inverse_pivot, modes);
     p0 += vectors * lanes;
   }
 }
