@@ -405,7 +405,7 @@ void equations(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_
 // machine it was measured on: at 101 x 84 they take 0.56 MiB, at 201 x 122
 // 1.5 MiB.  Both orders give the same bits.
 bool sweeps_by_level(const ModelState& s) {
-  const long row_bytes = (s.dsize.nx + 15) / 16 * 64L;
+  const long row_bytes = row_stride_for(s.dsize.nx) * 4L;
   return 15L * s.dsize.nz * row_bytes > (1L << 20);
 }
 

@@ -32,8 +32,11 @@ inline constexpr int field_stride = row_stride_for(nxm);
 // are ghost points; the interior is i = 2..nx-1, k = 2..nz-1.  Element (i,k)
 // lives at v[lead + i + (k-1)*stride()]; the lead pads the front so that
 // (2,1) is on a line boundary and row(k)[i] is (i,k) without pointer tricks
-// (row(k)[0] is a pad too).  data() (element (1,1)) has leading dimension
-// stride().
+// (row(k)[0] is the element before (1,k): a pad, or (nx,k-1) where the
+// stride is nx itself; nothing reads it).  data() (element (1,1)) has leading
+// dimension stride().  Between column nx of a row and column 1 of the next
+// lie stride() - nx pads, which hold zeros: nothing writes them but the time
+// filter, which keeps them zeros.
 //
 // The stride is the capacity's until the state's grid sets it for all its
 // fields at once (set_row_stride), before any field holds data: the fields of
