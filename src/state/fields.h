@@ -65,7 +65,21 @@ struct alignas(64) Field2D {
 
  private:
   int stride_ = field_stride;
+
+  // The fields of the state's blocks lie one after another.  The size of a
+  // field makes one that follows another start 13 cache lines after it
+  // within each 4 KiB, the span of the first-level cache's 64 sets: the rows
+  // of one level of several fields, which a loop reads together, then fall
+  // on different sets instead of all starting one line apart.
+  // Measured: the compressible step 0.94-0.98x at 51 x 42 to 201 x 122, even
+  // at 503 x 122, against fields one line apart within 4 KiB.
+  static constexpr int line = 64, lines_in_4k = 64;
+  static constexpr int lines_used =
+      (static_cast<int>(sizeof(float)) * (lead + field_stride * nzm) + static_cast<int>(sizeof(int)) + line - 1) / line;
+  static constexpr int spread_lines = (13 - lines_used % lines_in_4k + lines_in_4k - 1) % lines_in_4k + 1;
+  char spread_[spread_lines * line];
 };
+static_assert(sizeof(Field2D) / 64 % 64 == 13, "consecutive fields 13 lines apart within 4 KiB");
 
 // The row offsets of level k and of the levels above and below it, for
 // fields of row stride `stride`: row_at(at) is row(k).

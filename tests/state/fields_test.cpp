@@ -45,6 +45,29 @@ TEST(Field2D, RowsAreOneStrideApartAndTheDataStartsAtTheFirstElement) {
   EXPECT_LT(&(*f)(nxm, nzm), f->v + sizeof(f->v) / sizeof(float));
 }
 
+// The three levels of a prognostic field follow one another, each starting
+// 13 cache lines after the one before within 4 KiB (the span of the
+// first-level cache's sets), so that the rows of one level of several fields
+// do not all start on neighbouring sets.
+TEST(Field2D, TheLevelsOfAFieldStartThirteenLinesApartWithin4KiB) {
+  const std::unique_ptr<ModelState> s = make_model_state();
+  const struct {
+    const char* name;
+    const Field2D *next, *now, *past;
+  } levels[] = {{"u", &s->uwind.u_next, &s->uwind.u_now, &s->uwind.u_past},
+                {"v", &s->vwind.v_next, &s->vwind.v_now, &s->vwind.v_past},
+                {"w", &s->wwind.w_next, &s->wwind.w_now, &s->wwind.w_past},
+                {"th", &s->ptemp.th_next, &s->ptemp.th_now, &s->ptemp.th_past},
+                {"pi", &s->piprt.pi_next, &s->piprt.pi_now, &s->piprt.pi_past}};
+  const auto lines_apart = [](const Field2D* a, const Field2D* b) {
+    return (reinterpret_cast<std::uintptr_t>(b) - reinterpret_cast<std::uintptr_t>(a)) / 64 % 64;
+  };
+  for (const auto& l : levels) {
+    EXPECT_EQ(lines_apart(l.next, l.now), 13u) << l.name;
+    EXPECT_EQ(lines_apart(l.now, l.past), 13u) << l.name;
+  }
+}
+
 // The stride of a grid: its columns rounded up to whole 16-float lines, the
 // capacity's for the widest grid.
 TEST(RowStride, IsTheColumnsRoundedUpToWholeCacheLines) {
