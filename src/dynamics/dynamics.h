@@ -3,6 +3,13 @@
 #include "state/model_state.h"
 namespace kosa {
 void leapfrog(ModelState& s);  // one compressible step
+// Where the compressible step filters and rotates its levels: all after its
+// equations, or each level inside the sweep by levels as soon as nothing
+// later in the step reads it (the same bits either way).  leapfrog(s) takes
+// the sweep's own filter wherever it holds (filters_in_the_sweep).
+enum class FilterPlacement { after_the_equations, in_the_sweep };
+void leapfrog(ModelState& s, FilterPlacement placement);
+bool filters_in_the_sweep(const ModelState& s);
 // Whether the compressible step on this grid runs its equations all together
 // level by level, or each over all levels in turn (the same bits either way).
 bool sweeps_by_level(const ModelState& s);
@@ -16,4 +23,9 @@ void theta_update(ModelState& s);
 // anelastic step u, w, theta'.
 enum class StepKind { compressible, anelastic };
 void complete_step(ModelState& s, StepKind kind);
+// The pieces of the compressible complete_step for a step that filters level
+// by level: the filter and rotation of level k of u, (v while ivflag = 1), w,
+// theta', pi', and the cooling-zone tracking once every level is done.
+void filter_and_rotate_level(ModelState& s, int k);
+void track_cooling_zone(ModelState& s);
 }  // namespace kosa

@@ -8,6 +8,7 @@
 // single precision in the order it is written and the terms are summed left
 // to right, so factors are hoisted out of the inner loops only where they are
 // leading products of a term (dtx cp tinit(k), 0.25 dtx, ...).
+#include <algorithm>
 #include <utility>
 
 #include "dynamics/dynamics.h"
@@ -374,8 +375,21 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
   ghost_points<Rotating>(s, f);
 }
 
+// With the filter in the sweep, level k-1 of every field is filtered and
+// rotated as soon as the equations of level k are done, while its rows are
+// still in the near caches (a separate pass brings all three levels of every
+// field back from beyond the second-level cache).  The equations of level k
+// read the now and past levels k-1, k and k+1 (the vertical stencils of v, w,
+// theta' and pi', u_past and u_now in w), so level k-1 is last read by the
+// equations of level k, and the level after it starts reading at k: a lag of
+// one level is the least that holds, and a filter of level k right after its
+// own equations would rotate the levels that level k+1 still reads.  u reads
+// its level below only through the flux it carries up (computed at level k-1
+// from the now level before that level is filtered).  The ghost points then
+// read the new levels 2 and nz-1 and write 1, 2 and nz, so levels 1, 2, nz-1
+// and nz are filtered after them.
 template <bool Linear, bool Rotating>
-void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t) {
+void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz;
   if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
@@ -385,14 +399,19 @@ void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t)
     if (k >= 3) w_at<Linear>(s, f, k, stream);
     theta_at(s, t, k);
     pi_at(s, f, k);
+    if (filter && k >= 4) filter_and_rotate_level(s, k - 1);
   }
   ghost_points<Rotating>(s, f);
+  if (filter) {
+    for (int k = 1; k <= std::min(2, f.nz); ++k) filter_and_rotate_level(s, k);
+    for (int k = std::max(3, f.nz - 1); k <= f.nz; ++k) filter_and_rotate_level(s, k);
+  }
 }
 
 template <bool Linear, bool Rotating>
-void equations(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_level) {
+void equations(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_level, bool filter) {
   if (by_level) {
-    equations_by_level<Linear, Rotating>(s, f, t);
+    equations_by_level<Linear, Rotating>(s, f, t, filter);
   } else {
     equations_by_field<Linear, Rotating>(s, f, t);
   }
@@ -409,7 +428,16 @@ bool sweeps_by_level(const ModelState& s) {
   return 15L * s.dsize.nz * row_bytes > (1L << 20);
 }
 
-void leapfrog(ModelState& s) {
+// The filter goes into the sweep by levels, whose pass over the levels is
+// the step's last; not with the decomposition, which reads the now and past
+// levels after the equations.  The sweep over each field in turn keeps the
+// filter as a pass of its own: its levels are in the second-level cache
+// anyway, and the filter inside its last pass measured 1.1x slower.
+bool filters_in_the_sweep(const ModelState& s) { return s.blktr.ipressure != 1 && sweeps_by_level(s); }
+
+void leapfrog(ModelState& s) { leapfrog(s, FilterPlacement::in_the_sweep); }
+
+void leapfrog(ModelState& s, FilterPlacement placement) {
   const Grids& gr = s.grids;
   const StepFactors f{.nx = s.dsize.nx,
                       .nz = s.dsize.nz,
@@ -428,18 +456,23 @@ void leapfrog(ModelState& s) {
   const ThetaStep t = theta_step(s);
   const bool rotating = s.vwind.ivflag == 1;
   const bool by_level = sweeps_by_level(s);
+  const bool filter = placement == FilterPlacement::in_the_sweep && filters_in_the_sweep(s);
   if (s.model.linear == 1) {
     if (rotating) {
-      equations<true, true>(s, f, t, by_level);
+      equations<true, true>(s, f, t, by_level, filter);
     } else {
-      equations<true, false>(s, f, t, by_level);
+      equations<true, false>(s, f, t, by_level, filter);
     }
   } else {
     if (rotating) {
-      equations<false, true>(s, f, t, by_level);
+      equations<false, true>(s, f, t, by_level, filter);
     } else {
-      equations<false, false>(s, f, t, by_level);
+      equations<false, false>(s, f, t, by_level, filter);
     }
+  }
+  if (filter) {
+    track_cooling_zone(s);
+    return;
   }
   // The decomposition reads the now and past levels, so it comes before the filter.
   if (s.blktr.ipressure == 1) pressure(s);

@@ -43,7 +43,35 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
   for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
 }
 
+// One level of one field, for a step that filters level by level: (1,k)
+// on its own, as above, then columns 2..nx; the pads after column nx hold
+// zeros, which the filter would leave as they are.
+[[gnu::always_inline]] inline void filter_and_rotate_row(const ModelState& s, Field2D& next, Field2D& now,
+                                                         Field2D& past, std::ptrdiff_t at) {
+  const int nx = s.dsize.nx;
+  const float eps = s.difus.eps;
+  float* __restrict const n = next.row_at(at);
+  float* __restrict const c = now.row_at(at);
+  float* __restrict const p = past.row_at(at);
+  filter_and_rotate_point(n, c, p, eps, 1);
+  for (int i = 2; i <= nx; ++i) filter_and_rotate_point(n, c, p, eps, i);
+}
+
 }  // namespace
+
+void filter_and_rotate_level(ModelState& s, int k) {
+  const std::ptrdiff_t at = LevelRows(s.layout.stride, k).at;
+  filter_and_rotate_row(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past, at);
+  if (s.vwind.ivflag == 1) filter_and_rotate_row(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past, at);
+  filter_and_rotate_row(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past, at);
+  filter_and_rotate_row(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past, at);
+  filter_and_rotate_row(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past, at);
+}
+
+void track_cooling_zone(ModelState& s) {
+  // The zone follows the gust front found in the new th_now at level 2.
+  if (s.coolzone_case.icoolzone == 1) coolzone_update(s);
+}
 
 void complete_step(ModelState& s, StepKind kind) {
   // The fields in this order: u, v (only while rotation is on: otherwise v is
@@ -56,8 +84,7 @@ void complete_step(ModelState& s, StepKind kind) {
   filter_and_rotate(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past);
   filter_and_rotate(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past);
   if (kind == StepKind::compressible) filter_and_rotate(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past);
-  // The zone follows the gust front found in the new th_now at level 2.
-  if (s.coolzone_case.icoolzone == 1) coolzone_update(s);
+  track_cooling_zone(s);
 }
 
 }  // namespace kosa
