@@ -33,7 +33,12 @@ struct Case {
   std::function<void(ModelState&)> init;      // after the cases' own start-up
 };
 
-void warm_bubble(ModelState& s) { s.thermal_case = {1, 2.0f, 50000.0f, 1000.0f, 1000.0f}; }
+// In a base wind, so that the top levels, which nothing else reaches within
+// the few steps, hold values the filter changes.
+void warm_bubble(ModelState& s) {
+  s.thermal_case = {1, 2.0f, 50000.0f, 1000.0f, 1000.0f};
+  s.base.usurf = 2.0f;
+}
 
 // The default run's case: the linearised sea breeze with rotation at 60 degrees.
 void seabreeze(ModelState& s) {
