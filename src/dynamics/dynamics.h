@@ -25,7 +25,8 @@ enum class StepKind { compressible, anelastic };
 void complete_step(ModelState& s, StepKind kind);
 // The pieces of the compressible complete_step for a step that filters level
 // by level: the filter and rotation of level k of u, (v while ivflag = 1), w,
-// theta', pi', and the cooling-zone tracking once every level is done.
+// theta', pi' from (2,k) to (1,k+1) ((1,1) with level 1, and the top level
+// to (nx,nz)), and the cooling-zone tracking once every level is done.
 void filter_and_rotate_level(ModelState& s, int k);
 void track_cooling_zone(ModelState& s);
 }  // namespace kosa

@@ -385,9 +385,13 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
 // one level is the least that holds, and a filter of level k right after its
 // own equations would rotate the levels that level k+1 still reads.  u reads
 // its level below only through the flux it carries up (computed at level k-1
-// from the now level before that level is filtered).  The ghost points then
-// read the new levels 2 and nz-1 and write 1, 2 and nz, so levels 1, 2, nz-1
-// and nz are filtered after them.
+// from the now level before that level is filtered).  A level's filter runs
+// on to column 1 of the level above (filter_and_rotate_level): that ghost
+// column is written with its level, and no later equation reads column 1 of
+// the level below it (their vertical stencils take columns i and i+1 of it,
+// i >= 2).  The ghost points then read the new levels 2 and nz-1 (columns
+// 2..nx) and write 1, 2 and nz, so levels 1, 2, nz-1 and nz are filtered
+// after them.
 template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;

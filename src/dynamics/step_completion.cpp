@@ -43,29 +43,31 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
   for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
 }
 
-// One level of one field, for a step that filters level by level: (1,k)
-// on its own, as above, then columns 2..nx; the pads after column nx hold
-// zeros, which the filter would leave as they are.
-[[gnu::always_inline]] inline void filter_and_rotate_row(const ModelState& s, Field2D& next, Field2D& now,
-                                                         Field2D& past, std::ptrdiff_t at) {
-  const int nx = s.dsize.nx;
+// Level k's stretch of that one loop, for a step that filters level by
+// level: from (2,k) to (1,k+1), the pads after column nx included, so that
+// it is whole vectors from the line of (2,k) on.  Level 1 takes (1,1) first
+// and the top level ends at (nx,nz), as the loop does: the stretches of the
+// levels 1..nz make up the loop's points exactly.
+[[gnu::always_inline]] inline void filter_and_rotate_stretch(const ModelState& s, Field2D& next, Field2D& now,
+                                                             Field2D& past, int k) {
   const float eps = s.difus.eps;
+  const std::ptrdiff_t at = LevelRows(s.layout.stride, k).at;
   float* __restrict const n = next.row_at(at);
   float* __restrict const c = now.row_at(at);
   float* __restrict const p = past.row_at(at);
-  filter_and_rotate_point(n, c, p, eps, 1);
-  for (int i = 2; i <= nx; ++i) filter_and_rotate_point(n, c, p, eps, i);
+  if (k == 1) filter_and_rotate_point(n, c, p, eps, 1);
+  const int last = k == s.dsize.nz ? s.dsize.nx : s.layout.stride + 1;  // (nx,nz) or (1,k+1)
+  for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
 }
 
 }  // namespace
 
 void filter_and_rotate_level(ModelState& s, int k) {
-  const std::ptrdiff_t at = LevelRows(s.layout.stride, k).at;
-  filter_and_rotate_row(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past, at);
-  if (s.vwind.ivflag == 1) filter_and_rotate_row(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past, at);
-  filter_and_rotate_row(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past, at);
-  filter_and_rotate_row(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past, at);
-  filter_and_rotate_row(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past, at);
+  filter_and_rotate_stretch(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past, k);
+  if (s.vwind.ivflag == 1) filter_and_rotate_stretch(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past, k);
+  filter_and_rotate_stretch(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past, k);
+  filter_and_rotate_stretch(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past, k);
+  filter_and_rotate_stretch(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past, k);
 }
 
 void track_cooling_zone(ModelState& s) {
