@@ -16,11 +16,13 @@
 namespace kosa {
 namespace {
 
-// Every level of every field, for a bit-for-bit comparison of two states.
-std::vector<const Field2D*> levels(const ModelState& s) {
+// Every level of every field, and what the decomposition writes, for a
+// bit-for-bit comparison of two states.
+std::vector<const Field2D*> compared_fields(const ModelState& s) {
   return {&s.uwind.u_next, &s.uwind.u_now,   &s.uwind.u_past,  &s.vwind.v_next, &s.vwind.v_now,
           &s.vwind.v_past, &s.wwind.w_next,  &s.wwind.w_now,   &s.wwind.w_past, &s.ptemp.th_next,
-          &s.ptemp.th_now, &s.ptemp.th_past, &s.piprt.pi_next, &s.piprt.pi_now, &s.piprt.pi_past};
+          &s.ptemp.th_now, &s.ptemp.th_past, &s.piprt.pi_next, &s.piprt.pi_now, &s.piprt.pi_past,
+          &s.blktr.ptot,   &s.blktr.pdyn,    &s.blktr.pbyc,    &s.accel.dudtt,  &s.accel.dwdtt};
 }
 
 struct Case {
@@ -108,15 +110,15 @@ TEST_P(SweepFilter, GivesTheBitsOfTheFilterAfterTheEquations) {
   ModelState& after = after_fixture->s;
   ASSERT_EQ(s.model.linear == 1, c.linear);
   ASSERT_EQ(s.vwind.ivflag == 1, c.rotating);
-  ASSERT_EQ(filters_in_the_sweep(s), c.in_the_sweep);
+  EXPECT_EQ(filters_in_the_sweep(s), c.in_the_sweep);
   const int icoolr_before = s.coolzone_case.icoolr;
   ASSERT_TRUE(begin_step(s));
   ASSERT_TRUE(begin_step(after));
   leapfrog(s);
   leapfrog(after, FilterPlacement::after_the_equations);
-  const auto in_sweep = levels(s), after_equations = levels(after);
+  const auto in_sweep = compared_fields(s), after_equations = compared_fields(after);
   for (std::size_t l = 0; l < in_sweep.size(); ++l) {
-    ASSERT_EQ(std::memcmp(in_sweep[l]->v, after_equations[l]->v, sizeof(in_sweep[l]->v)), 0) << "level field " << l;
+    ASSERT_EQ(std::memcmp(in_sweep[l]->v, after_equations[l]->v, sizeof(in_sweep[l]->v)), 0) << "compared field " << l;
   }
   EXPECT_EQ(s.coolzone_case.icooll, after.coolzone_case.icooll);
   EXPECT_EQ(s.coolzone_case.icoolr, after.coolzone_case.icoolr);
