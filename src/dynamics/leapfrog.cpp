@@ -433,12 +433,14 @@ bool sweeps_by_level(const ModelState& s) {
 }
 
 // The filter goes into the sweep by levels, whose pass over the levels is
-// the step's last (measured against the separate pass: 0.89-0.98x at
-// 503 x 122, 0.88-0.96x for the sea breeze and 0.97-1.02x for the thermal
-// at 201 x 122); not with the decomposition, which reads the now and past
-// levels after the equations.  The sweep over each field in turn keeps the
-// filter as a pass of its own: its levels are in the second-level cache
-// anyway, and the filter inside its last pass measured 1.1x slower.
+// the step's last (measured against the separate pass: 0.89-0.99x at
+// 503 x 122, 0.88-0.96x for the sea breeze and 0.97-1.05x, median 1.01x,
+// for the thermal at 201 x 122, whose filter is bound by arithmetic on
+// subnormal numbers rather than by its loads); not with the decomposition,
+// which reads the now and past levels after the equations.  The sweep over
+// each field in turn keeps the filter as a pass of its own: its levels are
+// in the second-level cache anyway, and the filter inside its last pass
+// measured 1.1x slower.
 bool filters_in_the_sweep(const ModelState& s) { return s.blktr.ipressure != 1 && sweeps_by_level(s); }
 
 void leapfrog(ModelState& s) { leapfrog(s, FilterPlacement::in_the_sweep); }
