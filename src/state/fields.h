@@ -77,7 +77,7 @@ struct alignas(64) Field2D {
   static constexpr int lines_used =
       (static_cast<int>(sizeof(float)) * (lead + field_stride * nzm) + static_cast<int>(sizeof(int)) + line - 1) / line;
   static constexpr int spread_lines = (13 - lines_used % lines_in_4k + lines_in_4k - 1) % lines_in_4k + 1;
-  char spread_[spread_lines * line];
+  [[maybe_unused]] char spread_[spread_lines * line];  // only its size counts
 };
 static_assert(sizeof(Field2D) / 64 % 64 == 13, "consecutive fields 13 lines apart within 4 KiB");
 
