@@ -60,14 +60,25 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
   for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
 }
 
+// The fields a step filters and rotates, each as its (next, now, past) levels,
+// in this order: u, v (only while rotation is on in the compressible step:
+// otherwise v is never touched and stays zero), w, theta', and pi' in the
+// compressible step (the anelastic step diagnoses pi' into pi_now itself).
+template <typename Levels>
+[[gnu::always_inline]] inline void for_each_filtered_field(ModelState& s, StepKind kind, Levels&& levels) {
+  levels(s.uwind.u_next, s.uwind.u_now, s.uwind.u_past);
+  if (kind == StepKind::compressible && s.vwind.ivflag == 1) levels(s.vwind.v_next, s.vwind.v_now, s.vwind.v_past);
+  levels(s.wwind.w_next, s.wwind.w_now, s.wwind.w_past);
+  levels(s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past);
+  if (kind == StepKind::compressible) levels(s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past);
+}
+
 }  // namespace
 
 void filter_and_rotate_level(ModelState& s, int k) {
-  filter_and_rotate_stretch(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past, k);
-  if (s.vwind.ivflag == 1) filter_and_rotate_stretch(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past, k);
-  filter_and_rotate_stretch(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past, k);
-  filter_and_rotate_stretch(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past, k);
-  filter_and_rotate_stretch(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past, k);
+  for_each_filtered_field(s, StepKind::compressible, [&s, k](Field2D& next, Field2D& now, Field2D& past) {
+    filter_and_rotate_stretch(s, next, now, past, k);
+  });
 }
 
 void track_cooling_zone(ModelState& s) {
@@ -76,16 +87,8 @@ void track_cooling_zone(ModelState& s) {
 }
 
 void complete_step(ModelState& s, StepKind kind) {
-  // The fields in this order: u, v (only while rotation is on: otherwise v is
-  // never touched and stays zero), w, theta', and pi' in the compressible step
-  // (the anelastic step diagnoses pi' into pi_now itself).
-  filter_and_rotate(s, s.uwind.u_next, s.uwind.u_now, s.uwind.u_past);
-  if (kind == StepKind::compressible && s.vwind.ivflag == 1) {
-    filter_and_rotate(s, s.vwind.v_next, s.vwind.v_now, s.vwind.v_past);
-  }
-  filter_and_rotate(s, s.wwind.w_next, s.wwind.w_now, s.wwind.w_past);
-  filter_and_rotate(s, s.ptemp.th_next, s.ptemp.th_now, s.ptemp.th_past);
-  if (kind == StepKind::compressible) filter_and_rotate(s, s.piprt.pi_next, s.piprt.pi_now, s.piprt.pi_past);
+  for_each_filtered_field(s, kind,
+                          [&s](Field2D& next, Field2D& now, Field2D& past) { filter_and_rotate(s, next, now, past); });
   track_cooling_zone(s);
 }
 

@@ -158,7 +158,7 @@ TEST_F(ThetaTerms, HeatSourcesOffAreNotRead) {
 // zero row gives, down to the sign of its zero (a sum that is -0 keeps it only
 // with a -0 added).
 TEST(SourceOffTerm, IsTheZeroRowsTermSignOfZeroIncluded) {
-  const float* const zero = zero_source_row;
+  const float zero[4]{};  // a row of the zeroed shape
   for (const float a : {2.0f, -2.0f, 0.0f, -0.0f}) {
     const float one = source_off_term(a);
     EXPECT_EQ(std::signbit(one), std::signbit(a * (zero[3] - zero[2]))) << a;
