@@ -80,7 +80,7 @@ void save_restart(ModelState& s, int steps, int steps_since_output) {
   if (!prognostic_fields_finite(s)) return;
   // Only the very first step is a forward step over dt (end_step).
   const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
-  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
+  stage_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
 }
 
 RunPlan start_up(ModelState& s, const RunOptions& options) {

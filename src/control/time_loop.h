@@ -47,9 +47,10 @@ RunPlan start_up(ModelState& s, const RunOptions& options = {});
 // that the output times stay those of the run it continues.
 RunPlan continue_run(ModelState& s, const RunOptions& options);
 
-// Writes <case>.restart.nc for the state between two steps, unless a
-// prognostic field has gone non-finite (the file then keeps the last
-// state that was finite).
+// Writes <case>.restart.nc for the state between two steps beside the old
+// one, to be put in place by the output time that follows (or by
+// commit_restart at once), unless a prognostic field has gone non-finite
+// (the file then keeps the last state that was finite).
 void save_restart(ModelState& s, int steps, int steps_since_output);
 
 // Opens <case>.nc with its header when the options ask for it.

@@ -1,6 +1,9 @@
-// The pair of GrADS files on disk after every output time, and after a run that ends early.
+// Every file of a run on disk after an output time, and after a run that ends early.
 #include "io/output_file.h"
+#include "io/staged_file.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
+#include "output/restart.h"
 
 namespace kosa {
 
@@ -9,23 +12,25 @@ void commit_output_time(ModelState& s, int nplot) {
   io::TextFile& ctl = *s.units.ctl;
   // Both new texts are complete on disk before either takes a name: until
   // then an older pair stays as it was, whatever fails.
-  dat.flush();
+  dat.sync();
   ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot));
   const bool first = !dat.committed_any();
+  // An older control file must never describe the new data file, not even
+  // for the moment between the two renames: it goes first.
+  if (first) ctl.remove_old();
   dat.put_in_place();
-  try {
-    ctl.commit();
-  } catch (...) {
-    // The older data file is gone; its control file would describe nothing.
-    if (first) ctl.remove_old();
-    throw;
-  }
+  ctl.commit();
   dat.commit();
+  // The files beside the pair follow it at the same output time: a run that
+  // fails before this point keeps the older ones.
+  commit_netcdf_output(s);
+  commit_restart(s);
 }
 
 void abandon_output(ModelState& s) noexcept {
   s.units.ctl->discard();
   s.units.dat->cut_back();
+  s.units.restart->discard();
 }
 
 }  // namespace kosa
