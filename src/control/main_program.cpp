@@ -32,7 +32,7 @@ void run_model(ModelState& s, const RunOptions& options) {
   readnl(s);
   // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary.
   arm_interrupts();
-  open_output_files(s);
+  open_output_files(s, options);
   const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
   int steps_since_output = plan.steps_since_output;
   ProgressLine progress(STDERR_FILENO, options.progress, options.progress_shares_output ? s.units.console : nullptr);

@@ -11,12 +11,15 @@
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
+#include "io/output_path.h"
 #include "io/print.h"
+#include "io/staged_file.h"
 #include "io/stop.h"
 #include "io/text_format.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
 #include "output/restart.h"
+#include "output/run_metadata.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
@@ -28,11 +31,44 @@ std::string file_name(const std::string& padded) {
   return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
 }
 
-void open_output_files(ModelState& s) {
+namespace {
+
+// The lock file of the case a file belongs to: <dir>/<case>.lock for
+// <dir>/<case>.ctl, .dat, .json, .nc and .restart.nc.
+std::string lock_name_of(const std::string& path) {
+  for (const char* suffix : {".restart.nc", ".ctl", ".dat", ".json", ".nc"}) {
+    if (path.ends_with(suffix)) return path.substr(0, path.size() - std::string_view(suffix).size()) + ".lock";
+  }
+  return path + ".lock";
+}
+
+}  // namespace
+
+void open_output_files(ModelState& s, const RunOptions& options) {
   const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
-  s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
+  const std::string stem = ctl.substr(0, ctl.size() - 4);
+  // <x.restart>.nc would be the restart file of case x, under another lock.
+  if (options.netcdf && stem.ends_with(".restart")) {
+    stop("casename must not end in '.restart' with --netcdf: " + stem + ".nc is the restart file of case " +
+         stem.substr(0, stem.size() - 8));
+  }
+  s.units.lock->acquire(stem + ".lock", ctl + " and " + dat);
   s.units.ctl->open(ctl);
   s.units.dat->open(dat);
+  // Every other file the run may write is checked now, not at its first
+  // output time; what a killed run left beside them goes.
+  std::vector<std::string> others = {metadata_file_name(s)};
+  if (options.netcdf) others.push_back(netcdf_file_name(s));
+  if (options.write_restart) others.push_back(restart_file_name(s));
+  for (const std::string& name : others) io::check_output_path(name, io::resolve_output_path(name));
+  others.insert(others.end(), {ctl, dat});
+  // A file that a link leads elsewhere is guarded there too, by the lock of
+  // the case that file belongs to.
+  for (const std::string& name : others) {
+    const std::string target = io::resolve_output_path(name);
+    if (target != name) s.units.lock->also_acquire(lock_name_of(target), target);
+  }
+  for (const std::string& name : others) io::remove_stale_staged_files(io::resolve_output_path(name));
 }
 
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }

@@ -28,9 +28,11 @@ RunPlan plan_run(const ModelState& s);
 std::string file_name(const std::string& padded);
 
 // Takes the case's lock (one run per case name and directory) and names the
-// control file and the data file, checking their places; nothing on disk
-// changes but the lock file.  The files are made at the first output time.
-void open_output_files(ModelState& s);
+// control file and the data file, checking their places and those of the
+// metadata, NetCDF and restart files the options ask for; nothing on disk
+// changes but the lock file and the removal of files a killed run left
+// half-made beside them.  The files are made at the first output time.
+void open_output_files(ModelState& s, const RunOptions& options = {});
 
 // Everything from the configured state to the first step: base state, field
 // reset, the case routines, the pressure start, the initial output time, the

@@ -1,5 +1,6 @@
 #include "io/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,27 @@ void write_file_whole(const std::string& target, const std::string& name, std::s
   f.create(target, name);
   f.write(text);
   f.commit();
+}
+
+void remove_stale_staged_files(const std::string& target) {
+  const std::string dir = directory_of(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string prefix = (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    // <target>.<process id>[.<n>].tmp, nothing else.
+    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dot = middle.find('.');
+    const auto digits = [](std::string_view t) {
+      return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(middle.substr(0, dot)) || (dot != std::string_view::npos && !digits(middle.substr(dot + 1)))) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
 }
 
 int replace_file(const std::string& from, const std::string& target) {

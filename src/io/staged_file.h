@@ -54,13 +54,18 @@ class StagedFile {
   void rename_into_place();
   int fd_ = -1;
   bool replacing_ = false;  // the target existed when the file was made
-  std::string path_;    // the new file while it is not in place
-  std::string target_;  // the path it takes
-  std::string name_;    // for messages
+  std::string path_;        // the new file while it is not in place
+  std::string target_;      // the path it takes
+  std::string name_;        // for messages
 };
 
 // create(), write(text), finish(), commit() in one.
 void write_file_whole(const std::string& target, const std::string& name, std::string_view text);
+
+// Removes what a run killed outright (SIGKILL, a crash) left of its staged
+// files beside `target`: <target>.<process id>[.<n>].tmp.  Only for the
+// holder of the case's lock, who alone stages files there.
+void remove_stale_staged_files(const std::string& target);
 
 // Puts the file `from` in the place of `target` in one step, as rename(2)
 // does: a reader of `target` finds the old file or the new one, never neither.
