@@ -27,7 +27,7 @@
 
 namespace kosa {
 
-inline constexpr int kRestartFormatVersion = 1;
+inline constexpr int kRestartFormatVersion = 2;  // 2: with the file's length and a checksum
 
 // The loop's counters at the restart point, between two steps.
 struct RestartPoint {

@@ -84,6 +84,14 @@ def kills(kosa, runs, rng):
             problems.append(f"exit status {code} after {kind}: {err.decode()!r}")
         if took > 1.0:
             problems.append(f"{kind} took {took:.2f} s to end the run")
+        if how == "killed":
+            # The next run of the case removes what the killed one left half-made.
+            with open(os.path.join(directory, "next.nml"), "w") as f:
+                f.write(namelist(grid_run="nx=21, nz=12, timend=0."))
+            subprocess.run([kosa, *options, "next.nml"], cwd=directory, capture_output=True)
+            left = [name for name in os.listdir(directory) if name.endswith((".tmp", ".partial"))]
+            if left:
+                problems.append(f"left after the next run: {left}")
         if problems:
             failures += 1
             print(f"kill {n} {kind} {options} -> {code}: {problems} ({directory})")

@@ -66,7 +66,9 @@ def check_run(directory, case, how, before=None, restart=False):
     before = before or {}
     for pattern in TEMPORARY:
         for left in glob.glob(os.path.join(directory, pattern)):
-            problems.append("temporary file left: " + os.path.basename(left))
+            # A run killed outright cannot clean up; the next run does.
+            if how != "killed":
+                problems.append("temporary file left: " + os.path.basename(left))
     ctl_path = os.path.join(directory, case + ".ctl")
     dat_path = os.path.join(directory, case + ".dat")
     json_path = os.path.join(directory, case + ".json")
