@@ -77,7 +77,8 @@ constexpr Parameter kGridRun[] = {
      .type = Type::real,
      .default_value = 300.0f,
      .unit = "s",
-     .meaning = "output interval; the outputs fall every `nplot` = `plot`/`dt` (truncated) steps, so at multiples of `nplot`·`dt`",
+     .meaning = "output interval; the outputs fall every `nplot` = `plot`/`dt` (truncated) steps, so at multiples of "
+                "`nplot`·`dt`",
      .target = in_state<&ModelState::grids, &Grids::plot>,
      .range = {.kind = Kind::positive}},
 };
@@ -87,7 +88,8 @@ constexpr Parameter kFramework[] = {
      .type = Type::integer,
      .default_value = 0,
      .unit = "",
-     .meaning = "1: diagnose the pressure decomposition every step and write its nine fields (echo: \"output pressure decomps\")",
+     .meaning = "1: diagnose the pressure decomposition every step and write its nine fields (echo: \"output pressure "
+                "decomps\")",
      .target = in_state<&ModelState::blktr, &Blktr::ipressure>,
      .range_text = "1 on, any other value off"},
     {.name = "ianelastic",
@@ -223,7 +225,8 @@ std::vector<ParameterGroup> all_groups() {
       {.name = "numerics", .parameters = kNumerics},
       {.name = "environ", .parameters = kEnviron},
   };
-  for (const ForcingCase* c : forcing_cases()) groups.push_back({.name = c->group, .parameters = c->parameters, .forcing_case = c});
+  for (const ForcingCase* c : forcing_cases())
+    groups.push_back({.name = c->group, .parameters = c->parameters, .forcing_case = c});
   return groups;
 }
 

@@ -117,8 +117,7 @@ std::string bound_text(float x) {
   return text;
 }
 
-void echo_changed(ModelState& s, const ConfigLocals& locals, std::span<const Parameter> rows,
-                  std::string_view indent) {
+void echo_changed(ModelState& s, const ConfigLocals& locals, std::span<const Parameter> rows, std::string_view indent) {
   for (const Parameter& p : rows) {
     if (p.echo != Echo::when_changed || !differs_from_default(p, s, locals)) continue;
     std::string lead(indent);

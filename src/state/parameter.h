@@ -123,7 +123,6 @@ std::string bound_text(float x);
 
 // The echo lines of the rows shown only when changed, each as
 // `indent` + "<NAME> = " <value> " <meaning> (<unit>)".
-void echo_changed(ModelState& s, const ConfigLocals& locals, std::span<const Parameter> rows,
-                  std::string_view indent);
+void echo_changed(ModelState& s, const ConfigLocals& locals, std::span<const Parameter> rows, std::string_view indent);
 
 }  // namespace kosa

@@ -105,9 +105,9 @@ struct TrialRun {
 struct ChoiceCase {
   const char* name;
   const char* body;
-  int index;               // the value stored, or -1 for a refusal
-  const char* recorded;    // the value in the record
-  const char* echo;        // the echo lines
+  int index;             // the value stored, or -1 for a refusal
+  const char* recorded;  // the value in the record
+  const char* echo;      // the echo lines
 };
 
 class ChoiceRow : public ::testing::TestWithParam<ChoiceCase> {};
@@ -132,18 +132,17 @@ TEST_P(ChoiceRow, StoresTheIndexRecordsTheNameAndEchoesOnlyAChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChoiceRow,
-    ::testing::Values(ChoiceCase{"NotSet", "", 0, "centred", ""},
-                      ChoiceCase{"Set", "advect = 'upwind5'", 1, "upwind5", "   ADVECT = upwind5 advection scheme\r\n"},
-                      ChoiceCase{"AnyLetterCase", "advect = 'MONOTONE'", 2, "monotone",
-                                 "   ADVECT = monotone advection scheme\r\n"},
-                      ChoiceCase{"TheDefaultSetIsNoChange", "advect = 'centred', xcnt = 1500.", 0, "centred", ""},
-                      ChoiceCase{"RealChanged", "xcnt = 250.", 0, "centred", "   XCNT =  250.  centre (m)\r\n"},
-                      ChoiceCase{"Unknown", "advect = 'upwind3'", -1,
-                                 "advect must be one of 'centred', 'upwind5' or 'monotone', not 'upwind3'", ""},
-                      ChoiceCase{"Empty", "advect = ''", -1,
-                                 "advect must be one of 'centred', 'upwind5' or 'monotone', not ''", ""},
-                      ChoiceCase{"OutOfRange", "xcnt = 2000.5", -1, "xcnt must lie between 0 and 2000", ""},
-                      ChoiceCase{"NotANumber", "xcnt = NaN", -1, "xcnt must be a finite number", ""}),
+    ::testing::Values(
+        ChoiceCase{"NotSet", "", 0, "centred", ""},
+        ChoiceCase{"Set", "advect = 'upwind5'", 1, "upwind5", "   ADVECT = upwind5 advection scheme\r\n"},
+        ChoiceCase{"AnyLetterCase", "advect = 'MONOTONE'", 2, "monotone", "   ADVECT = monotone advection scheme\r\n"},
+        ChoiceCase{"TheDefaultSetIsNoChange", "advect = 'centred', xcnt = 1500.", 0, "centred", ""},
+        ChoiceCase{"RealChanged", "xcnt = 250.", 0, "centred", "   XCNT =  250.  centre (m)\r\n"},
+        ChoiceCase{"Unknown", "advect = 'upwind3'", -1,
+                   "advect must be one of 'centred', 'upwind5' or 'monotone', not 'upwind3'", ""},
+        ChoiceCase{"Empty", "advect = ''", -1, "advect must be one of 'centred', 'upwind5' or 'monotone', not ''", ""},
+        ChoiceCase{"OutOfRange", "xcnt = 2000.5", -1, "xcnt must lie between 0 and 2000", ""},
+        ChoiceCase{"NotANumber", "xcnt = NaN", -1, "xcnt must be a finite number", ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // The reference lists every row once, in reading order.
