@@ -28,6 +28,43 @@ class Run:
             lines = [line.rstrip("\r\n") for line in f]
         self._parse_control(lines)
         self._read_data(os.path.join(os.path.dirname(ctl_path) or ".", self.dat_name))
+        self.meta = self._read_metadata()
+
+    def _read_metadata(self):
+        path = os.path.splitext(self.ctl_path)[0] + ".json"
+        if not os.path.exists(path):
+            return {}
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+
+    def parameter(self, name):
+        """A namelist value of the run, from its metadata (<case>.json): what the run was made with."""
+        for group in self.meta.get("namelist", {}).values():
+            if name in group:
+                return group[name]["value"]
+        raise KeyError(f"{self.ctl_path}: no namelist value {name} in the run's metadata")
+
+    def derived(self, name):
+        """A value the run derived from its namelist (the Coriolis parameter fcor, ...), from its metadata."""
+        try:
+            return self.meta["derived"][name]
+        except KeyError:
+            raise KeyError(f"{self.ctl_path}: no derived value {name} in the run's metadata") from None
+
+    def base_state(self):
+        """(theta, Exner function) of the base state at the scalar levels, as the run wrote them:
+        the total fields minus their perturbations at the first output time."""
+        theta = (self.fields["th"][0] - self.fields["thp"][0]).mean(axis=1)
+        exner = (self.fields["pi"][0] - self.fields["pip"][0]).mean(axis=1)
+        return theta.astype(float), exner.astype(float)
+
+    def stability(self):
+        """The squared Brunt-Vaisala frequency N^2 (1/s^2) of the run's sounding: one value
+        when bvpbl, bvtropo and bvstrat are the same, else a ValueError."""
+        values = {float(self.parameter(n)) for n in ("bvpbl", "bvtropo", "bvstrat")}
+        if len(values) != 1:
+            raise ValueError(f"{self.ctl_path}: the sounding has more than one stability {sorted(values)}")
+        return values.pop() ** 2
 
     def _parse_control(self, lines):
         it = iter(lines)

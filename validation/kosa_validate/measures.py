@@ -3,24 +3,27 @@
 import numpy as np
 
 
-def front_position(run, threshold=-1.0, time_index=-1):
+def front_position(run, threshold=-1.0, time_index=-1, side=1):
     """Distance (m) of the density current's front from the centre.
 
     The outermost crossing of theta' = threshold at the lowest scalar level on
-    the right-hand side (x >= 0), linearly interpolated between the two
-    points that bracket it; NaN when no point is that cold.
+    the right-hand side (x >= 0; side = -1: the left-hand side, x <= 0, as a
+    negative distance), linearly interpolated between the two points that
+    bracket it; NaN when no point is that cold.
     """
     thp = run.fields["thp"][time_index][0]
-    right = run.x >= 0.0
-    x, t = run.x[right], thp[right]
+    half = run.x * side >= 0.0
+    x, t = side * run.x[half], thp[half]
+    if side < 0:
+        x, t = x[::-1], t[::-1]
     cold = np.nonzero(t <= threshold)[0]
     if cold.size == 0:
         return float("nan")
     j = cold[-1]
     if j == x.size - 1:
-        return float(x[j])
+        return float(side * x[j])
     # t[j] <= threshold < t[j+1]
-    return float(x[j] + (threshold - t[j]) / (t[j + 1] - t[j]) * (x[j + 1] - x[j]))
+    return float(side * (x[j] + (threshold - t[j]) / (t[j + 1] - t[j]) * (x[j + 1] - x[j])))
 
 
 def extrema(run, name, time_index=-1, right_half=False):
