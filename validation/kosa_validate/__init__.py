@@ -1,5 +1,5 @@
 """Validation of kosa against published benchmark solutions.
 
-grads     reads a finished run (the GrADS control file and its sequential data file)
+run       a finished run, read by the scripts' reader (scripts/kosa_output)
 measures  the quantities the benchmarks publish (front position, extrema, ...)
 """

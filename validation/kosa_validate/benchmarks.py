@@ -14,6 +14,7 @@ import math
 
 from . import measures, physics
 from .checks import Agreement, Regression
+from .run import exner_at
 from .seabreeze_discrete import u_amplitude_of_run
 from .seabreeze_theory import Parameters, u_amplitude_fourier
 
@@ -131,7 +132,7 @@ STRAKA_SETUP = [
     setup_check("set-up: diffusivity K", "m2/s", 75.0, parameter("dkx"), _STRAKA_SOURCE),
     setup_check("set-up: vertical diffusivity K", "m2/s", 75.0, parameter("dkz"), _STRAKA_SOURCE),
     setup_check("set-up: cold bubble, temperature at its centre", "K", -15.0,
-                lambda run: float(run.parameter("delt")) * _exner_at(run, float(run.parameter("zcnt"))), _STRAKA_SOURCE,
+                lambda run: float(run.parameter("delt")) * exner_at(run, float(run.parameter("zcnt"))), _STRAKA_SOURCE,
                 tolerance=0.01),
     setup_check("set-up: bubble x-radius", "m", 4000.0, parameter("radx"), _STRAKA_SOURCE),
     setup_check("set-up: bubble z-radius", "m", 2000.0, parameter("radz"), _STRAKA_SOURCE),
@@ -139,13 +140,6 @@ STRAKA_SETUP = [
     setup_check("set-up: stability N", "1/s", 0.0, lambda run: math.sqrt(run.stability()), _STRAKA_SOURCE),
     setup_check("set-up: surface pressure", "hPa", 1000.0, parameter("psurf"), _STRAKA_SOURCE),
 ]
-
-
-def _exner_at(run, height):
-    import numpy as np
-
-    _, exner = run.base_state()
-    return float(np.interp(height, run.z, exner))
 
 
 # Galilean invariance: the 100 m anelastic current in a uniform wind against the same at rest.

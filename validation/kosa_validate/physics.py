@@ -176,8 +176,7 @@ def heat_content(run, time_index=-1):
     """The domain-mean column integral of rho theta' / rho(lowest level) (K m): what the
     surface flux has put into the air (advection keeps rho theta', and the base state's
     vertical advection sums to nothing over a level)."""
-    theta0, exner = run.base_state()
-    rho = exner ** (1004.0 / 287.0 - 1.0) / theta0  # up to a constant factor, as the model's rou
+    rho = run.density()
     column = (rho[:, None] * run.fields["thp"][time_index].astype(float)).sum(axis=0) * run.dz / rho[0]
     return float(np.mean(column))
 

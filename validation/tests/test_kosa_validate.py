@@ -18,7 +18,7 @@ import numpy as np
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 from kosa_validate import benchmarks, measures  # noqa: E402
-from kosa_validate.grads import Run  # noqa: E402
+from kosa_validate.run import Run  # noqa: E402
 from kosa_validate.seabreeze_discrete import sounding, u_amplitude_discrete  # noqa: E402
 from kosa_validate.seabreeze_theory import Parameters, u_amplitude_fourier, u_amplitude_green  # noqa: E402
 
