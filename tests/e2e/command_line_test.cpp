@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageError{"EmptyNamelistName", {""}, "kosa: the namelist file name is empty"},
                       UsageError{"RestartTwice",
                                  {"--restart", "a.nc", "--restart=b.nc"},
-                                 "kosa: option '--restart' given twice: 'a.nc' and 'b.nc'"}),
+                                 "kosa: option '--restart' given twice: 'a.nc' and 'b.nc'"},
+                      UsageError{"ParametersFormat",
+                                 {"--parameters=xml"},
+                                 "kosa: option '--parameters' takes json or markdown, not 'xml'"}),
     [](const ::testing::TestParamInfo<UsageError>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, AMissingOrUnreadableNamelistIsAFatalErrorNamingIt) {
