@@ -23,8 +23,8 @@ const char* const kOlderRun = "nx=21, nz=12, dt=1, timend=4, plot=2";
 
 struct FullDisk {
   const char* name;
-  bool older_run;           // an older run of the case fills part of the disk first
-  long free_kib;            // what the disk has left when the run starts
+  bool older_run;            // an older run of the case fills part of the disk first
+  long free_kib;             // what the disk has left when the run starts
   bool fails_at_first_time;  // nothing of the run can be put in place
 };
 
