@@ -14,8 +14,9 @@ namespace {
 
 std::string real(float x) { return io::free_real(x); }
 
-// A case switch keeps its meaning (only 1, or 1 and 2 for the cooling zone,
-// switch a case on), but any other value than 0 is more likely a slip.
+// A switch keeps its meaning (only 1, or 1 and 2 for the cooling zone,
+// switch a case or a part of the model on), but any other value than 0 is
+// more likely a slip.
 void warn_about_switches(ModelState& s) {
   const struct {
     const char* name;
@@ -27,6 +28,8 @@ void warn_about_switches(ModelState& s) {
       {"istrfcn", s.strfcn_case.istrfcn, "the momentum source is off (1 switches it on)"},
       {"ihsrc", s.heatsrc_case.ihsrc, "the heat source is off (1 switches it on)"},
       {"iseabreeze", s.seabreeze_case.iseabreeze, "the sea breeze is off (1 switches it on)"},
+      {"ianelastic", s.comp.ianelastic, "the model is compressible (1 switches the anelastic model on)"},
+      {"ipressure", s.blktr.ipressure, "the pressure decomposition is off (1 switches it on)"},
       {"icoolzone", s.coolzone_case.icoolzone,
        s.coolzone_case.icoolzone > 2
            // Start-up runs the cooling zone for any positive value, on parameters
