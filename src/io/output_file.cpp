@@ -152,10 +152,10 @@ void TextFile::open(const std::string& name) {
   committed_once_ = false;
 }
 
-void TextFile::stage(std::string_view text) {
+void TextFile::stage(std::string_view text, bool synced) {
   staged_.create(target_, name_);
   staged_.write(text);
-  staged_.finish();
+  staged_.finish(synced || !committed_once_);
 }
 
 void TextFile::commit() {

@@ -81,7 +81,9 @@ class TextFile {
   bool is_open() const { return open_; }
   const std::string& name() const { return name_; }
 
-  void stage(std::string_view text);
+  // A new complete text beside the file; synced when `synced` (see
+  // StagedFile::finish), which the first and the last text of a run are.
+  void stage(std::string_view text, bool synced = true);
   void commit();
   // stage() and commit() in one.
   void replace(std::string_view text) {

@@ -55,7 +55,7 @@ void StagedFile::write(std::string_view bytes) {
   fail_write(error, "write", name_);
 }
 
-void StagedFile::finish() {
+void StagedFile::finish(bool synced) {
   if (fd_ < 0) {
     // Written by a library, which has closed it: opened again to sync it.
     fd_ = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -67,13 +67,13 @@ void StagedFile::finish() {
   }
   const int fd = fd_;
   fd_ = -1;
-  const int synced = ::fsync(fd);
+  const int sync_status = synced ? ::fsync(fd) : 0;
   const int sync_error = errno;
   const int closed = ::close(fd);
   const int close_error = errno;
-  if (synced != 0 || (closed != 0 && close_error != EINTR)) {
+  if (sync_status != 0 || (closed != 0 && close_error != EINTR)) {
     discard();
-    fail_io("write", name_, synced != 0 ? sync_error : close_error);
+    fail_io("write", name_, sync_status != 0 ? sync_error : close_error);
   }
 }
 
@@ -115,10 +115,11 @@ void StagedFile::discard() noexcept {
   path_.clear();
 }
 
-void write_file_whole(const std::string& target, const std::string& name, std::string_view text) {
+void write_file_whole(const std::string& target, const std::string& name, std::string_view text, bool synced) {
   StagedFile f;
   f.create(target, name);
   f.write(text);
+  f.finish(synced);
   f.commit();
 }
 

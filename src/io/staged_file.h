@@ -38,8 +38,15 @@ class StagedFile {
 
   // Appends `bytes` (FatalError, or an interrupted stop, on failure).
   void write(std::string_view bytes);
-  // The whole file on disk: synced and closed, ready to be put in place.
-  void finish();
+  // The whole file written: synced (unless `synced` is false) and closed,
+  // ready to be put in place.  A file that replaces one of its name at every
+  // output time (the control file, the metadata) is renamed unsynced in
+  // mid-run: a rename over an existing file is atomic for every reader and
+  // every kill, and ext4, XFS and btrfs write such a file out before the
+  // rename, so a crash of the machine leaves the old text or the new; a
+  // sync for each would cost a run several milliseconds per output time on
+  // a busy disk.  Its first and its last version are synced.
+  void finish(bool synced = true);
   // Renames the finished file over the target and syncs the directory.
   // On failure the staged file is removed and FatalError thrown.
   void commit();
@@ -59,8 +66,8 @@ class StagedFile {
   std::string name_;        // for messages
 };
 
-// create(), write(text), finish(), commit() in one.
-void write_file_whole(const std::string& target, const std::string& name, std::string_view text);
+// create(), write(text), finish(synced), commit() in one.
+void write_file_whole(const std::string& target, const std::string& name, std::string_view text, bool synced = true);
 
 // Removes what a run killed outright (SIGKILL, a crash) left of its staged
 // files beside `target`: <target>.<process id>[.<n>].tmp.  Only for the

@@ -11,9 +11,12 @@ void commit_output_time(ModelState& s, int nplot) {
   io::RecordFile& dat = *s.units.dat;
   io::TextFile& ctl = *s.units.ctl;
   // Both new texts are complete on disk before either takes a name: until
-  // then an older pair stays as it was, whatever fails.
-  dat.sync();
-  ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot));
+  // then an older pair stays as it was, whatever fails.  In mid-run neither
+  // is synced (io/staged_file.h says why; the file system writes the data
+  // file's new records out before a rename that follows them); the data
+  // file is synced when it first takes its name and when it is closed.
+  dat.flush();
+  ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot), false);
   const bool first = !dat.committed_any();
   // An older control file must never describe the new data file, not even
   // for the moment between the two renames: it goes first.

@@ -152,9 +152,12 @@ void append_variables(std::string& out, ModelState& s) {
 
 std::string trimmed(const std::string& padded) { return padded.substr(0, padded.find_last_not_of(' ') + 1); }
 
+// The first text and the last are synced; those between are renamed over the
+// file unsynced (io/staged_file.h says why).
 void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
   const std::string& text = render_run_metadata(s, status, stop_text);
-  io::write_file_whole(s.record.target, s.record.path, text);
+  const bool synced = status != RunStatus::running || s.record.times_in_file == 0;
+  io::write_file_whole(s.record.target, s.record.path, text, synced);
   s.record.times_in_file = s.record.output_times.size();
 }
 
