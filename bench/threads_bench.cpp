@@ -1,9 +1,8 @@
 // Speed-up of the steps over threads: the compressible and the anelastic step
 // of the warm thermal at 503 x 122 and 2050 x 258 (where the build's grids
-// hold them), and at 101 x 84 and 201 x 122 around where threads start to pay, on 1, 2, 4 and 8 threads (those the machine lets the process
-// use), and the whole 25 m Straka density current, compressible, as a user
-// runs it.  Wall time per step; `speedup` is the one-thread time of the same
-// step in this sitting over this one's.
+// hold them), and at 101 x 84 and 201 x 122 around where threads start to pay, on 1, 2, 4 and 8 threads (those the
+// machine lets the process use), and the whole 25 m Straka density current, compressible, as a user runs it.  Wall time
+// per step; `speedup` is the one-thread time of the same step in this sitting over this one's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>

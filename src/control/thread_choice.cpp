@@ -25,8 +25,7 @@ int automatic_threads(int nx, int nz, int cores) {
 }
 
 void start_threads(ModelState& s, const RunOptions& options) {
-  const int threads =
-      options.threads > 0 ? options.threads : automatic_threads(s.dsize.nx, s.dsize.nz, usable_cores());
+  const int threads = options.threads > 0 ? options.threads : automatic_threads(s.dsize.nx, s.dsize.nz, usable_cores());
   try {
     s.threads.team = std::make_unique<ThreadTeam>(threads);
   } catch (const std::system_error& e) {

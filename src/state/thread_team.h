@@ -46,9 +46,8 @@ class ThreadTeam {
       task(0);
       return;
     }
-    dispatch(
-        [](void* t, int member) { (*static_cast<std::remove_reference_t<Task>*>(t))(member); },
-        const_cast<void*>(static_cast<const void*>(&task)));
+    dispatch([](void* t, int member) { (*static_cast<std::remove_reference_t<Task>*>(t))(member); },
+             const_cast<void*>(static_cast<const void*>(&task)));
   }
 
   // Inside a task: returns once every member has called it (as often).

@@ -52,25 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
         ThreadRequest{"EmptyVariableIsUnset", {}, "", 0, nullptr},
         ThreadRequest{"OptionWinsOverVariable", {"--threads", "2"}, "5", 2, nullptr},
         ThreadRequest{"OptionWinsOverABadVariable", {"--threads", "2"}, "many", 2, nullptr},
-        ThreadRequest{"Zero", {"--threads", "0"}, nullptr, 0,
-                      "option '--threads' needs a whole number from 1 to 1024, not '0'"},
-        ThreadRequest{"TooMany", {"--threads=1025"}, nullptr, 0,
+        ThreadRequest{
+            "Zero", {"--threads", "0"}, nullptr, 0, "option '--threads' needs a whole number from 1 to 1024, not '0'"},
+        ThreadRequest{"TooMany",
+                      {"--threads=1025"},
+                      nullptr,
+                      0,
                       "option '--threads' needs a whole number from 1 to 1024, not '1025'"},
-        ThreadRequest{"Negative", {"--threads", "-2"}, nullptr, 0,
+        ThreadRequest{"Negative",
+                      {"--threads", "-2"},
+                      nullptr,
+                      0,
                       "option '--threads' needs a whole number from 1 to 1024, not '-2'"},
-        ThreadRequest{"NotANumber", {"--threads=4x"}, nullptr, 0,
+        ThreadRequest{"NotANumber",
+                      {"--threads=4x"},
+                      nullptr,
+                      0,
                       "option '--threads' needs a whole number from 1 to 1024, not '4x'"},
-        ThreadRequest{"Empty", {"--threads="}, nullptr, 0,
-                      "option '--threads' needs a whole number from 1 to 1024, not ''"},
+        ThreadRequest{
+            "Empty", {"--threads="}, nullptr, 0, "option '--threads' needs a whole number from 1 to 1024, not ''"},
         ThreadRequest{"Missing", {"--threads"}, nullptr, 0, "option '--threads' needs a value N"},
         ThreadRequest{"BadVariable", {"a.nml"}, " 4", 0, "KOSA_THREADS needs a whole number from 1 to 1024, not ' 4'"},
         ThreadRequest{"ZeroVariable", {}, "0", 0, "KOSA_THREADS needs a whole number from 1 to 1024, not '0'"}),
     [](const ::testing::TestParamInfo<ThreadRequest>& info) { return std::string(info.param.name); });
 
 // Help and version are not held up by a bad KOSA_THREADS.
-TEST(ThreadRequests, HelpIgnoresTheVariable) {
-  EXPECT_EQ(parse({"--help"}, "bad").action, Action::help);
-}
+TEST(ThreadRequests, HelpIgnoresTheVariable) { EXPECT_EQ(parse({"--help"}, "bad").action, Action::help); }
 
 struct AutomaticCase {
   int nx, nz, cores, threads;

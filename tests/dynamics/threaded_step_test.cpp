@@ -92,17 +92,18 @@ TEST_P(ThreadedStep, LeavesTheBitsOfTheStepOnOneThread) {
 // 301 x 63 and the full width sweep all equations level by level, 61 x 27
 // each equation in turn; 61 and 25 interior levels, which 2, 3, 4 and 7
 // threads do not divide.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ThreadedStep,
-    ::testing::Values(Case{"ThermalSweptByLevels", 301, 63, warm_bubble}, Case{"ThermalEachFieldInTurn", 61, 27, warm_bubble},
-                      Case{"SeaBreezeLinearRotating", 301, 63, seabreeze_rotating},
-                      Case{"SeaBreezeNonlinearRotating", 61, 27, nonlinear_seabreeze},
-                      Case{"MomentumAndHeatSources", 301, 63, momentum_and_heat_sources},
-                      Case{"CoolingZoneAndSurfaceFlux", nxm, 27, cooling_zone_and_surface_flux},
-                      Case{"Decomposition", 301, 63, decomposition}, Case{"Anelastic", 301, 63, anelastic},
-                      Case{"AnelasticFewLevels", 61, 5, anelastic},
-                      Case{"AnelasticDecomposition", 61, 27, anelastic_decomposition}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ThreadedStep,
+                         ::testing::Values(Case{"ThermalSweptByLevels", 301, 63, warm_bubble},
+                                           Case{"ThermalEachFieldInTurn", 61, 27, warm_bubble},
+                                           Case{"SeaBreezeLinearRotating", 301, 63, seabreeze_rotating},
+                                           Case{"SeaBreezeNonlinearRotating", 61, 27, nonlinear_seabreeze},
+                                           Case{"MomentumAndHeatSources", 301, 63, momentum_and_heat_sources},
+                                           Case{"CoolingZoneAndSurfaceFlux", nxm, 27, cooling_zone_and_surface_flux},
+                                           Case{"Decomposition", 301, 63, decomposition},
+                                           Case{"Anelastic", 301, 63, anelastic},
+                                           Case{"AnelasticFewLevels", 61, 5, anelastic},
+                                           Case{"AnelasticDecomposition", 61, 27, anelastic_decomposition}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kosa

@@ -25,11 +25,12 @@ struct ThreadedCase {
 // sweeps all its equations level by level with the filter inside; 61 x 27
 // takes each equation over all levels in turn.
 std::string case_text(const char* grid, const char* framework, const char* forcing_group, const char* forcing) {
-  return namelist({{"experiment", "casename = 'threads'"},
-                   {"grid_run", grid},
-                   {"framework", framework},
-                   {forcing_group, forcing},
-                   {"rotunno_seabreeze", std::string(forcing_group) == "rotunno_seabreeze" ? forcing : "iseabreeze=0"}});
+  return namelist(
+      {{"experiment", "casename = 'threads'"},
+       {"grid_run", grid},
+       {"framework", framework},
+       {forcing_group, forcing},
+       {"rotunno_seabreeze", std::string(forcing_group) == "rotunno_seabreeze" ? forcing : "iseabreeze=0"}});
 }
 
 class ThreadedRuns : public ::testing::TestWithParam<ThreadedCase> {};
@@ -56,18 +57,18 @@ const char* const kThermal = "ithermal=1, delt=3., radx=4000., radz=2000., zcnt=
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThreadedRuns,
-    ::testing::Values(
-        ThreadedCase{"CompressibleThermalSweptByLevels", case_text(kWide, "", "thermal", kThermal)},
-        ThreadedCase{"CompressibleSeaBreezeRotating",
-                     case_text(kSmall, "", "rotunno_seabreeze", "iseabreeze=1, sb_latitude=60.")},
-        ThreadedCase{"CompressibleCoolingZoneAndSurfaceFlux",
-                     case_text(kSmall, "", "cooling_zone", "icoolzone=1, cz_depth=1500.")},
-        ThreadedCase{"CompressibleSurfaceFluxSweptByLevels",
-                     case_text(kWide, "", "surface_flux", "ishflux=1, tdelt=8., icoast=100")},
-        ThreadedCase{"Anelastic", case_text(kSmall, "ianelastic=1", "thermal", kThermal)},
-        ThreadedCase{"AnelasticWide", case_text(kWide, "ianelastic=1", "thermal", kThermal)},
-        ThreadedCase{"CompressibleDecomposition", case_text(kWide, "ipressure=1", "thermal", kThermal)},
-        ThreadedCase{"AnelasticDecomposition", case_text(kSmall, "ianelastic=1, ipressure=1", "thermal", kThermal)}),
+    ::testing::Values(ThreadedCase{"CompressibleThermalSweptByLevels", case_text(kWide, "", "thermal", kThermal)},
+                      ThreadedCase{"CompressibleSeaBreezeRotating",
+                                   case_text(kSmall, "", "rotunno_seabreeze", "iseabreeze=1, sb_latitude=60.")},
+                      ThreadedCase{"CompressibleCoolingZoneAndSurfaceFlux",
+                                   case_text(kSmall, "", "cooling_zone", "icoolzone=1, cz_depth=1500.")},
+                      ThreadedCase{"CompressibleSurfaceFluxSweptByLevels",
+                                   case_text(kWide, "", "surface_flux", "ishflux=1, tdelt=8., icoast=100")},
+                      ThreadedCase{"Anelastic", case_text(kSmall, "ianelastic=1", "thermal", kThermal)},
+                      ThreadedCase{"AnelasticWide", case_text(kWide, "ianelastic=1", "thermal", kThermal)},
+                      ThreadedCase{"CompressibleDecomposition", case_text(kWide, "ipressure=1", "thermal", kThermal)},
+                      ThreadedCase{"AnelasticDecomposition",
+                                   case_text(kSmall, "ianelastic=1, ipressure=1", "thermal", kThermal)}),
     [](const ::testing::TestParamInfo<ThreadedCase>& info) { return std::string(info.param.name); });
 
 // KOSA_THREADS asks as --threads does; --threads wins; a bad value is a
