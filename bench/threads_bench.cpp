@@ -36,8 +36,8 @@ std::unique_ptr<StateFixture> thermal_on(int nx, int nz, bool anelastic, int thr
   f->grid(nx, nz);
   f->base_state();
   kosa::start_cases(f->s);
+  f->s.threads.team = std::make_unique<kosa::ThreadTeam>(threads);  // before the solver's start, which plans for it
   kosa::start_pressure(f->s);
-  f->s.threads.team = std::make_unique<kosa::ThreadTeam>(threads);
   f->take_output();
   return f;
 }

@@ -1,6 +1,8 @@
 // The run's team of threads: dispatch of a task, the barrier, the waits.
 #include "state/thread_team.h"
 
+#include <sched.h>
+
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -26,6 +28,7 @@ void pause() {}
 // step, far shorter than anything a shared or oversubscribed machine would
 // notice.
 constexpr int spins_before_sleeping = 1 << 12;
+constexpr int yields_before_sleeping = 256;
 
 // Returns once `value` no longer holds `old`.
 template <typename T>
@@ -33,6 +36,10 @@ void await_change(std::atomic<T>& value, T old) {
   for (int n = 0; n < spins_before_sleeping; ++n) {
     if (value.load(std::memory_order_acquire) != old) return;
     pause();
+  }
+  for (int n = 0; n < yields_before_sleeping; ++n) {
+    if (value.load(std::memory_order_acquire) != old) return;
+    sched_yield();
   }
   while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
 }

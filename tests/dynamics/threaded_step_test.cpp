@@ -65,8 +65,8 @@ std::unique_ptr<test::StateFixture> run_on(const Case& c, int threads, int steps
   f->s.difus.eps = 0.1f;
   f->base_state();
   start_cases(f->s);
+  f->s.threads.team = std::make_unique<ThreadTeam>(threads);  // before the solver's start, which plans for it
   start_pressure(f->s);
-  f->s.threads.team = std::make_unique<ThreadTeam>(threads);
   test::run_steps(f->s, steps);
   return f;
 }
