@@ -65,15 +65,17 @@ TEST_P(CaseMetadataOfRuns, NamesTheCasesThatAreOnAndGivesEachValueOnce) {
   for (const std::string key : {"\"center_x\"", "\"coast_x\""}) {
     const std::size_t first = got.find(key);
     EXPECT_TRUE(first == std::string::npos || got.find(key, first + 1) == std::string::npos) << key << " twice in\n"
-                                                                                              << got;
+                                                                                             << got;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaseMetadataOfRuns,
     ::testing::Values(
-        Derived{"SeaBreeze", {}, {"    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500.0",
-                                  "    \"sb_omega\": 7.2722054e-05"}},
+        Derived{
+            "SeaBreeze",
+            {},
+            {"    \"cases\": [\"rotunno_seabreeze\"]", "    \"coast_x\": 9500.0", "    \"sb_omega\": 7.2722054e-05"}},
         // The surface flux's coast is the left face of column icoast; the sea breeze's coast does not replace it.
         Derived{"SurfaceFluxCoastFirst",
                 {{"surface_flux", "ishflux = 1, icoast = 5"}},
@@ -107,13 +109,17 @@ constexpr Parameter kTrialRows[] = {
      .default_value = 1,
      .unit = "",
      .meaning = "switch",
-     .target = [](ModelState& s, ConfigLocals&) -> ParameterTarget { return &case_block<TrialBlock>(s, trial_case).steps_seen; }},
+     .target = [](ModelState& s, ConfigLocals&) -> ParameterTarget {
+       return &case_block<TrialBlock>(s, trial_case).steps_seen;
+     }},
     {.name = "tr_rate",
      .type = ParameterType::real,
      .default_value = 0.25f,
      .unit = "K s-1",
      .meaning = "rate",
-     .target = [](ModelState& s, ConfigLocals&) -> ParameterTarget { return &case_block<TrialBlock>(s, trial_case).rate; }},
+     .target = [](ModelState& s, ConfigLocals&) -> ParameterTarget {
+       return &case_block<TrialBlock>(s, trial_case).rate;
+     }},
 };
 extern const ForcingCase trial_case{
     .group = "trial",
