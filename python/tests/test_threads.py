@@ -1,0 +1,25 @@
+"""Runs in several threads of one interpreter give the bits of serial runs."""
+
+import threading
+
+import numpy as np
+
+import kosa
+from conftest import CASES, dataset_records
+
+
+def test_runs_in_threads_equal_serial_runs():
+    chosen = [c for c in CASES if c.stem in ("default", "warm_thermal", "cold_block", "heat_source")]
+    serial = [dataset_records(kosa.run(c)) for c in chosen]
+    threaded = [None] * len(chosen)
+
+    def member(j):
+        threaded[j] = dataset_records(kosa.run(chosen[j]))
+
+    workers = [threading.Thread(target=member, args=(j,)) for j in range(len(chosen))]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    for case, a, b in zip(chosen, serial, threaded):
+        assert b is not None and np.array_equal(a, b), case.stem
