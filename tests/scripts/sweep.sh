@@ -108,10 +108,15 @@ for r in rows:
         t = int(np.argmax(per_time))
         assert np.float32(r[f"max_abs_{field}"]) == per_time[t], (field, r[f"max_abs_{field}"], per_time[t])
         assert float(r[f"time_max_abs_{field}_s"]) == times[t], (field, r, times[t])
-    # The gust front: the rightmost column at the lowest level at -1 K or colder.
-    ground = data[-1, names.index("thp"), 0]
-    i = max(np.nonzero(ground <= -1.0)[0])
-    assert r["front"] == "gust front" and float(r["front_x_km"]) == 0.5 + i, (r, i)
+    # The gust front: where theta' at the lowest level crosses a fifth of the
+    # block's -cz_ampl on the right of the rightmost column that cold,
+    # interpolated linearly between that column (at x = 0.5 + i km) and the next
+    # (the table holds nine digits).
+    ground = data[-1, names.index("thp"), 0].astype(float)
+    cut = -0.2 * float(r["cz_ampl"])
+    i = max(np.nonzero(ground <= cut)[0])
+    x = 0.5 + i + (cut - ground[i]) / (ground[i + 1] - ground[i])
+    assert r["front"] == "gust front" and math.isclose(float(r["front_x_km"]), x, rel_tol=1e-8), (r, i, x)
 # A stronger block is colder and its current runs faster.
 assert float(rows[2]["max_abs_thp"]) > float(rows[0]["max_abs_thp"]) >= 2.9
 assert float(rows[2]["front_x_km"]) >= float(rows[0]["front_x_km"])

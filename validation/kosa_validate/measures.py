@@ -1,26 +1,26 @@
 """The quantities the benchmarks publish, measured on a kosa run."""
 
+import os
+import sys
+
 import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import kosa_output  # noqa: E402
 
 
 def front_position(run, threshold=-1.0, time_index=-1):
     """Distance (m) of the density current's front from the centre.
 
-    The outermost crossing of theta' = threshold at the lowest scalar level on
-    the right-hand side (x >= 0), linearly interpolated between the two
-    points that bracket it; NaN when no point is that cold.
+    The gust front of the scripts' reader (kosa_output.gust_front: the
+    outermost crossing of theta' = threshold at the lowest scalar level,
+    linearly interpolated) on the right-hand side (x >= 0); NaN when no
+    point there is that cold.
     """
     thp = run.fields["thp"][time_index][0]
     right = run.x >= 0.0
-    x, t = run.x[right], thp[right]
-    cold = np.nonzero(t <= threshold)[0]
-    if cold.size == 0:
-        return float("nan")
-    j = cold[-1]
-    if j == x.size - 1:
-        return float(x[j])
-    # t[j] <= threshold < t[j+1]
-    return float(x[j] + (threshold - t[j]) / (t[j + 1] - t[j]) * (x[j + 1] - x[j]))
+    front = kosa_output.gust_front(thp[right], run.x[right], threshold)
+    return float("nan") if front is None else front
 
 
 def extrema(run, name, time_index=-1, right_half=False):
