@@ -155,6 +155,7 @@ python: deps $(BUILD)/CMakeCache.txt
 install-python: python
 	@[ -n "$(PYTHON_SITE)" ] || { echo "make install-python: no site directory of $(PYTHON)" >&2; exit 1; }
 	rm -rf $(PYTHON_SITE)/kosa
-	mkdir -p $(PYTHON_SITE)/kosa
+	mkdir -p $(PYTHON_SITE)/kosa/_output
 	cp $(BUILD)/python/kosa/*.py $(BUILD)/python/kosa/_kosa*.so $(PYTHON_SITE)/kosa/
+	cp $(BUILD)/python/kosa/_output/*.py $(PYTHON_SITE)/kosa/_output/
 	@echo "installed in $(PYTHON_SITE)/kosa"

@@ -9,14 +9,22 @@ the run wrote output times, the Dataset of those it completed.
 class KosaError(RuntimeError):
     """A run that did not end normally; `text` is the model's message."""
 
-    def __init__(self, text, *, status="stopped", console="", warnings="", dataset=None, metadata=None):
+    def __init__(self, text, *, status="stopped", console="", warnings="", dataset=None, metadata=None,
+                 exit_status=1, fatal=False):
         super().__init__(text)
         self.text = text
         self.status = status
+        self.exit_status = exit_status  # the command line's for the same run
+        self.fatal = fatal  # a fatal error ("kosa: fatal: ...") rather than a stop
         self.console = console
         self.warnings = warnings
         self.dataset = dataset
         self.metadata = metadata
+
+    @property
+    def stderr(self):
+        """Standard error as the command line writes it for this run."""
+        return self.warnings + (f"kosa: fatal: {self.text}\n" if self.fatal else f"STOP {self.text}\n")
 
 
 class ConfigurationError(KosaError, ValueError):

@@ -120,7 +120,8 @@ def _finish(nml, outcome, collector, verbose, times=None, frames=None):
         raise error
     text = outcome["text"]
     metadata = json.loads(outcome["metadata"]) if outcome["metadata"] else None
-    details = dict(status=status, console=console, warnings=warned, dataset=dataset, metadata=metadata)
+    details = dict(status=status, console=console, warnings=warned, dataset=dataset, metadata=metadata,
+                   exit_status=outcome["exit_status"], fatal=outcome["fatal"])
     if status == "completed":
         return dataset
     if status == "blown_up":

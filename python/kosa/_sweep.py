@@ -41,21 +41,17 @@ def _member_name(base, names, values):
 
 def _run_member(nml, directory):
     """Runs one member in `directory`; returns (its Dataset or None, its summary)."""
-    dataset = None
-    status = 0
-    console = ""
+    dataset, status, console, stderr = None, 0, "", ""
     try:
         dataset = run(nml, workdir=directory, progress=False)
         console = dataset.attrs["console"]
     except KosaError as e:
-        dataset = e.dataset
-        console = e.console
-        status = 1
+        dataset, status, console, stderr = e.dataset, e.exit_status, e.console, e.stderr
     # What scripts/sweep keeps beside a member's output, for the reader.
-    with open(os.path.join(directory, "console.txt"), "w", encoding="latin-1") as f:
-        f.write(console.replace("\n", "\r\n"))
-    with open(os.path.join(directory, "exit-status"), "w") as f:
-        f.write(f"{status}\n")
+    for name, text in (("console.txt", console.replace("\n", "\r\n")), ("stderr.txt", stderr),
+                       ("exit-status", f"{status}\n")):
+        with open(os.path.join(directory, name), "w", encoding="latin-1") as f:
+            f.write(text)
     return dataset, kosa_output.Run(directory).summary()
 
 
