@@ -26,6 +26,8 @@ def draws(cell):
 
 def nbconvert(*args):
     env = dict(os.environ, PYDEVD_DISABLE_FILE_VALIDATION="1")
+    # The kernel draws with Jupyter's inline backend, never a backend of the environment's.
+    env.pop("MPLBACKEND", None)
     done = subprocess.run([sys.executable, "-m", "nbconvert", *args], capture_output=True, text=True, env=env)
     assert done.returncode == 0, done.stderr[-3000:]
 
