@@ -14,7 +14,7 @@ numbers of the command line's data file, bit for bit.
 
 from ._errors import BlownUp, ConfigurationError, Interrupted, KosaError, KosaWarning, RunStopped
 from ._kosa import version as _version
-from ._namelist import Group, Namelist
+from ._namelist import Group, Namelist, parameters
 from ._open import open
 from ._run import run, stream
 from ._sweep import sweep
@@ -23,5 +23,5 @@ __version__ = _version()
 
 __all__ = [
     "BlownUp", "ConfigurationError", "Group", "Interrupted", "KosaError", "KosaWarning", "Namelist",
-    "RunStopped", "open", "run", "stream", "sweep", "__version__",
+    "RunStopped", "open", "parameters", "run", "stream", "sweep", "__version__",
 ]

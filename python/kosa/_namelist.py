@@ -7,9 +7,10 @@
     nml["sb_latitude"] = 30.0             # by name alone, wherever its group
     nml.write("case.nml"); kosa.Namelist.read("case.nml")
 
-The variables, their groups, order, types and defaults are the model's own:
-they come from its configuration code through the extension, and a file
-is read by the model's namelist reader.  Values are checked for their type
+The variables, their groups, order, types, defaults, units, meanings and
+ranges are the model's own: they come from its one table of parameters
+through the extension (kosa --parameters prints the same), and a file is
+read by the model's namelist reader.  Values are checked for their type
 here (an integer variable takes an int, a real a number, the case name a
 text); whether they make a run is checked by the model when the run starts.
 """
@@ -24,25 +25,27 @@ from . import _kosa
 _INT32 = (-(2 ** 31), 2 ** 31 - 1)
 
 
+def parameters():
+    """The parameter table, one dict per variable in reading order: group,
+    name, type ("integer", "real", "character", "choice"), default, unit,
+    meaning, range and a choice's values."""
+    global _PARAMETERS
+    if _PARAMETERS is None:
+        _PARAMETERS = tuple(dict(row, default=_as_read(row["default"])) for row in _kosa.parameter_rows())
+    return _PARAMETERS
+
+
+_PARAMETERS = None
+
+
 def _defaults():
-    """[(group, name, default)] in reading order, once per process."""
-    global _DEFAULTS
-    if _DEFAULTS is None:
-        _DEFAULTS = tuple(_kosa.namelist_defaults())
-    return _DEFAULTS
+    """[(group, name, default)] in reading order."""
+    return [(p["group"], p["name"], p["default"]) for p in parameters()]
 
 
-_DEFAULTS = None
-
-
-def _kind(value):
-    if isinstance(value, bool):
-        raise TypeError("a namelist value is never a bool")
-    if isinstance(value, int):
-        return "integer"
-    if isinstance(value, float):
-        return "real"
-    return "text"
+def _as_read(value):
+    """A value the model's code gives, as the Namelist keeps it."""
+    return _single(value) if isinstance(value, float) else value
 
 
 def _checked(group, name, kind, value):
@@ -63,15 +66,25 @@ def _checked(group, name, kind, value):
     if kind == "real":
         if not isinstance(value, numbers.Real):
             raise TypeError(f"{where} is a real number, not {type(value).__name__}")
-        # Kept as the single-precision number the model will read, unless it
-        # lies beyond single precision (the model refuses it when it starts).
-        value = float(value)
-        with np.errstate(over="ignore"):
-            single = np.float32(value)
-        return float(single) if np.isfinite(single) or not np.isfinite(value) else value
+        return _single(value)
     if not isinstance(value, str):
         raise TypeError(f"{where} is a text, not {type(value).__name__}")
+    # A choice's value is checked by the model when the run starts, with its list.
     return value
+
+
+def _single(value):
+    """A real as the model will hold it: the shortest decimal of the
+    single-precision number it reads (0.005, not 0.004999999888241291), so
+    that it shows as written and writes back to the same bits.  A value
+    beyond single precision stays as it is: the model refuses it when the
+    run starts."""
+    value = float(value)
+    with np.errstate(over="ignore"):
+        single = np.float32(value)
+    if not np.isfinite(single):
+        return value
+    return float(repr(single))
 
 
 def _real_text(value):
@@ -139,10 +152,10 @@ class Namelist:
         self._groups = {}
         self._kinds = {}
         self._group_of = {}
-        for group, name, value in _defaults():
-            self._groups.setdefault(group, {})[name] = value
-            self._kinds[name] = _kind(value)
-            self._group_of[name] = group
+        for p in parameters():
+            self._groups.setdefault(p["group"], {})[p["name"]] = p["default"]
+            self._kinds[p["name"]] = p["type"]
+            self._group_of[p["name"]] = p["group"]
         self._source = "namelist"
 
     # -- files and texts -----------------------------------------------------
@@ -157,12 +170,12 @@ class Namelist:
     def from_text(cls, text, name="namelist"):
         nml = cls()
         try:
-            rows = _kosa.read_namelist(text, name, list(_defaults()))
+            rows = _kosa.read_namelist(text, name)
         except ValueError as e:
             from ._errors import ConfigurationError
             raise ConfigurationError(str(e)) from None
         for group, var, value in rows:
-            nml._groups[group][var] = value
+            nml._groups[group][var] = _as_read(value)
         nml._source = name
         return nml
 
@@ -178,7 +191,7 @@ class Namelist:
                 elif kind == "real":
                     shown = _real_text(value)
                 else:
-                    shown = _text_value(value)
+                    shown = _text_value(value)  # a character value or a choice
                 lines.append(f" {name} = {shown}")
             lines.append("/")
         return "\n".join(lines) + "\n"
@@ -252,14 +265,32 @@ class Namelist:
         return f"no variable {name} in {where}{hint}"
 
     def doc(self, name=None, group=None):
-        """What a variable means (its group, type, default); all of a group's, or all."""
+        """What a variable means, from the parameter table: its group, type,
+        default, unit, meaning and range; all of a group's, or all."""
         rows = []
-        for g, n, default in _defaults():
-            if (group is None or g == group) and (name is None or n == name):
-                rows.append(f"{g}.{n} ({self._kinds[n]}, default {default!r})")
+        for p in parameters():
+            if (group is None or p["group"] == group) and (name is None or p["name"] == name):
+                unit = f" [{p['unit']}]" if p["unit"] else ""
+                rows.append(f"{p['group']}.{p['name']} ({p['type']}, default {p['default']!r}){unit}: "
+                            f"{p['meaning']}; {p['range']}")
         if not rows:
             raise KeyError(self._unknown(name or "", group))
         return "\n".join(rows)
+
+    def _repr_html_(self):
+        """The namelist in a notebook: every variable with its value, the
+        changed ones in bold, and what the table says of it."""
+        import html
+        out = ["<table><tr><th>group</th><th>name</th><th>value</th><th>unit</th><th>meaning</th></tr>"]
+        for p in parameters():
+            value = self._groups[p["group"]][p["name"]]
+            shown = html.escape(repr(value))
+            if not _same(value, p["default"]):
+                shown = f"<b>{shown}</b>"
+            out.append(f"<tr><td>{p['group']}</td><td>{p['name']}</td><td>{shown}</td>"
+                       f"<td>{html.escape(p['unit'])}</td><td>{html.escape(p['meaning'])}</td></tr>")
+        out.append("</table>")
+        return "".join(out)
 
     def __eq__(self, other):
         return isinstance(other, Namelist) and all(

@@ -2,7 +2,8 @@
 //
 //   run(namelist, ...)      a run as the command line makes it, in memory or
 //                           with files, its output times handed to a callable
-//   namelist_groups()       every namelist variable with its default, group by group
+//   parameter_rows()        the parameter table: every namelist variable with its
+//                           type, default, unit, meaning and range
 //   read_namelist(text)     the values a namelist text gives, read by the model's reader
 //   version()               the program's version
 //
@@ -15,14 +16,12 @@
 #include <sstream>
 #include <variant>
 
+#include "control/configuration.h"
 #include "control/embedded_run.h"
-#include "control/readnl.h"
+#include "control/parameter_reference.h"
+#include "control/parameter_table.h"
 #include "control/version.h"
-#include "forcing/forcing_case.h"
-#include "io/console.h"
 #include "io/namelist.h"
-#include "io/stop.h"
-#include "output/output_variables.h"
 #include "python_observer.h"
 #include "state/model_state.h"
 
@@ -73,92 +72,98 @@ py::dict run(const std::string& namelist, const std::string& namelist_name, py::
   return d;
 }
 
-// The groups in reading order.
-std::vector<std::string> group_names() {
-  std::vector<std::string> names = {"experiment", "grid_run", "framework", "numerics", "environ"};
-  for (const ForcingCase* c : forcing_cases()) names.emplace_back(c->group);
-  return names;
+const char* type_name(ParameterType type) {
+  switch (type) {
+    case ParameterType::integer:
+      return "integer";
+    case ParameterType::real:
+      return "real";
+    case ParameterType::character:
+      return "character";
+    case ParameterType::choice:
+      return "choice";
+  }
+  return "character";
 }
 
-// Every namelist variable with its default: the record of a namelist of
-// empty groups, read by the model's own configuration.
-py::list namelist_defaults() {
-  std::string text;
-  for (const std::string& g : group_names()) text += "&" + g + "\n/\n";
-  std::unique_ptr<ModelState> state = make_model_state();
-  ModelState& s = *state;
-  io::Console out = io::Console::capture();
-  std::istringstream input(text);
-  s.units.console = &out;
-  s.units.input = &input;
-  readnl(s);
+py::object default_object(const ParameterDefault& value) {
+  if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
+  if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
+  return py::str(std::string(std::get<std::string_view>(value)));
+}
+
+// Every row of the parameter table in reading order: group, name, type,
+// default, unit, meaning, range (in words) and a choice's values.
+py::list parameter_rows() {
   py::list rows;
-  for (const NamelistValue& v : s.namelist_record.values)
-    rows.append(py::make_tuple(v.group, v.name, value_object(v.value)));
+  for (const ParameterGroup& g : parameter_groups()) {
+    for (const Parameter& p : g.parameters) {
+      py::dict row;
+      row["group"] = std::string(g.name);
+      row["name"] = std::string(p.name);
+      row["type"] = type_name(p.type);
+      row["default"] = default_object(p.default_value);
+      row["unit"] = std::string(p.unit);
+      row["meaning"] = std::string(p.meaning);
+      row["range"] = range_description(p);
+      py::list choices;
+      for (std::string_view c : p.choices) choices.append(std::string(c));
+      row["choices"] = choices;
+      rows.append(row);
+    }
+  }
   return rows;
 }
 
-// The values a namelist text gives its variables, each group read by the
-// model's reader into the defaults of its variables, in reading order.
-// Raises ValueError with the reader's message for a fault, or for a group
-// that is missing or out of order.
-py::list read_namelist(const std::string& text, const std::string& name, const py::list& defaults) {
-  struct Slot {
-    std::string group, name;
-    int i = 0;
-    float f = 0.0f;
-    std::string c;
-    int kind = 0;  // 0 int, 1 real, 2 text
-  };
-  std::vector<Slot> slots;
-  for (const py::handle row : defaults) {
-    const py::tuple t = row.cast<py::tuple>();
-    Slot slot;
-    slot.group = t[0].cast<std::string>();
-    slot.name = t[1].cast<std::string>();
-    const py::handle value = t[2];
-    if (py::isinstance<py::int_>(value)) {
-      slot.i = value.cast<int>();
-    } else if (py::isinstance<py::float_>(value)) {
-      slot.kind = 1;
-      slot.f = value.cast<float>();
-    } else {
-      slot.kind = 2;
-      slot.c = value.cast<std::string>();
-      slot.c.resize(80, ' ');
-    }
-    slots.push_back(std::move(slot));
-  }
+// The length a choice's text is read into, as the configuration reads it.
+constexpr std::size_t kChoiceLength = 80;
+
+// The values a namelist text gives its variables, every group read by the
+// model's namelist reader into the defaults of the parameter table, in
+// reading order: (group, name, value), a choice as the text read.  Nothing
+// is checked beyond the syntax: the run's configuration does that.  Raises
+// ValueError with the reader's message for a fault, or for a group that is
+// missing or out of order.
+py::list read_namelist(const std::string& text, const std::string& name) {
+  std::unique_ptr<ModelState> state = make_model_state();
+  ModelState& s = *state;
+  ConfigLocals locals = store_defaults(s);
   std::istringstream input(text);
   io::NamelistReader reader(input);
-  for (std::size_t first = 0; first < slots.size();) {
-    std::size_t last = first;
-    while (last < slots.size() && slots[last].group == slots[first].group) ++last;
+  py::list rows;
+  for (const ParameterGroup& g : parameter_groups()) {
+    std::vector<std::string> choice_texts;
+    choice_texts.reserve(g.parameters.size());
     std::vector<io::NamelistVariable> variables;
-    for (std::size_t j = first; j < last; ++j) {
-      Slot& slot = slots[j];
-      if (slot.kind == 0) variables.push_back({slot.name, &slot.i});
-      if (slot.kind == 1) variables.push_back({slot.name, &slot.f});
-      if (slot.kind == 2) variables.push_back({slot.name, &slot.c});
+    for (const Parameter& p : g.parameters) {
+      if (p.type == ParameterType::choice) {
+        std::string& chosen = choice_texts.emplace_back(std::get<std::string>(current_value(p, s, locals)));
+        chosen.resize(kChoiceLength, ' ');
+        variables.push_back({p.name, &chosen});
+      } else {
+        std::visit([&](auto* target) { variables.push_back({p.name, target}); }, p.target(s, locals));
+      }
     }
-    const std::string& group = slots[first].group;
+    const std::string group(g.name);
     try {
-      if (reader.read_group(group, variables) == io::GroupOutcome::end_of_input) {
+      if (reader.read_group(g.name, variables) == io::GroupOutcome::end_of_input) {
         throw py::value_error("namelist group " + group + " not found in " + name +
-                              " (all eleven groups are needed, in their order)");
+                              " (every group is needed, in its order)");
       }
     } catch (const io::NamelistError& e) {
       throw py::value_error("error reading namelist group " + group + " from " + name + "\n" + e.what());
     }
-    first = last;
-  }
-  py::list rows;
-  for (const Slot& slot : slots) {
-    py::object value;
-    if (slot.kind == 0) value = py::int_(slot.i);
-    if (slot.kind == 1) value = py::float_(static_cast<double>(slot.f));
-    if (slot.kind == 2) value = py::str(slot.c.substr(0, slot.c.find_last_not_of(' ') + 1));
-    rows.append(py::make_tuple(slot.group, slot.name, value));
+    std::size_t next_choice = 0;
+    for (const Parameter& p : g.parameters) {
+      py::object value;
+      if (p.type == ParameterType::choice) {
+        const std::string& chosen = choice_texts[next_choice++];
+        value = py::str(chosen.substr(0, chosen.find_last_not_of(' ') + 1));
+      } else {
+        value = value_object(current_value(p, s, locals));
+      }
+      rows.append(py::make_tuple(group, std::string(p.name), value));
+    }
   }
   return rows;
 }
@@ -183,6 +188,6 @@ PYBIND11_MODULE(_kosa, m) {
       .def(py::init<>())
       .def("set", [](Cancel& c) { c.requested.store(true); })
       .def("is_set", [](const Cancel& c) { return c.requested.load(); });
-  m.def("namelist_defaults", &namelist_defaults);
-  m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"), py::arg("defaults"));
+  m.def("parameter_rows", &parameter_rows);
+  m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }

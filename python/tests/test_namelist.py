@@ -29,3 +29,18 @@ def test_variables_by_group_and_by_name():
     assert nml.thermal.delt == 2.0 and isinstance(nml.thermal.delt, float) and nml.grid_run.dt == 0.5
     assert nml.changed() == {"grid_run.dt": 0.5, "thermal.delt": 2.0}
     assert nml.copy() == nml and nml != kosa.Namelist()
+
+
+def test_the_variables_and_their_documentation_are_the_parameter_table():
+    import json
+    import subprocess
+    from conftest import KOSA
+    table = [json.loads(line.rstrip(",")) for line in
+             subprocess.run([str(KOSA), "--parameters"], capture_output=True, text=True, check=True).stdout.splitlines()
+             if line.startswith("  {")]
+    rows = kosa.parameters()
+    assert [{k: r[k] for k in t} for r, t in zip(rows, table)] == table and len(rows) == len(table)
+    assert kosa.Namelist().numerics.eps == 0.005
+    assert [(g, n) for g, n, _ in kosa.Namelist().items()] == [(t["group"], t["name"]) for t in table]
+    dt = [t for t in table if t["name"] == "dt"][0]
+    assert kosa.Namelist().grid_run.doc("dt") == f"grid_run.dt (real, default 1.0) [s]: {dt['meaning']}; {dt['range']}"
