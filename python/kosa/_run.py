@@ -80,7 +80,24 @@ class _Collector:
             self.frames.append(fields)
 
 
-def _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel=None):
+def _threads(threads):
+    """The run's threads: `threads`, else KOSA_THREADS as the command line
+    reads it, else 0 (the model chooses for the grid).  The bits of a run are
+    the same for any count."""
+    if threads is None:
+        text = os.environ.get("KOSA_THREADS", "")
+        if not text:
+            return 0
+        threads = _kosa.thread_count(text)
+        if threads == 0:
+            raise ValueError(f"KOSA_THREADS={text!r} is no number of threads")
+        return threads
+    if isinstance(threads, bool) or not isinstance(threads, int) or _kosa.thread_count(str(threads)) != threads:
+        raise ValueError(f"threads={threads!r}: a whole number from 1 up, or None for the model's choice")
+    return threads
+
+
+def _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel=None, threads=None):
     """Runs the model; returns the outcome dict of the extension."""
     if workdir is not None:
         os.makedirs(workdir, exist_ok=True)
@@ -90,7 +107,8 @@ def _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel=Non
     with _netcdf_turns if uses_netcdf else nullcontext():
         return _kosa.run(text, getattr(nml, "_source", "namelist"), collector.on_output,
                          "" if workdir is None else os.fspath(workdir), bool(netcdf), netcdf != "uncompressed",
-                         bool(write_restart), "" if restart is None else os.fspath(restart), main, cancel)
+                         bool(write_restart), "" if restart is None else os.fspath(restart), _threads(threads), main,
+                         cancel)
 
 
 def _finish(nml, outcome, collector, verbose, times=None, frames=None):
@@ -133,7 +151,8 @@ def _finish(nml, outcome, collector, verbose, times=None, frames=None):
     raise RunStopped(text, **details)
 
 
-def run(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=None, verbose=False, progress=None):
+def run(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=None, verbose=False, progress=None,
+        threads=None):
     """Runs the model on `nml` (a kosa.Namelist, a namelist file's path, or
     None for the defaults) and returns its output as an xarray.Dataset.
 
@@ -144,6 +163,8 @@ def run(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=No
     run of a restart file.  The console goes to the Dataset's attribute
     `console`, and to sys.stdout only with `verbose=True`.  A progress bar
     shows for runs longer than a second (`progress=False`: never).
+    `threads=N` runs the step on N threads (default: KOSA_THREADS, else the
+    model's choice for the grid); the bits are the same for any N.
 
     Raises ConfigurationError, BlownUp, RunStopped or Interrupted (Ctrl-C).
     """
@@ -151,7 +172,7 @@ def run(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=No
     bar = _progress_bar(nml, progress)
     collector = _Collector(verbose, bar)
     try:
-        outcome = _execute(nml, collector, workdir, netcdf, write_restart, restart)
+        outcome = _execute(nml, collector, workdir, netcdf, write_restart, restart, threads=threads)
     finally:
         if bar is not None:
             bar.close()
@@ -162,7 +183,7 @@ class _Stopped(Exception):
     """Raised in the model's callback when the reader of a stream has gone."""
 
 
-def stream(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=None, verbose=False):
+def stream(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart=None, verbose=False, threads=None):
     """Yields each output time of a run as it is written: a Dataset of one
     time, while the model goes on in a thread of its own (it waits for the
     reader, one output time ahead at most).  Leaving the loop early stops the
@@ -188,7 +209,7 @@ def stream(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart
 
     def work():
         try:
-            ended["outcome"] = _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel)
+            ended["outcome"] = _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel, threads)
         except BaseException as e:  # handed to the reader
             ended["error"] = e
         while not cancel.is_set():

@@ -39,11 +39,11 @@ def _member_name(base, names, values):
     return f"{base}_{text}"[:76]
 
 
-def _run_member(nml, directory):
+def _run_member(nml, directory, threads):
     """Runs one member in `directory`; returns (its Dataset or None, its summary)."""
     dataset, status, console, stderr = None, 0, "", ""
     try:
-        dataset = run(nml, workdir=directory, progress=False)
+        dataset = run(nml, workdir=directory, progress=False, threads=threads)
         console = dataset.attrs["console"]
     except KosaError as e:
         dataset, status, console, stderr = e.dataset, e.exit_status, e.console, e.stderr
@@ -63,7 +63,7 @@ def _cell(kind, value):
     return kind(value)
 
 
-def sweep(nml, parameters, *, zip=False, jobs=None, workdir=None, fields=True):
+def sweep(nml, parameters, *, zip=False, jobs=None, workdir=None, fields=True, threads=1):
     """Runs the members of `nml` with every combination of `parameters`
     ({name: [values]}; a name alone or group.name), or with the lists paired
     value by value when `zip=True`, `jobs` at a time (default: one per core),
@@ -71,7 +71,8 @@ def sweep(nml, parameters, *, zip=False, jobs=None, workdir=None, fields=True):
     `member` for `zip=True`): the summary quantities of every member and,
     with `fields=True` when the members share their grid and output times,
     their fields.  A member that fails is a summary with its status and stop
-    text; it does not stop the others."""
+    text; it does not stop the others.  Each member runs on `threads`
+    threads (one: the members themselves fill the cores)."""
     base = _namelist_of(nml)
     if not parameters:
         raise ValueError("a sweep needs at least one parameter")
@@ -108,7 +109,7 @@ def sweep(nml, parameters, *, zip=False, jobs=None, workdir=None, fields=True):
             for member in members:
                 directory = os.path.join(top, member.experiment.casename)
                 os.makedirs(directory, exist_ok=True)
-                futures.append(pool.submit(_run_member, member, directory))
+                futures.append(pool.submit(_run_member, member, directory, threads))
             results = [f.result() for f in futures]
     finally:
         if not keep:

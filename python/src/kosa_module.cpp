@@ -51,7 +51,7 @@ py::dict outcome_dict(const EmbeddedOutcome& o) {
 
 py::dict run(const std::string& namelist, const std::string& namelist_name, py::object on_output,
              const std::string& directory, bool netcdf, bool netcdf_compress, bool write_restart,
-             const std::string& restart_from, bool poll_signals, std::shared_ptr<Cancel> cancel) {
+             const std::string& restart_from, int threads, bool poll_signals, std::shared_ptr<Cancel> cancel) {
   EmbeddedRun r;
   r.namelist = namelist;
   r.namelist_name = namelist_name;
@@ -60,6 +60,7 @@ py::dict run(const std::string& namelist, const std::string& namelist_name, py::
   r.options.netcdf_compress = netcdf_compress;
   r.options.write_restart = write_restart;
   r.options.restart_path = restart_from;
+  r.options.threads = threads;
   PythonObserver observer(std::move(on_output), poll_signals, std::move(cancel));
   r.observer = &observer;
   EmbeddedOutcome outcome;
@@ -183,7 +184,10 @@ PYBIND11_MODULE(_kosa, m) {
   m.def("version", [] { return std::string(kosa::version()); });
   m.def("run", &run, py::arg("namelist"), py::arg("namelist_name"), py::arg("on_output"), py::arg("directory"),
         py::arg("netcdf"), py::arg("netcdf_compress"), py::arg("write_restart"), py::arg("restart_from"),
-        py::arg("poll_signals"), py::arg("cancel") = nullptr);
+        py::arg("threads"), py::arg("poll_signals"), py::arg("cancel") = nullptr);
+  m.def(
+      "thread_count", [](const std::string& text) { return kosa::thread_count(text); },
+      "The threads a text (--threads, KOSA_THREADS) asks for, or 0 when it is no valid count.");
   py::class_<Cancel, std::shared_ptr<Cancel>>(m, "Cancel", "Ends a run in another thread at its next step boundary.")
       .def(py::init<>())
       .def("set", [](Cancel& c) { c.requested.store(true); })
