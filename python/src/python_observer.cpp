@@ -105,7 +105,9 @@ py::object PythonObserver::take_error() {
   if (!error_) return py::none();
   py::object value = error_->value();
   // The traceback goes with the exception, to where it is raised again.
-  if (!error_->trace().is_none()) PyException_SetTraceback(value.ptr(), error_->trace().ptr());
+  // (A KeyboardInterrupt from the signal poll has none: no Python frame ran.)
+  const py::object& trace = error_->trace();
+  if (trace && !trace.is_none()) PyException_SetTraceback(value.ptr(), trace.ptr());
   error_.reset();
   return value;
 }

@@ -76,6 +76,7 @@ INTERRUPTED = textwrap.dedent("""
     import sys, kosa
     nml = kosa.Namelist()
     nml.grid_run.timend = 100 * 86400.0
+    nml.grid_run.plot = float(sys.argv[2])
     try:
         kosa.run(nml, workdir=sys.argv[1])
     except kosa.Interrupted as e:
@@ -84,8 +85,11 @@ INTERRUPTED = textwrap.dedent("""
 """)
 
 
-def test_ctrl_c_stops_a_long_run_and_the_interpreter_goes_on(tmp_path):
-    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(tmp_path)], stdout=subprocess.PIPE,
+# With output times every 300 s the signal may arrive while Python runs the
+# run's callback; with none after the first, only the step boundaries see it.
+@pytest.mark.parametrize("plot", [300.0, 1.0e9])
+def test_ctrl_c_stops_a_long_run_and_the_interpreter_goes_on(plot, tmp_path):
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, str(tmp_path), str(plot)], stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, env=os.environ)
     # The metadata file appears with the first output time: the run is going.
     metadata = tmp_path / "testcase.json"
