@@ -7,7 +7,7 @@
 #include "control/version.h"
 
 #include "dynamics/dynamics.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
@@ -41,7 +41,7 @@ void open_output_files(ModelState& s) {
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
 
 void start_cases(ModelState& s) {
-  for (const ForcingCase* c : forcing_cases())
+  for (const ForcingCase* c : s.cases)
     if (c->starts(s)) c->set_up(s);
 }
 

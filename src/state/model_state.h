@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -188,6 +189,13 @@ struct CoolzoneCase {
   int igf;             // gust-front column, 9999 while none
 };
 
+// The block of a case that keeps its state with the case (state/forcing_case.h):
+// the case's file derives its own block from it.
+struct CaseBlock {
+  virtual ~CaseBlock() = default;
+};
+struct ForcingCase;
+
 // ---- pressure solver and decomposition --------------------------------------
 
 // The solver workspace: 8000 reals, or more when the grid capacity is so wide
@@ -313,6 +321,11 @@ struct ModelState {
   HeatsrcCase heatsrc_case;
   SeabreezeCase seabreeze_case;
   CoolzoneCase coolzone_case;
+  // Every forcing case in the order of their groups, and the blocks of the
+  // cases that keep theirs with the case (nullptr for the others), one per
+  // case: set by the configuration's defaults.
+  std::span<const ForcingCase* const> cases;
+  std::vector<std::unique_ptr<CaseBlock>> case_blocks;
   Blktr blktr;
   Accel accel;
   Grads grads;
