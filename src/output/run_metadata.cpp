@@ -228,7 +228,7 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.version = std::string(version);
     r.steps = steps;
     r.steps_per_output = nplot;
-    r.path = metadata_file_name(s);
+    r.path = run_file_path(s, metadata_file_name(s));
     r.temp_path = r.path + ".tmp";
     const std::size_t outputs = nplot > 0 ? static_cast<std::size_t>(steps / nplot) + 2 : 2;
     r.output_times.reserve(outputs);
@@ -238,11 +238,11 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
   r.output_times.push_back(s.grids.time);
   if (r.output_times.size() > 1) r.times_text += ", ";
   append_json_number(r.times_text, s.grids.time);
-  write_file(s, RunStatus::running, {});
+  if (s.units.files) write_file(s, RunStatus::running, {});
 }
 
 void finish_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
-  if (s.record.output_times.empty()) return;
+  if (s.record.output_times.empty() || !s.units.files) return;
   write_file(s, status, stop_text);
 }
 
