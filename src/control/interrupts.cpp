@@ -8,6 +8,7 @@
 #include "io/interrupt_flag.h"
 #include "io/stop.h"
 #include "io/text_format.h"
+#include "state/run_observer.h"
 
 namespace kosa {
 
@@ -49,10 +50,14 @@ void arm_interrupts() { io::arm_interrupt_flag(); }
 
 int interrupt_signal() { return io::noted_interrupt(); }
 
+int interrupt_signal(const ModelState& s) {
+  return s.units.observer != nullptr ? s.units.observer->interrupt(s) : interrupt_signal();
+}
+
 std::string signal_name(int signal) { return io::signal_name(signal); }
 
 void stop_if_interrupted(const ModelState& s, int step, int steps) {
-  const int signal = interrupt_signal();
+  const int signal = interrupt_signal(s);
   if (signal == 0) return;
   std::string text = "interrupted by " + signal_name(signal);
   if (step == 0) {

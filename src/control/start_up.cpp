@@ -7,7 +7,7 @@
 #include "control/version.h"
 
 #include "dynamics/dynamics.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
@@ -45,21 +45,24 @@ std::string lock_name_of(const std::string& path) {
 }  // namespace
 
 void open_output_files(ModelState& s, const RunOptions& options) {
-  const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
-  const std::string stem = ctl.substr(0, ctl.size() - 4);
+  // A run in memory keeps its output to itself.
+  if (!s.units.files) return;
+  const std::string ctl = run_file_path(s, file_name(s.grads.ctlfile));
+  const std::string dat = run_file_path(s, file_name(s.grads.datfile));
+  const std::string case_name = file_name(s.grads.ctlfile).substr(0, file_name(s.grads.ctlfile).size() - 4);
   // <x.restart>.nc would be the restart file of case x, under another lock.
-  if (options.netcdf && stem.ends_with(".restart")) {
-    stop("casename must not end in '.restart' with --netcdf: " + stem + ".nc is the restart file of case " +
-         stem.substr(0, stem.size() - 8));
+  if (options.netcdf && case_name.ends_with(".restart")) {
+    stop("casename must not end in '.restart' with --netcdf: " + case_name + ".nc is the restart file of case " +
+         case_name.substr(0, case_name.size() - 8));
   }
-  s.units.lock->acquire(stem + ".lock", ctl + " and " + dat);
+  s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
   s.units.ctl->open(ctl);
   s.units.dat->open(dat);
   // Every other file the run may write is checked now, not at its first
   // output time; what a killed run left beside them goes.
-  std::vector<std::string> others = {metadata_file_name(s)};
-  if (options.netcdf) others.push_back(netcdf_file_name(s));
-  if (options.write_restart) others.push_back(restart_file_name(s));
+  std::vector<std::string> others = {run_file_path(s, metadata_file_name(s))};
+  if (options.netcdf) others.push_back(run_file_path(s, netcdf_file_name(s)));
+  if (options.write_restart) others.push_back(run_file_path(s, restart_file_name(s)));
   for (const std::string& name : others) io::check_output_path(name, io::resolve_output_path(name));
   others.insert(others.end(), {ctl, dat});
   // A file that a link leads elsewhere is guarded there too, by the lock of
@@ -74,7 +77,7 @@ void open_output_files(ModelState& s, const RunOptions& options) {
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
 
 void start_cases(ModelState& s) {
-  for (const ForcingCase* c : forcing_cases())
+  for (const ForcingCase* c : s.cases)
     if (c->starts(s)) c->set_up(s);
 }
 
@@ -116,7 +119,8 @@ void save_restart(ModelState& s, int steps, int steps_since_output) {
   if (!prognostic_fields_finite(s)) return;
   // Only the very first step is a forward step over dt (end_step).
   const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
-  stage_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
+  stage_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()),
+                run_file_path(s, restart_file_name(s)));
 }
 
 RunPlan start_up(ModelState& s, const RunOptions& options) {

@@ -25,7 +25,6 @@ void StagedFile::create(const std::string& target, const std::string& name) {
     if (fd >= 0) {
       if (replacing) ::fchmod(fd, old.st_mode & 07777);  // at worst the usual permissions
       fd_ = fd;
-      replacing_ = replacing;
       path_ = path;
       target_ = target;
       name_ = name;
@@ -101,11 +100,9 @@ void StagedFile::rename_into_place() {
     fail_io("replace", name_, error);
   }
   path_.clear();
-  // A new name must reach the disk with the file.  A name that stays keeps
-  // either inode after a crash, the old complete file or the new one, so
-  // the directory is synced only where the run ends (sync_directory_of).
-  if (replacing_) return;
-  if (const int error = sync_directory_of(target_); error != 0) fail_io("sync the directory of", name_, error);
+  // The directory is synced where the run ends (sync_directory_of), not
+  // here: after a crash a name that stays holds the old complete file or the
+  // new one, and a new name that is lost leaves the directory as it was.
 }
 
 void StagedFile::discard() noexcept {

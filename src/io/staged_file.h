@@ -5,11 +5,12 @@
 // file has (<target>.<process id>[.<n>].tmp, opened with O_EXCL and
 // O_NOFOLLOW, so that it never follows a link or opens a FIFO or a device
 // someone left there), with the permissions of the file it replaces.  Once
-// it is complete it is synced, renamed over the target in one step and the
-// directory synced where the name is new, so that a reader, a kill or a
-// crash of the machine finds the old file or the new one, never a part.  A staged file never put in
-// place is removed (also when the run fails on the way), so nothing is left
-// behind on a disk that is already full.
+// it is complete it is synced, renamed over the target in one step, and the
+// directory is synced where the run ends (sync_directory_of), so that a
+// reader, a kill or a crash of the machine finds the old file or the new
+// one, never a part.  A staged file never put in place is removed (also when
+// the run fails on the way), so nothing is left behind on a disk that is
+// already full.
 #pragma once
 
 #include <string>
@@ -47,12 +48,12 @@ class StagedFile {
   // sync for each would cost a run several milliseconds per output time on
   // a busy disk.  Its first and its last version are synced.
   void finish(bool synced = true);
-  // Renames the finished file over the target and syncs the directory.
-  // On failure the staged file is removed and FatalError thrown.
+  // Renames the finished file over the target.  On failure the staged file
+  // is removed and FatalError thrown.
   void commit();
   // For a file that goes on growing in place (the data file): the file as
-  // written so far is synced and renamed over the target, the directory
-  // synced, and the descriptor, still open for appending, handed over.
+  // written so far is synced and renamed over the target, and the
+  // descriptor, still open for appending, handed over.
   int commit_keeping_open();
   // Removes a staged file not yet put in place; never fails.
   void discard() noexcept;
@@ -60,10 +61,9 @@ class StagedFile {
  private:
   void rename_into_place();
   int fd_ = -1;
-  bool replacing_ = false;  // the target existed when the file was made
-  std::string path_;        // the new file while it is not in place
-  std::string target_;      // the path it takes
-  std::string name_;        // for messages
+  std::string path_;    // the new file while it is not in place
+  std::string target_;  // the path it takes
+  std::string name_;    // for messages
 };
 
 // create(), write(text), finish(synced), commit() in one.
