@@ -75,3 +75,22 @@ def test_workdir_gets_the_command_lines_files(command_line, tmp_path):
         ours = (tmp_path / "py" / f"{cli.case}{suffix}").read_bytes()
         assert ours == (cli.dir / f"{cli.case}{suffix}").read_bytes(), suffix
     assert sorted(os.listdir(tmp_path / "py")) == sorted(f"{cli.case}{s}" for s in (".ctl", ".dat", ".json", ".nc"))
+
+
+def test_a_restarted_run_continues_bit_for_bit(tmp_path):
+    nml = kosa.Namelist.read([c for c in CASES if c.stem == "cooling_zone"][0])
+    whole = kosa.run(nml)
+    first = nml.copy()
+    first.grid_run.timend = float(whole.time[len(whole.time) // 2])
+    kosa.run(first, workdir=tmp_path, write_restart=True)
+    rest = kosa.run(nml, restart=tmp_path / f"{nml.experiment.casename}.restart.nc")
+    later = whole.sel(time=rest.time)
+    for name in whole.data_vars:
+        assert np.array_equal(rest[name].values.view(np.uint32), later[name].values.view(np.uint32)), name
+
+
+def test_verbose_prints_the_console_as_it_goes(capsys, command_line):
+    cli = command_line(CASES[0])
+    ds = kosa.run(CASES[0], verbose=True)
+    printed = capsys.readouterr().out
+    assert printed == ds.attrs["console"] == cli.stdout.decode("latin-1").replace("\r\n", "\n")
