@@ -1,5 +1,6 @@
 """kosa.run and kosa.stream against the command line's run of the same namelist."""
 
+import json
 import os
 
 import numpy as np
@@ -50,14 +51,18 @@ def test_streamed_times_are_the_output_times():
         assert np.array_equal(joined[name].values.view(np.uint32), whole[name].values.view(np.uint32)), name
 
 
-def test_leaving_a_stream_stops_the_run():
-    nml = kosa.Namelist()
-    nml.grid_run.timend = 10 * 86400.0
-    for n, one in enumerate(kosa.stream(nml)):
-        if n == 2:
-            break
+def test_leaving_a_stream_stops_the_run_at_once(tmp_path):
+    # Ten days with no output time after the first: only the step boundary
+    # after the reader has gone can end the run early.
+    nml = kosa.Namelist().set(timend=10 * 86400.0, plot=10 * 86400.0)
+    times = kosa.stream(nml, workdir=tmp_path)
+    next(times)
+    times.close()
+    metadata = json.loads((tmp_path / "testcase.json").read_text())
+    assert metadata["status"] == "interrupted" and metadata["output_times"] == [0.0]
     # The model's thread has ended: another run goes on as usual.
     nml.grid_run.timend = 600.0
+    nml.grid_run.plot = 300.0
     assert kosa.run(nml).sizes["time"] == 3
 
 
