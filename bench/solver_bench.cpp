@@ -62,18 +62,15 @@ void BM_Solve(benchmark::State& state) {
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // Every transform length of the step grids and the awkward ones between them,
-// all with the full capacity's 120 levels, plus the default grid (99 x 82
-// unknowns), with the method the solver chooses (0); the general method (1)
-// on the default grid and at full capacity.
+// all with 120 levels (122 points), plus the default grid (99 x 82 unknowns),
+// with the method the solver chooses (0); the general method (1) on the
+// default grid and at 503 x 122.
 void solve_lengths(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz", "general"});
-  for (int nx : {51, 101, 201, 253, 333, kosa::nxm})
-    if (nx <= kosa::nxm) b->Args({nx, kosa::nzm, 0});
-  if (kosa::nzm >= 84) {
-    b->Args({101, 84, 0});
-    b->Args({101, 84, 1});
-  }
-  b->Args({kosa::nxm, kosa::nzm, 1});
+  for (int nx : {51, 101, 201, 253, 333, 503}) b->Args({nx, 122, 0});
+  b->Args({101, 84, 0});
+  b->Args({101, 84, 1});
+  b->Args({503, 122, 1});
 }
 BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);
 

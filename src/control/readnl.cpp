@@ -11,6 +11,7 @@
 
 #include "control/configuration.h"
 #include "control/configuration_warnings.h"
+#include "control/memory_check.h"
 #include "control/run_plan.h"
 #include "forcing/forcing_case.h"
 #include "io/console.h"
@@ -110,16 +111,14 @@ void check_finite(std::span<const NamelistVariable> variables) {
   }
 }
 
-// The grid must fit the arrays and hold at least two columns and three
-// levels: the ghost-point routines copy column nx-1 into column nx and level
-// nz-1 into level nz, which lie outside the arrays for fewer, and with two
-// levels there is no level to write (the control file would declare none,
-// which GrADS cannot read).  The spacings divide, the time step must move
-// time forward, and the run length and output interval count steps.
+// The grid must hold at least two columns and three levels: the ghost-point
+// routines copy column nx-1 into column nx and level nz-1 into level nz,
+// which lie outside the arrays for fewer, and with two levels there is no
+// level to write (the control file would declare none, which GrADS cannot
+// read).  The spacings divide, the time step must move time forward, and the
+// run length and output interval count steps.
 void check_grid(const ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  if (nx > nxm) stop("nx exceeds nxm in storage.txt");
-  if (nz > nzm) stop("nz exceeds nzm in storage.txt");
   if (nx < 2) stop("nx must be at least 2");
   if (nz < 3) stop("nz must be at least 3");
   const Grids& g = s.grids;
@@ -158,8 +157,10 @@ void readnl(ModelState& s) {
   read_group(s, reader, "grid_run", grid_run);
   record_group(s, "grid_run", grid_run);
   check_grid(s);
-  // The fields hold nothing yet: their rows take the grid's stride now.
-  set_row_stride(s, s.dsize.nx);
+  // The arrays hold nothing yet: they are made for the grid now, if it fits.
+  check_memory(s.dsize.nx, s.dsize.nz);
+  size_fields_or_stop(s);
+  s.record.memory_bytes = static_cast<std::uint64_t>(run_memory_bytes(s.dsize.nx, s.dsize.nz));
   confirm(s, "grid_run");
 
   // The other groups in their order: three general ones, then one per case.

@@ -51,10 +51,12 @@ struct StepFactors {
 // through the top of level k is the flux through the bottom of level k+1, so
 // an equation that runs up the levels computes it once, into `above`, and
 // reads it at the next level as `below`.
+// The two rows are the state's (Temporary::face_fluxes), sized for the grid.
 struct FaceFluxes {
-  float rows[2][field_stride + 2];
-  float* below = rows[0];
-  float* above = rows[1];
+  float* below;
+  float* above;
+  explicit FaceFluxes(ModelState& s)
+      : below(s.temporary.face_fluxes.data()), above(below + s.temporary.face_fluxes.size() / 2) {}
   void next_level() { std::swap(below, above); }
 };
 
@@ -364,7 +366,7 @@ void ghost_points(ModelState& s, const StepFactors& f) {
 template <bool Linear, bool Rotating>
 void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s);
   if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
   if constexpr (Rotating)
@@ -395,7 +397,7 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
 template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s);
   if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
     u_at<Linear>(s, f, k, fz, stream);

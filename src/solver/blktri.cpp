@@ -72,6 +72,11 @@ struct Blktri::Impl {
 Blktri::Blktri(Method method) : impl_(std::make_unique<Impl>()) { impl_->method = method; }
 Blktri::~Blktri() = default;
 
+double Blktri::memory_estimate(int n, int m) {
+  const double padded_m = (m + 15) / 16 * 16 + 16.0;
+  return 4.0 * (6.0 * n * padded_m + 2.0 * n * n) + 4.0 * 1024 * 1024;
+}
+
 double Blktri::workspace_length(int n, int m) {
   int k = 2;
   while ((static_cast<long long>(1) << k) < static_cast<long long>(n) + 1) ++k;
