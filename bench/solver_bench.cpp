@@ -55,7 +55,7 @@ void BM_Solve(benchmark::State& state) {
     state.ResumeTiming();
     solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), stride,
            b.rhst.data(), ierror, b.wa.data());
-    benchmark::DoNotOptimize(b.rhst.v[1]);
+    benchmark::DoNotOptimize(b.rhst.values()[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;
   state.counters["ns_per_unknown"] = benchmark::Counter(static_cast<double>(state.iterations()) * m * n,

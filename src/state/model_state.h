@@ -18,6 +18,7 @@
 
 #include "state/field_arena.h"
 #include "state/fields.h"
+#include "state/parameter.h"
 
 namespace kosa {
 
@@ -244,7 +245,8 @@ struct Temporary {
 struct NamelistValue {
   std::string group;
   std::string name;
-  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
+  std::variant<int, float, std::string> value;  // a case name without its trailing blanks, a choice by its name
+  const Parameter* parameter = nullptr;         // its row of the parameter table: unit, meaning, range
 };
 struct NamelistRecord {
   std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order

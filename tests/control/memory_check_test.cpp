@@ -14,8 +14,8 @@ namespace {
 // The estimate holds the state's arrays and the solver's, and grows as the grid.
 TEST(RunMemory, IsTheArraysAndTheSolverAndGrowsWithTheGrid) {
   for (const auto& [nx, nz] : {std::pair{101, 84}, std::pair{503, 122}, std::pair{2050, 258}}) {
-    EXPECT_GE(run_memory_bytes(nx, nz), static_cast<double>(state_array_bytes(nx, nz)) +
-                                            Blktri::memory_estimate(nz - 2, nx - 2) - 1.0);
+    EXPECT_GE(run_memory_bytes(nx, nz),
+              static_cast<double>(state_array_bytes(nx, nz)) + Blktri::memory_estimate(nz - 2, nx - 2) - 1.0);
   }
   const double big = run_memory_bytes(4100, 516), bigger = run_memory_bytes(8200, 1032);
   EXPECT_NEAR(bigger / big, 4.0, 0.05);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/memory_check.h"
+#include "control/parameter_table.h"
 #include "io/memory_limit.h"
 #include "support/run_kosa.h"
 
@@ -34,9 +35,15 @@ std::string confirmations(std::initializer_list<const char*> groups) {
   return text;
 }
 
-const std::string kAllConfirmations =
-    confirmations({"grid_run", "framework", "numerics", "environ", "thermal", "surface_flux", "streamfunction",
-                   "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"});
+// One line for every group but experiment, in reading order.
+std::string all_confirmations() {
+  std::string text;
+  for (const ParameterGroup& group : parameter_groups()) {
+    if (group.confirmed) text += confirmations({std::string(group.name).c_str()});
+  }
+  return text;
+}
+const std::string kAllConfirmations = all_confirmations();
 
 const std::string kSeparator = "  ========================================= \r\n";
 
