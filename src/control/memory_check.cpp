@@ -25,8 +25,9 @@ double run_memory_bytes(int nx, int nz) {
   // without overflow on the way.
   const double stride = row_stride(nx);
   const double fields = static_cast<double>(state_field_count) * (stride * nz + 16.0 * 64.0 + Field2D::lead) * 4.0;
+  const double face_fluxes = 2.0 * nz * (stride + 16.0) * 4.0;
   const double small = 4.0 * (10.0 * (nz + 16.0) + 7.0 * (nx + 16.0) + 8000.0 + 3.0 * nx);
-  return fields + small + Blktri::memory_estimate(nz - 2, nx - 2);
+  return fields + face_fluxes + small + Blktri::memory_estimate(nz - 2, nx - 2);
 }
 
 std::string memory_refusal(int nx, int nz, double needed, std::size_t limit, const std::string& limit_name) {

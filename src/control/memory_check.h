@@ -10,9 +10,9 @@
 namespace kosa {
 
 // The bytes a run on a grid of nx x nz points needs: the state's arrays and
-// the pressure solver's (which every run builds).  About 36 x 4 bytes a
-// grid point for the fields and some 24 more for the solver: proportional
-// to nx x nz but for a few rows, profiles and plans.
+// the pressure solver's (which every run builds).  About 38 x 4 bytes a
+// grid point for the fields and the step's flux rows and some 24 more for
+// the solver: proportional to nx x nz but for a few rows, profiles and plans.
 double run_memory_bytes(int nx, int nz);
 
 // The stop text for a grid whose memory exceeds the limit, or "" when it

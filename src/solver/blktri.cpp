@@ -78,6 +78,8 @@ double Blktri::memory_estimate(int n, int m) {
   return 4.0 * (6.0 * n * padded_m + 2.0 * n * n) + 4.0 * 1024 * 1024;
 }
 
+void Blktri::set_team(ThreadTeam* team) { impl_->cosine.use_team(team); }
+
 double Blktri::workspace_length(int n, int m) {
   int k = 2;
   while ((static_cast<long long>(1) << k) < static_cast<long long>(n) + 1) ++k;

@@ -44,9 +44,9 @@ std::array<Row*, row_count> state_rows(ModelState& s) {
 
 struct ArenaLayout {
   int stride;
-  std::size_t field, profile, row, workspace, face_flux_row;  // floats of each slot
+  std::size_t field, profile, row, workspace, face_fluxes;  // floats of each slot
   std::size_t total() const {
-    return field * state_field_count + profile * profile_count + row * row_count + workspace + 2 * face_flux_row;
+    return field * state_field_count + profile * profile_count + row * row_count + workspace + face_fluxes;
   }
 };
 
@@ -57,7 +57,7 @@ ArenaLayout arena_layout(int nx, int nz) {
           .profile = whole_lines(static_cast<std::size_t>(nz) + 1),
           .row = whole_lines(static_cast<std::size_t>(nx) + 1),
           .workspace = whole_lines(static_cast<std::size_t>(solver_workspace_size(nx))),
-          .face_flux_row = whole_lines(static_cast<std::size_t>(stride) + 2)};
+          .face_fluxes = 2 * static_cast<std::size_t>(nz) * whole_lines(static_cast<std::size_t>(stride) + 2)};
 }
 
 // With AddressSanitizer the floats of a slot beyond its array are marked
@@ -90,8 +90,7 @@ void size_fields(ModelState& s, int nx, int nz) {
   for (Row* r : state_rows(s)) r->attach(take(l.row, static_cast<std::size_t>(nx) + 1), nx);
   const auto workspace = static_cast<std::size_t>(solver_workspace_size(nx));
   s.blktr.wa = {take(l.workspace, workspace), workspace};
-  float* const fluxes = take(2 * l.face_flux_row, 2 * l.face_flux_row);
-  s.temporary.face_fluxes = {fluxes, 2 * l.face_flux_row};
+  s.temporary.face_fluxes = {take(l.face_fluxes, l.face_fluxes), l.face_fluxes};
   s.layout.stride = l.stride;
 }
 

@@ -19,6 +19,7 @@
 #include "state/field_arena.h"
 #include "state/fields.h"
 #include "state/parameter.h"
+#include "state/thread_team.h"
 
 namespace kosa {
 
@@ -231,8 +232,9 @@ struct Grads {
 struct Temporary {
   Field2D tmp;   // derived output fields
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
-  // Two rows of stride + 2 floats, each on a cache line: the vertical fluxes
-  // the compressible step carries from one level to the next.
+  // Pairs of rows, one pair for each level a sweep of the step may start
+  // from, each row on a cache line: u's vertical flux, which the sweep
+  // carries from one level to the next (face_flux_rows).
   std::span<float> face_fluxes;
 };
 
@@ -281,6 +283,15 @@ struct RunRecord {
   std::string text;                 // the metadata text, rebuilt at every output time in place
 };
 
+// ---- the threads of the run ---------------------------------------------------
+
+// The team that runs the steps' level blocks, the solver's rows and modes and
+// the output's levels; none (or one member) runs everything on the calling
+// thread.  Every output bit is the same for any number of members.
+struct Threads {
+  std::unique_ptr<ThreadTeam> team;
+};
+
 struct ModelState {
   UWind uwind;
   VWind vwind;
@@ -311,17 +322,34 @@ struct ModelState {
   NamelistRecord namelist_record;
   Units units;
   RunRecord record;
+  Threads threads;
   FieldArena arena;  // the memory of every array above, mapped by size_fields
 };
+
+// The run's team when it has workers, else nullptr (the steps then take
+// their one-thread paths).
+inline ThreadTeam* parallel_team(const ModelState& s) {
+  return s.threads.team != nullptr && s.threads.team->size() > 1 ? s.threads.team.get() : nullptr;
+}
+
+// The floats of one row of Temporary::face_fluxes: the stride and two more,
+// in whole cache lines.
+inline std::size_t face_flux_row_floats(const ModelState& s) {
+  return (static_cast<std::size_t>(s.layout.stride) + 2 + 15) / 16 * 16;
+}
+// The pair of face-flux rows of a sweep that starts at level `first` (1..nz).
+inline float* face_flux_rows(ModelState& s, int first) {
+  return s.temporary.face_fluxes.data() + 2 * face_flux_row_floats(s) * static_cast<std::size_t>(first - 1);
+}
 
 // Every 2-D field of the state.
 inline constexpr int state_field_count = 36;
 std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 
 // The bytes of the arrays of a state for a grid of nx x nz points: the 36
-// fields of nz rows at the row stride of nx, the profiles, rows and the
-// solver's workspace.  Grows as nz x nx (the fields, 36 x 4 bytes a point)
-// plus a few rows and profiles.
+// fields of nz rows at the row stride of nx, the step's two flux rows a
+// level, the profiles, rows and the solver's workspace.  Grows as nz x nx
+// (38 x 4 bytes a point) plus a few rows and profiles.
 std::size_t state_array_bytes(int nx, int nz);
 
 // Maps the arrays of the state for a grid of nx x nz points, all zero, every

@@ -130,7 +130,11 @@ TEST(StateArrays, EveryArrayIsMadeForTheGrid) {
     ASSERT_GE(s.blktr.wa.size(), std::size_t{8000});
     ASSERT_GE(s.blktr.wa.size(), static_cast<std::size_t>(3 * (nx - 2) + 1));
     spans.emplace_back(s.blktr.wa.data(), s.blktr.wa.data() + s.blktr.wa.size());
-    ASSERT_GE(s.temporary.face_fluxes.size(), 2u * static_cast<std::size_t>(stride + 2));
+    // A pair of flux rows for a sweep from each level, each row on a cache line.
+    ASSERT_EQ(face_flux_rows(s, nz) + 2 * face_flux_row_floats(s),
+              s.temporary.face_fluxes.data() + s.temporary.face_fluxes.size());
+    ASSERT_GE(face_flux_row_floats(s), static_cast<std::size_t>(stride + 2));
+    for (int k = 1; k <= nz; ++k) ASSERT_TRUE(on_cache_line(face_flux_rows(s, k) + face_flux_row_floats(s)));
     spans.emplace_back(s.temporary.face_fluxes.data(), s.temporary.face_fluxes.data() + s.temporary.face_fluxes.size());
     std::sort(spans.begin(), spans.end());
     for (std::size_t n = 1; n < spans.size(); ++n) ASSERT_LE(spans[n - 1].second, spans[n].first) << "arrays overlap";
@@ -166,15 +170,15 @@ TEST(StateArrays, ReadingTheGridMakesTheArraysForIt) {
   }
 }
 
-// The arrays' memory grows with the grid: 36 fields of 4 bytes a point, and
-// for a large grid little else.
+// The arrays' memory grows with the grid: 36 fields and the step's two flux
+// rows a level, of 4 bytes a point, and for a large grid little else.
 TEST(StateArrays, TheirMemoryIsProportionalToTheGrid) {
   const auto per_point = [](int nx, int nz) {
     return static_cast<double>(state_array_bytes(nx, nz)) / (static_cast<double>(row_stride_for(nx)) * nz);
   };
-  EXPECT_NEAR(per_point(2050, 258), 36.0 * 4.0, 1.0);
-  EXPECT_NEAR(per_point(4100, 516), 36.0 * 4.0, 0.5);
-  EXPECT_LT(per_point(101, 84), 36.0 * 4.0 * 1.3);
+  EXPECT_NEAR(per_point(2050, 258), 38.0 * 4.0, 1.0);
+  EXPECT_NEAR(per_point(4100, 516), 38.0 * 4.0, 0.5);
+  EXPECT_LT(per_point(101, 84), 38.0 * 4.0 * 1.3);
   EXPECT_GT(state_array_bytes(2050, 258), 40 * state_array_bytes(101, 84) / 2);
 }
 
