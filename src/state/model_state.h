@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <variant>
@@ -26,6 +27,7 @@ namespace kosa {
 // The state holds the solver and the run's channels without depending on
 // their layers: make_model_state (control/make_model_state.h) builds them.
 class Blktri;
+class RunObserver;
 namespace io {
 class Console;
 class TextFile;
@@ -190,6 +192,13 @@ struct CoolzoneCase {
   int igf;             // gust-front column, 9999 while none
 };
 
+// The block of a case that keeps its state with the case (state/forcing_case.h):
+// the case's file derives its own block from it.
+struct CaseBlock {
+  virtual ~CaseBlock() = default;
+};
+struct ForcingCase;
+
 // ---- pressure solver and decomposition --------------------------------------
 
 // The solver workspace: 8000 reals, or more when the grid is so wide that a
@@ -266,6 +275,11 @@ struct Units {
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
+  // A run embedded in another program: where its files go, whether it writes
+  // any of its own, and who watches it (control/embedded_run.h).
+  std::string directory;            // prefix of every file's path: empty, or a directory ending in '/'
+  bool files = true;                // false: no lock, GrADS pair or metadata file (NetCDF and restarts as asked)
+  RunObserver* observer = nullptr;  // told of every output time, asked at every step boundary
   ~Units();
 };
 
@@ -315,6 +329,11 @@ struct ModelState {
   HeatsrcCase heatsrc_case;
   SeabreezeCase seabreeze_case;
   CoolzoneCase coolzone_case;
+  // Every forcing case in the order of their groups, and the blocks of the
+  // cases that keep theirs with the case (nullptr for the others), one per
+  // case: set by the configuration's defaults.
+  std::span<const ForcingCase* const> cases;
+  std::vector<std::unique_ptr<CaseBlock>> case_blocks;
   Blktr blktr;
   Accel accel;
   Grads grads;
@@ -358,5 +377,9 @@ std::size_t state_array_bytes(int nx, int nz);
 // grid's arrays are given back, their values lost.  Throws std::bad_alloc
 // when the system gives no memory.
 void size_fields(ModelState& s, int nx, int nz);
+
+// The path of one of the run's files named `name`: in the working directory,
+// or in the directory an embedding program gave the run.
+inline std::string run_file_path(const ModelState& s, const std::string& name) { return s.units.directory + name; }
 
 }  // namespace kosa
