@@ -42,10 +42,10 @@ std::string hex(std::uint64_t x) {
 
 const std::vector<CosineBitsCase>& cosine_bits_cases() {
   static const std::vector<CosineBitsCase> cases = {
-      {5, 3, 5, true},      {7, 4, 9, true},      {15, 5, 15, true},    {16, 6, 16, true},    {17, 7, 20, true},
-      {18, 3, 503, true},   {31, 9, 31, true},    {32, 10, 512, true},  {33, 11, 33, true},   {22, 14, 503, true},
-      {99, 82, 512, true},  {99, 81, 99, true},   {100, 41, 100, true}, {49, 120, 503, true}, {199, 120, 512, true},
-      {501, 120, 503, true}, {99, 82, 503, false}, {17, 5, 17, false},  {34, 9, 40, false},
+      {5, 3, 5, true},       {7, 4, 9, true},      {15, 5, 15, true},    {16, 6, 16, true},    {17, 7, 20, true},
+      {18, 3, 503, true},    {31, 9, 31, true},    {32, 10, 512, true},  {33, 11, 33, true},   {22, 14, 503, true},
+      {99, 82, 512, true},   {99, 81, 99, true},   {100, 41, 100, true}, {49, 120, 503, true}, {199, 120, 512, true},
+      {501, 120, 503, true}, {99, 82, 503, false}, {17, 5, 17, false},   {34, 9, 40, false},
   };
   return cases;
 }
@@ -116,7 +116,8 @@ std::uint64_t chirp_z_checksum(const ChirpZBitsCase& c) {
 
 std::string solver_checksums_text() {
   std::string text;
-  for (const CosineBitsCase& c : cosine_bits_cases()) text += name_of(c) + " " + hex(cosine_checksum(c, nullptr)) + "\n";
+  for (const CosineBitsCase& c : cosine_bits_cases())
+    text += name_of(c) + " " + hex(cosine_checksum(c, nullptr)) + "\n";
   for (const ChirpZBitsCase& c : chirp_z_bits_cases()) text += name_of(c) + " " + hex(chirp_z_checksum(c)) + "\n";
   return text;
 }
