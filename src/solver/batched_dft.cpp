@@ -60,15 +60,13 @@ KOSA_PRODUCTS_AS_WRITTEN void multiply_in_place(int count, float* __restrict z, 
 int BatchedDft::chirp_z_length(int n) {
   // FFTW has straight-line code for the factors up to 13.  A larger prime
   // factor costs it a generic O(p^2) pass, Rader's algorithm or its own
-  // Bluestein, slower per point than the chirp-z path (the solve with it takes
-  // 1.16 times as long at the median length with a factor 17 or 19, 3.7 times
-  // at 251); only below 20 points (17 and 19 themselves) is its generic pass
-  // the faster.
+  // Bluestein, slower per point than the chirp-z path; only below 20 points
+  // (17 and 19 themselves) is its generic pass the faster (BM_Solve of
+  // bench/solver_bench.cpp at such lengths).
   if (n < 20 || largest_prime_factor(n) <= 13) return 0;
-  // Lengths whose estimated plans are vector code throughout, 0.6-0.7 ns per
-  // complex point (one transform, Zen 5); other products of small primes
-  // take 0.85-1.7 ns (128, 200, 480, 672, 768, 800, ...), so the next of these
-  // costs less.  Beyond them, powers of two.
+  // Lengths whose estimated plans are vector code throughout; other products
+  // of small primes (128, 200, 480, 672, 768, 800, ...) take longer per
+  // point, so the next of these costs less.  Beyond them, powers of two.
   constexpr int fast[] = {64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024};
   if (2 * n - 1 > fast[std::size(fast) - 1]) {
     int length = 2 * fast[std::size(fast) - 1];
