@@ -32,6 +32,7 @@ def main():
     parser.add_argument("cases", nargs="*", default=[str(SOURCE / "cases" / "default.nml"),
                                                     str(SOURCE / "cases" / "cooling_zone.nml")])
     args = parser.parse_args()
+    args.kosa = os.path.abspath(args.kosa)
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="kosa-overhead-"))
     try:
         for number, case in enumerate(args.cases):
