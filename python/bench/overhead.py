@@ -37,7 +37,7 @@ def main():
     try:
         for number, case in enumerate(args.cases):
             nml = kosa.Namelist.read(case)
-            kosa.run(nml)  # the first run of the process sets up what later ones find ready
+            kosa.run(nml, progress=False)  # the first run of the process sets up what later ones find ready
             cli, memory, files = [], [], []
             for r in range(args.rounds):
                 where = scratch / f"cli{number}-{r}"
