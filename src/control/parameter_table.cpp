@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/group_checks.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 
 namespace kosa {
 

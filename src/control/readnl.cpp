@@ -11,7 +11,7 @@
 #include "control/configuration.h"
 #include "control/configuration_warnings.h"
 #include "control/parameter_table.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/console.h"
 #include "io/namelist.h"
 #include "io/print.h"
@@ -169,7 +169,7 @@ void readnl(ModelState& s) {
   // A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.
   std::int64_t switches = 0;
-  for (const ForcingCase* c : forcing_cases()) switches += c->switch_value(s);
+  for (const ForcingCase* c : s.cases) switches += c->switch_value(s);
   if (switches == 0) {
     print(s, " ***** NO CASE SPECIFIED IN NAMELIST ***** ");
     print(s, " Please activate a case. ");

@@ -12,7 +12,7 @@
 #include "control/configuration.h"
 #include "control/parameter_reference.h"
 #include "control/readnl.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/console.h"
 #include "io/stop.h"
 
