@@ -119,26 +119,20 @@ plot:
 # The validation benchmarks (validation/README.md): kosa against published
 # solutions, one table per benchmark; fails when a value leaves its band.
 # `validate` is the quick set (a minute at most, run by CI); the convergence
-# set adds the fine grids, which need the build of larger capacity.
+# set adds the fine grids.
 VALIDATE_OUT ?= $(BUILD)/validate
-LARGE_NXM ?= 2050
-LARGE_NZM ?= 258
 validate: build
 	@scripts/ensure-packages validate
 	scripts/validate --set quick --kosa $(BUILD)/kosa --out $(VALIDATE_OUT)/quick
 
-$(BUILD)-large/CMakeCache.txt:
-	cmake -S . -B $(BUILD)-large -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF \
-	  -DKOSA_NXM=$(LARGE_NXM) -DKOSA_NZM=$(LARGE_NZM) $(CMAKE_FLAGS)
-
-validate-convergence: build $(BUILD)-large/CMakeCache.txt
+# Every grid runs on the one build: the fine grids take the same binary.
+validate-convergence: build
 	@scripts/ensure-packages validate
-	cmake --build $(BUILD)-large -j $(JOBS) --target kosa
-	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)-large/kosa \
+	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)/kosa \
 	  --out $(VALIDATE_OUT)/convergence
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-large
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
 
 # The Python module kosa for the Debian interpreter: built in $(BUILD)/python
 # (PYTHONPATH=$(BUILD)/python, or python/ of the checkout, which links to

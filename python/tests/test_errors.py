@@ -18,7 +18,7 @@ from conftest import SOURCE, dataset_records
 REFUSED = [
     # (variables set, the model's stop text)
     ({"iseabreeze": 0}, "no_case"),
-    ({"nx": 1000}, "nx exceeds nxm in storage.txt"),
+    ({"nx": 1}, "nx must be at least 2"),
     ({"dt": -1.0}, "dt must be positive and finite"),
     ({"csnd": float("nan")}, "csnd must be a finite number"),
     ({"ianelastic": 1}, " anelastic - nonlinear"),

@@ -4,8 +4,9 @@
 // of every step, what it does after every step, the field it adds to every
 // output time and what it adds to the run's metadata.
 //
-// A new case is one new file in src/forcing with its entry plus a line in the
-// list (forcing/case_list.cpp).  Its parameters and what it keeps during the
+// A new case is one new file in src/forcing with its entry plus a line at the
+// end of the list (forcing/case_list.cpp); its group may be absent from a
+// namelist, so that the namelists written before it run as they did.  Its parameters and what it keeps during the
 // run go in a block of its own (a CaseBlock, made by `make_block` and reached
 // with case_block); the six cases of the model keep their named blocks in the
 // state.  The dynamics' own terms of the six cases stay in the step routines.
@@ -89,6 +90,9 @@ struct ForcingCase {
   const CaseOutput* output;                            // or nullptr
   void (*metadata)(const ModelState&, CaseMetadata&);  // names and derived values while on; or nullptr
   std::unique_ptr<CaseBlock> (*make_block)();          // the case's own block, or nullptr
+  // A case added after the model's six: a namelist may leave its group out
+  // (every namelist written before it does), and its defaults stand.
+  bool group_may_be_absent = false;
 };
 
 // The block of case `c`, of the type its make_block makes.
