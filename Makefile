@@ -15,7 +15,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test python install-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test python install-python bench-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -145,6 +145,10 @@ python: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa kosa_python
 	ln -sfn $(abspath $(BUILD))/python/kosa/$$(cd $(BUILD)/python/kosa && ls _kosa*.so) python/kosa/
 	@echo "import kosa: PYTHONPATH=$(abspath python) $(PYTHON)   (or: make install-python)"
+
+# The cost of a run from Python against the command line's (interleaved rounds).
+bench-python: python
+	PYTHONPATH=$(abspath $(BUILD))/python $(BENCH_PIN) $(PYTHON) python/bench/overhead.py --kosa $(abspath $(BUILD))/kosa
 
 install-python: python
 	@[ -n "$(PYTHON_SITE)" ] || { echo "make install-python: no site directory of $(PYTHON)" >&2; exit 1; }
