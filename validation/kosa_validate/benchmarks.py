@@ -21,6 +21,9 @@ from .seabreeze_theory import Parameters, u_amplitude_fourier
 SINCE = "2027-01-04"  # the bands of the checks that were there before the agreement checks
 NEW = "2027-01-04"  # the bands of the new physical tests, set from their first runs
 
+_ANELASTIC_SOURCE = ("the anelastic approximation drops terms of the order of M^2 = (w max / csnd)^2 relative to "
+                     "those it keeps (Ogura and Phillips 1962); tolerance 2 M^2 times the value")
+
 
 class Case:
     """One kosa run: its namelist (validation/<benchmark>/<name>.nml, or the namelist of
@@ -183,11 +186,25 @@ def symmetry_checks(fields=(("thp", 1.0), ("w", 1.0), ("up", -1.0))):
     return checks
 
 
+def _straka_anelastic_difference():
+    def difference(run):
+        return measures.front_position(run) - measures.front_position(other(run, "straka_100m_anelastic"))
+
+    def tolerance(run, ref):
+        mach = measures.extrema(run, "w")[0] / float(run.parameter("csnd"))
+        return 2.0 * mach * mach * abs(measures.front_position(run))
+
+    return [Agreement("front, compressible minus anelastic", "m", 0.0, tolerance, _ANELASTIC_SOURCE, difference),
+            Regression("front, compressible minus anelastic", "m", (5.0, 20.0), NEW, difference)]
+
+
 def _straka_cases():
     cases = []
     for dx in (200, 100, 50, 25):
         for dyn in ("anelastic", "csnd340"):
             checks = _straka_checks(dx, dyn) + (STRAKA_SETUP if dx == 100 else [])
+            if dx == 100 and dyn == "csnd340":
+                checks += _straka_anelastic_difference()
             if dx == 100 and dyn == "anelastic":
                 checks += symmetry_checks()
             cases.append(Case(f"straka_{dx}m_{dyn}", "default" if dx >= 100 else "large",
@@ -251,10 +268,6 @@ def _bubble_checks(dx, dynamics):
     if dx == 100 and dynamics == "csnd340":
         checks += _anelastic_difference_checks()
     return checks
-
-
-_ANELASTIC_SOURCE = ("the anelastic approximation drops terms of the order of M^2 = (w max / csnd)^2 relative to "
-                     "those it keeps (Ogura and Phillips 1962); tolerance 2 M^2 times the value")
 
 
 def _anelastic_difference_checks():
@@ -385,7 +398,13 @@ SEABREEZE_GRID_BANDS = [("rel", 0.90, 1.04), ("rel", 0.96, 1.04), ("rel", 0.96, 
                         ("rel", 0.96, 1.07)]
 
 _ROTUNNO_SOURCE = "the default sea-breeze case: Rotunno 1983's f > omega regime at 60 N"
+EARTH_ROTATION = 7.2921e-5  # 1/s, the sidereal day's angular velocity
+_CORIOLIS_SOURCE = ("f = 2 Omega sin(latitude), Omega = 7.2921e-5 1/s (the sidereal day); tolerance 1e-4 of f, "
+                    "the model's 2 Omega being given to five digits")
 SEABREEZE_SETUP = [
+    Agreement("Coriolis parameter the run derived", "1/s",
+              lambda run: 2.0 * EARTH_ROTATION * math.sin(math.radians(float(run.parameter("sb_latitude")))),
+              ("rel", 1e-4), _CORIOLIS_SOURCE, lambda run: float(run.derived("fcor"))),
     setup_check("set-up: stability N", "1/s", 0.01, lambda run: math.sqrt(run.stability()), _ROTUNNO_SOURCE),
     setup_check("set-up: latitude", "deg", 60.0, parameter("sb_latitude"), _ROTUNNO_SOURCE),
     setup_check("set-up: inviscid, K", "m2/s", 0.0, lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
@@ -456,7 +475,16 @@ def _mode_checks():
         checks.append(Agreement(f"mode {n} front speed", "m/s", lambda run, n=n: physics.hydrostatic_mode_speed(run, n),
                                 lambda run, ref, n=n: physics.mode_speed_tolerance(run, n), _MODE_SOURCE, speed))
         checks.append(Regression(f"mode {n} front speed", "m/s", bands[n], NEW, speed))
+    checks.append(Regression("mode 1 pulse, largest |w| at the end", "m/s", (0.0121, 0.0124), NEW, _mode_pulse))
     return checks
+
+
+def _mode_pulse(run):
+    import numpy as np
+
+    beyond = 1.2 * float(run.parameter("h_radius_x"))
+    right = run.x >= 0.0
+    return float(np.max(np.abs(physics.mode_amplitude(run, "w", 1, -1)[right]) * (run.x[right] > beyond)))
 
 
 HEAT_SOURCE = Benchmark(
@@ -547,4 +575,29 @@ SURFACE_FLUX = Benchmark(
      ], dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 2.0), "levels": None})
 
-ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, SURFACE_FLUX]
+_DIFFUSION_SOURCE = ("the exact decay exp(-K lambda_n t) of each cosine mode of the three-point second "
+                     "difference, K the run's dkz; tolerance the time scheme's error: the diffusion taken on "
+                     "the past level over 2 dt errs by 2 (K lambda dt)^2 per step, over the run's steps")
+
+
+def _diffusion_misfit(run):
+    import numpy as np
+
+    profile = run.fields["thp"][-1].astype(float).mean(axis=1)
+    return physics.relative_rms(profile, physics.diffused_layer(run, -1)) if np.all(np.isfinite(profile)) else math.nan
+
+
+DIFFUSION = Benchmark(
+    "diffusion", "Vertical diffusion of a horizontally uniform warm layer at rest, K = 50 m2/s, 1 h",
+    "the exact decay of the discrete cosine modes",
+    [Case("diffusion_layer", "default", "quick", [
+        Agreement("theta' rms difference / rms", "", 0.0, lambda run, ref: physics.diffusion_tolerance(run),
+                  _DIFFUSION_SOURCE, _diffusion_misfit),
+        Agreement("largest |w| (the layer stays at rest)", "m/s", 0.0, 1e-5,
+                  "hydrostatic balance of a horizontally uniform layer; tolerance single precision's rounding",
+                  lambda run: float(max(abs(x) for x in measures.extrema(run, "w")))),
+        Regression("theta' max", "K", (0.5650, 0.5660), NEW, lambda run: measures.extrema(run, "thp")[0]),
+    ], dx=1000)],
+    {"xlim": None, "zlim": None, "levels": None})
+
+ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, SURFACE_FLUX, DIFFUSION]

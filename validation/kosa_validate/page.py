@@ -29,6 +29,8 @@ def number(v, unit, scale=None):
     the row's largest magnitude), so that a difference of a few per cent still shows."""
     if isinstance(v, float) and math.isnan(v):
         return "NaN"
+    if scale is not None and 0.0 < scale < 1e-3:
+        return f"{v:.3e}"
     digits = 1 if unit in ("m", "K m") else 3 if unit in ("K", "m/s", "h") else 4
     if scale and 0.0 < scale < 0.1:
         digits = max(digits, 3 - math.floor(math.log10(scale)))
