@@ -407,6 +407,10 @@ SEABREEZE_SETUP = [
               ("rel", 1e-4), _CORIOLIS_SOURCE, lambda run: float(run.derived("fcor"))),
     setup_check("set-up: stability N", "1/s", 0.01, lambda run: math.sqrt(run.stability()), _ROTUNNO_SOURCE),
     setup_check("set-up: latitude", "deg", 60.0, parameter("sb_latitude"), _ROTUNNO_SOURCE),
+    setup_check("set-up: heating amplitude sb_ampl", "K/s", 0.000175, parameter("sb_ampl"), _ROTUNNO_SOURCE),
+    setup_check("set-up: coastal scale sb_x0", "m", 1000.0, parameter("sb_x0"), _ROTUNNO_SOURCE),
+    setup_check("set-up: heating depth sb_z0", "m", 1000.0, parameter("sb_z0"), _ROTUNNO_SOURCE),
+    setup_check("set-up: period", "d", 1.0, parameter("sb_period"), _ROTUNNO_SOURCE),
     setup_check("set-up: inviscid, K", "m2/s", 0.0, lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
                 _ROTUNNO_SOURCE),
 ]

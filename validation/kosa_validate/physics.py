@@ -67,12 +67,15 @@ def mode_amplitude(run, name, n, time_index):
 
 def mode_front_positions(run, n, beyond):
     """Positions (m, x > beyond) of the largest |w| of vertical mode n: the pulse of
-    compensating subsidence a steady heating sends out in each mode.  Output times
-    whose peak lies inside `beyond` (the pulse still over the heating) are left out."""
+    compensating subsidence a steady heating sends out in each mode, at the output
+    times of the second half of the run (by then even the slowest mode's pulse has
+    left the heating).  Times whose peak lies inside `beyond` are left out."""
     right = run.x >= 0.0
     x = run.x[right]
     times, positions = [], []
     for it, t in enumerate(run.times):
+        if t < 0.5 * run.times[-1]:
+            continue
         a = np.abs(mode_amplitude(run, "w", n, it)[right]) * (x > beyond)
         j = int(np.argmax(a))
         if a[j] == 0.0 or j == 0 or j == a.size - 1 or x[j - 1] <= beyond:
