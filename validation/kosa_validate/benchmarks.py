@@ -202,7 +202,7 @@ def _straka_cases():
     cases = []
     for dx in (200, 100, 50, 25):
         for dyn in ("anelastic", "csnd340"):
-            checks = _straka_checks(dx, dyn) + (STRAKA_SETUP if dx == 100 else [])
+            checks = _straka_checks(dx, dyn) + STRAKA_SETUP
             if dx == 100 and dyn == "csnd340":
                 checks += _straka_anelastic_difference()
             if dx == 100 and dyn == "anelastic":
@@ -300,12 +300,12 @@ BUBBLE = Benchmark(
     "Bryan and Fritsch 2002, Fig. 1, as listed in mmbell/Scythe.jl benchmarks/reference_data/expected_values.jl",
     [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(100, "anelastic") + BUBBLE_SETUP
           + symmetry_checks(), dx=100),
-     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100, "csnd340"), dx=100),
+     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100, "csnd340") + BUBBLE_SETUP, dx=100),
      Case("bubble_100m_anelastic_k5", "default", "quick", [], dx=100, base="bubble_100m_anelastic",
           changes={"numerics.dkx": "5.", "numerics.dkz": "5."}),
      Case("bubble_100m_anelastic_k25", "default", "quick", [], dx=100, base="bubble_100m_anelastic",
           changes={"numerics.dkx": "25.", "numerics.dkz": "25."}),
-     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50, "csnd340"), dx=50)],
+     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50, "csnd340") + BUBBLE_SETUP, dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 10.0), "levels": [x * 0.1 - 0.3 for x in range(25)]})
 
 # ---- Rotunno (1983) linear sea breeze, f > omega ----------------------------
@@ -422,7 +422,7 @@ SEABREEZE = Benchmark(
     [Case("seabreeze_5km", "default", "quick",
           _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)) + SEABREEZE_SETUP, dx=5000),
      Case("seabreeze_2500m", "default", "convergence",
-          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)), dx=2500)],
+          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)) + SEABREEZE_SETUP, dx=2500)],
     {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None},
     lambda run, directory, case: _seabreeze_picture(run, directory, case))
 
