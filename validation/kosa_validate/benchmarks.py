@@ -100,7 +100,10 @@ STRAKA_GRID_SOURCE = ("grid-error estimate: the change from the grid twice as co
 _UNCONVERGED = ("not converged at {dx} m: kosa's values change from 200 to 100 m by more than they differ from "
                 "the reference (the 2nd-order centred advection overshoots at the unresolved nose)")
 _PRESSURE_GRADIENT = ("kosa's pressure gradient takes the base-state theta (cp theta0 grad pi'); its converged "
-                      "front lies about 340 m short and u max 1.6 m/s low (README)")
+                      "front lies about 340 m short, u max 1.6 m/s low and the rotor's u min and w min 0.2 to 1 % "
+                      "off, more than their grid error (README)")
+# The quantities that kosa's equations, not its grid, keep from the reference.
+NOT_AS_THE_REFERENCE = ("front", "umax", "umin", "wmin")
 
 
 def _straka_tolerance(key, dx, dynamics):
@@ -116,7 +119,7 @@ def _straka_tolerance(key, dx, dynamics):
 def _straka_not_expected(key, dx):
     if dx >= 100:
         return _UNCONVERGED.format(dx=dx)
-    if key in ("front", "umax"):
+    if key in NOT_AS_THE_REFERENCE:
         return _PRESSURE_GRADIENT
     return None
 
