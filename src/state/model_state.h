@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -23,6 +24,7 @@ namespace kosa {
 // The state holds the solver and the run's channels without depending on
 // their layers: make_model_state builds them.
 class Blktri;
+class RunObserver;
 namespace io {
 class Console;
 class TextFile;
@@ -187,6 +189,13 @@ struct CoolzoneCase {
   int igf;             // gust-front column, 9999 while none
 };
 
+// The block of a case that keeps its state with the case (state/forcing_case.h):
+// the case's file derives its own block from it.
+struct CaseBlock {
+  virtual ~CaseBlock() = default;
+};
+struct ForcingCase;
+
 // ---- pressure solver and decomposition --------------------------------------
 
 // The solver workspace: 8000 reals, or more when the grid capacity is so wide
@@ -259,6 +268,11 @@ struct Units {
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
+  // A run embedded in another program: where its files go, whether it writes
+  // any of its own, and who watches it (control/embedded_run.h).
+  std::string directory;            // prefix of every file's path: empty, or a directory ending in '/'
+  bool files = true;                // false: no lock, GrADS pair or metadata file (NetCDF and restarts as asked)
+  RunObserver* observer = nullptr;  // told of every output time, asked at every step boundary
   ~Units();
 };
 
@@ -307,6 +321,11 @@ struct ModelState {
   HeatsrcCase heatsrc_case;
   SeabreezeCase seabreeze_case;
   CoolzoneCase coolzone_case;
+  // Every forcing case in the order of their groups, and the blocks of the
+  // cases that keep theirs with the case (nullptr for the others), one per
+  // case: set by the configuration's defaults.
+  std::span<const ForcingCase* const> cases;
+  std::vector<std::unique_ptr<CaseBlock>> case_blocks;
   Blktr blktr;
   Accel accel;
   Grads grads;
@@ -342,5 +361,9 @@ std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 // every one of its fields.  Called wherever a grid is set, while the fields
 // hold no data yet: the rows already written would not move with it.
 void set_row_stride(ModelState& s, int nx);
+
+// The path of one of the run's files named `name`: in the working directory,
+// or in the directory an embedding program gave the run.
+inline std::string run_file_path(const ModelState& s, const std::string& name) { return s.units.directory + name; }
 
 }  // namespace kosa
