@@ -173,7 +173,8 @@ def _galilean_checks():
     ]
 
 
-_SYMMETRY_SOURCE = ("mirror symmetry of a centred bubble at rest; tolerance ten times single precision's unit "
+_SYMMETRY_SOURCE = ("mirror symmetry of a problem centred on the middle column, at rest; tolerance ten times "
+                    "single precision's unit "
                     "roundoff per step, over the run's steps, times the field's largest value")
 
 
@@ -393,7 +394,8 @@ def _seabreeze_checks(amplitude_bands, grid_bands, lag_band):
 # Amplitude bands as fractions of the theory value, per distance: kosa's
 # amplitude sits about 5 % below the Boussinesq theory inland; at the coast,
 # where the grid does not resolve sb_x0 = 1 km, it comes out above it.
-SEABREEZE_BANDS = [("rel", 1.00, 1.25), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04)]
+SEABREEZE_BANDS = [("rel", 1.00, 1.25), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04),
+                   ("rel", 0.88, 1.04)]
 # Against the same solution on kosa's own vertical grid and base state
 # (seabreeze_discrete.py), which accounts for those 5 %: within a few per cent
 # inland; at the coast the x grid, which that solution does not have, shows.
@@ -414,7 +416,8 @@ SEABREEZE_SETUP = [
     setup_check("set-up: coastal scale sb_x0", "m", 1000.0, parameter("sb_x0"), _ROTUNNO_SOURCE),
     setup_check("set-up: heating depth sb_z0", "m", 1000.0, parameter("sb_z0"), _ROTUNNO_SOURCE),
     setup_check("set-up: period", "d", 1.0, parameter("sb_period"), _ROTUNNO_SOURCE),
-    setup_check("set-up: inviscid, K", "m2/s", 0.0, lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
+    setup_check("set-up: inviscid, K", "m2/s", 0.0,
+                lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
                 _ROTUNNO_SOURCE),
 ]
 
@@ -497,7 +500,7 @@ def _mode_pulse(run):
 HEAT_SOURCE = Benchmark(
     "heat_source", "Steady heat source (h_freq = 0) under a rigid lid, N = 0.01/s, 6 h",
     "Nicholls, Pielke and Cotton 1991, the speeds N H/(n pi) of the vertical modes",
-    [Case("heat_source_modes", "default", "quick", _mode_checks(), dx=2000)],
+    [Case("heat_source_modes", "default", "quick", _mode_checks() + symmetry_checks(), dx=2000)],
     {"xlim": (-400.0, 400.0), "zlim": (0.0, 5.0), "levels": None})
 
 _IGW_SOURCE = ("the linear Boussinesq solution from the run's own initial theta' on its grid's wavenumbers; "
@@ -535,7 +538,7 @@ def _igw_checks():
 GRAVITY_WAVE = Benchmark(
     "gravity_wave", "Inertia-gravity waves of a small cos^2 thermal (0.01 K), N = 0.01/s, 10 km, 3000 s",
     "the linear Boussinesq solution (Skamarock and Klemp 1994's test at U = 0, with kosa's bubble)",
-    [Case("gravity_wave_10km", "default", "quick", _igw_checks(), dx=1000)],
+    [Case("gravity_wave_10km", "default", "quick", _igw_checks() + symmetry_checks(), dx=1000)],
     {"xlim": (-150.0, 150.0), "zlim": (0.0, 10.0), "levels": None})
 
 _BUDGET_SOURCE = ("conservation: with no motion the column's theta' grows by the integrated flux alone; tolerance "

@@ -53,7 +53,8 @@ def straka(runs, out, pictures=True):
             if math.isnan(p):
                 why = "the changes from 100 to 50 to 25 m do not shrink: no order to extrapolate with"
             check = Agreement(f"{quantity} extrapolated, {dynamics} (order {p:.2f})", unit,
-                              benchmarks.STRAKA_REF[key], lambda run, ref, c=abs(f_inf - f25), e=abs(f25 - f50): 2.0 * c + e,
+                              benchmarks.STRAKA_REF[key], lambda run, ref, c=abs(f_inf - f25), e=abs(f25 - f50):
+                              2.0 * c + e,
                               SOURCE + "; tolerance " + _TOLERANCE, lambda run: run.value, not_expected=why)
             rows.append(check.evaluate(_Fixed(f_inf)))
         f100, f50, f25 = (front_position(present[dx]) for dx in (100, 50, 25))

@@ -57,7 +57,8 @@ def _agreement_table(rows):
         out.append(f'<tr class="{css}"><td>{html.escape(r["quantity"].strip())}</td><td>{html.escape(u)}</td>'
                    f'<td class="num">{_num(r["reference"], u, s)}</td><td class="num">{_num(r["kosa"], u, s)}</td>'
                    f'<td class="num">{_num(r["kosa"] - r["reference"], u, s)}</td>'
-                   f'<td class="num">{_num(r["tolerance"], u, s)}</td><td class="verdict">{html.escape(r["verdict"])}</td>'
+                   f'<td class="num">{_num(r["tolerance"], u, s)}</td>'
+                   f'<td class="verdict">{html.escape(r["verdict"])}</td>'
                    f'<td class="why">{html.escape(r["why_not"] or r["source"])}</td></tr>')
     out.append("</table>")
     return out
