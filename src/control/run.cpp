@@ -10,6 +10,7 @@
 
 #include "control/interrupts.h"
 #include "control/main_program.h"
+#include "control/make_model_state.h"
 #include "control/run_outcome.h"
 #include "io/case_lock.h"
 #include "io/console.h"

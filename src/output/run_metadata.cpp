@@ -78,6 +78,9 @@ void append_derived(std::string& out, const ModelState& s) {
   number("steps_per_output", r.steps_per_output);
   number("output_interval", static_cast<float>(r.steps_per_output) * s.grids.dt);
   out += ",\n";
+  append_key(out, "    ", "memory_bytes");
+  out += std::to_string(r.memory_bytes);
+  out += ",\n";
   append_key(out, "    ", "dynamics");
   append_json_string(out, s.comp.ianelastic == 1 ? "anelastic" : "compressible");
   number("linear", s.model.linear);
