@@ -58,8 +58,7 @@ void BM_FilterPlacement(benchmark::State& state) {
 void placement_grids(benchmark::internal::Benchmark* b) {
   b->ArgNames({"seabreeze", "nx", "nz"});
   for (int seabreeze : {0, 1})
-    for (auto [nx, nz] : {std::pair{201, 122}, std::pair{503, 122}, std::pair{2050, 258}})
-      b->Args({seabreeze, nx, nz});
+    for (auto [nx, nz] : {std::pair{201, 122}, std::pair{503, 122}, std::pair{2050, 258}}) b->Args({seabreeze, nx, nz});
 }
 
 BENCHMARK(BM_FilterPlacement<FilterPlacement::in_the_sweep>)
