@@ -18,6 +18,7 @@
 
 #include "control/configuration.h"
 #include "control/embedded_run.h"
+#include "control/make_model_state.h"
 #include "control/parameter_reference.h"
 #include "control/parameter_table.h"
 #include "control/version.h"

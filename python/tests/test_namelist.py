@@ -17,7 +17,7 @@ def test_a_written_namelist_reads_back_the_same(tmp_path):
         nml = kosa.Namelist.read(case)
         nml.write(tmp_path / "copy.nml")
         assert kosa.Namelist.read(tmp_path / "copy.nml") == nml, case.stem
-    odd = kosa.Namelist().set(casename="it's", dx=0.1, eps=1e-7, sb_ampl=3.0e-38)
+    odd = kosa.Namelist().set(casename="it's", dx=0.1, eps=1e-7, sb_ampl=3.0e-38, cz_ampl=1 / 3)
     odd.write(tmp_path / "odd.nml")
     assert kosa.Namelist.read(tmp_path / "odd.nml") == odd
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <sstream>
 
+#include "control/make_model_state.h"
 #include "control/run.h"
 #include "io/console.h"
 #include "output/run_metadata.h"

@@ -67,8 +67,9 @@ void from_corners(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p
 
 }  // namespace
 
-// ld and ldz are the capacity (nxm, nzm) that Field2D already carries; they
-// are kept in the argument list so that every caller states them.
+// ld and ldz are the field's own row stride and level count, which Field2D
+// already carries; they are kept in the argument list so that every caller
+// states them.
 void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*ldz*/, int nx, int nz,
                         const Profile& prof, float fac, int mode) {
   // The preallocated work grid: output runs inside the time loop.

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "control/configuration.h"
+#include "control/make_model_state.h"
 #include "control/parameter_reference.h"
 #include "control/readnl.h"
 #include "forcing/case_list.h"
