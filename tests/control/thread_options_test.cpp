@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/make_model_state.h"
 #include "control/options.h"
 #include "control/thread_choice.h"
 
@@ -96,6 +97,20 @@ TEST(ThreadChoice, AutomaticThreadsFollowTheGridAndTheCores) {
     EXPECT_LE(chosen, c.cores);
   }
   EXPECT_GE(usable_cores(), 1);
+}
+
+// The run's team: as many as asked, else the automatic choice for its grid.
+TEST(ThreadChoice, StartThreadsGivesTheRunItsTeam) {
+  auto s = make_model_state();
+  s->dsize.nx = 503;
+  s->dsize.nz = 122;
+  RunOptions asked;
+  asked.threads = 3;
+  start_threads(*s, asked);
+  ASSERT_NE(s->threads.team, nullptr);
+  EXPECT_EQ(s->threads.team->size(), 3);
+  start_threads(*s, RunOptions{});
+  EXPECT_EQ(s->threads.team->size(), automatic_threads(503, 122, usable_cores()));
 }
 
 }  // namespace
