@@ -97,7 +97,11 @@ void append_derived(std::string& out, const ModelState& s) {
     append_json_string(out, cases.names()[n]);
   }
   out += "]";
-  for (const auto& [key, value] : cases.values()) std::visit([&](auto v) { number(key, v); }, value);
+  // Not a structured binding: clang before 16 cannot capture one in the lambda.
+  for (const auto& entry : cases.values()) {
+    const auto& key = entry.first;
+    std::visit([&](auto v) { number(key, v); }, entry.second);
+  }
   out += "\n  },\n";
 }
 
