@@ -31,7 +31,7 @@ TEST(BlowUp, EveryPointOfTheActiveGridIsCheckedAndTheFirstIsNamed) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const struct {
     const char* what;
-    int field;                    // 0 u, 1 v, 2 w, 3 th, 4 pi
+    int field;  // 0 u, 1 v, 2 w, 3 th, 4 pi
     int i, k;
     float value;
     int ivflag;
