@@ -33,12 +33,15 @@ TEST(JsonText, StringsAreQuotedAndEscapedWhateverTheyHold) {
       {"testcase", "\"testcase\""},
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"line\nfeed\rreturn\ttab", "\"line\\nfeed\\rreturn\\ttab\""},
-      {std::string("nul\0bell\x07" "del\x7f", 13), "\"nul\\u0000bell\\u0007del\\u007f\""},
+      {std::string("nul\0bell\x07"
+                   "del\x7f",
+                   13),
+       "\"nul\\u0000bell\\u0007del\\u007f\""},
       {"\xce\xb8\xe2\x80\xb2", "\"\xce\xb8\xe2\x80\xb2\""},  // valid UTF-8 (theta prime) stays as it is
-      {"caf\xe9", "\"caf\\u00e9\""},                          // Latin-1, not UTF-8: escaped byte by byte
-      {"\xc0\xaf", "\"\\u00c0\\u00af\""},                     // an overlong form is no UTF-8
-      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},          // nor is a surrogate
-      {"\xe2\x80", "\"\\u00e2\\u0080\""},                     // nor a sequence cut short
+      {"caf\xe9", "\"caf\\u00e9\""},                         // Latin-1, not UTF-8: escaped byte by byte
+      {"\xc0\xaf", "\"\\u00c0\\u00af\""},                    // an overlong form is no UTF-8
+      {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},         // nor is a surrogate
+      {"\xe2\x80", "\"\\u00e2\\u0080\""},                    // nor a sequence cut short
   };
   for (const auto& c : cases) EXPECT_EQ(as_json(c.text), c.json) << c.json;
 }
