@@ -47,13 +47,14 @@ py::object value_object(const std::variant<int, float, std::string>& value) {
 py::dict outcome_dict(const EmbeddedOutcome& o) {
   py::dict d;
   d["status"] = std::string(status_name(o.outcome.status));
-  d["text"] = o.outcome.text;
+  // The model's texts are bytes (a case name's included): one character each.
+  d["text"] = latin1(o.outcome.text);
   d["fatal"] = o.outcome.fatal;
   d["refused"] = o.refused;
   d["exit_status"] = o.outcome.exit_status();
   d["console"] = py::bytes(o.console);
   d["warnings"] = py::bytes(o.warnings);
-  d["metadata"] = o.metadata;
+  d["metadata"] = latin1(o.metadata);
   return d;
 }
 
