@@ -26,6 +26,13 @@ NetcdfLibrary load() {
     throw FatalError(std::string("cannot load the NetCDF library " KOSA_NETCDF_SONAME ": ") +
                      (why != nullptr ? why : "unknown reason"));
   }
+  // HDF5 would close at exit every file still open in it, and a file whose
+  // header or sync failed on a full disk is one it then crashes on (SIGSEGV
+  // instead of the run's status 2).  kosa closes every file it keeps itself;
+  // one that failed is abandoned, and the system closes its descriptor.
+  // This must precede the library's first use of HDF5.
+  using DontAtexit = int (*)();
+  if (auto dont_atexit = reinterpret_cast<DontAtexit>(::dlsym(handle, "H5dont_atexit"))) dont_atexit();
   NetcdfLibrary lib{};
 #define KOSA_NETCDF_RESOLVE(name) resolve(handle, #name, lib.name);
   KOSA_NETCDF_FUNCTIONS(KOSA_NETCDF_RESOLVE)

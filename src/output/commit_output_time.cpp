@@ -1,6 +1,7 @@
 // The pair of GrADS files on disk after every output time, and after a run that ends early.
 #include "io/output_file.h"
 #include "output/grads.h"
+#include "output/netcdf_output.h"
 
 namespace kosa {
 
@@ -11,6 +12,8 @@ void commit_output_time(ModelState& s, int nplot) {
   // then an older pair stays as it was, whatever fails.
   dat.flush();
   ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot));
+  // The NetCDF file gets the time now, so that it holds the times the pair holds.
+  commit_netcdf_output(s);
   const bool first = !dat.committed_any();
   dat.put_in_place();
   try {

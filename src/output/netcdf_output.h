@@ -3,7 +3,8 @@
 //
 // The values are the data file's: write_to_grads_dat hands every field it
 // writes to the NetCDF series as well, so both files hold the same float32
-// numbers.  Each output time is synced when it is complete.
+// numbers.  Each output time reaches the file, synced, when the pair commits
+// it, so that the file holds the output times the pair holds.
 #pragma once
 
 #include <string>
@@ -25,6 +26,11 @@ std::string netcdf_file_name(const ModelState& s);
 // Creates the file and writes its header; the grid, the switches and the
 // namelist record must be final (after start-up, before the first output).
 void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings);
+
+// The output time just prepared goes into the file, synced; the first one
+// gives the file its name.  Called where the GrADS pair commits, after its
+// new texts are complete on disk and before they take their names.
+void commit_netcdf_output(ModelState& s);
 
 // Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.
 void close_netcdf_output(ModelState& s, const std::string& status);
