@@ -45,6 +45,16 @@ constexpr std::array kOptions = {
                 }
                 p.options.restart_path = std::string(value);
               }},
+    OptionRow{"--convert", "", "CASE.ctl",
+              "write the finished run CASE.ctl as NetCDF, the file --netcdf writes, to the NAMELIST "
+              "argument's name (default CASE.nc), and exit",
+              [](ParsedOptions& p, std::string_view value) {
+                if (value.empty()) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--convert' needs a control file, not an empty name";
+                }
+                p.options.convert_path = std::string(value);
+              }},
 };
 
 const OptionRow* find_row(std::string_view word) {

@@ -17,6 +17,7 @@ struct RunOptions {
   bool netcdf_compress = true;
   bool write_restart = false;
   std::string restart_path;  // continue the run from this restart file
+  std::string convert_path;  // --convert: the control file of a run to write as NetCDF
   // Not options: how the process was started.
   bool progress = false;                // standard error is a terminal: show a progress line there
   bool progress_shares_output = false;  // standard output is a terminal too

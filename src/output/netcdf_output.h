@@ -18,6 +18,8 @@ struct NetcdfOutputSettings {
   bool compress = true;        // deflate with shuffle
   std::string version;         // the program's version
   std::string continued_from;  // restart file of a continued run, else empty
+  std::string file_name;       // the file to write; empty: netcdf_file_name
+  std::string history;         // the CF history attribute, when not empty
 };
 
 // <case>.nc, named after the case as the control and data files are.
@@ -35,8 +37,12 @@ void commit_netcdf_output(ModelState& s);
 // Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.
 void close_netcdf_output(ModelState& s, const std::string& status);
 
+// The global attribute of a namelist variable: "<group>_<name>"
+// ("grid_run_nx"), without the dots CF advises against in names.
+std::string run_attribute_name(const std::string& group, const std::string& name);
+
 // The global attributes of every NetCDF file of a run: the program and its
-// version, and every namelist variable as "<group>.<name>".
+// version, and every namelist variable under run_attribute_name.
 void put_run_attributes(io::NetcdfFile& file, const ModelState& s, const std::string& version);
 
 }  // namespace kosa

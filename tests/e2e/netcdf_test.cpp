@@ -146,21 +146,24 @@ TEST(Netcdf, HeaderDescribesTheRun) {
 
   // The namelist as read: psurf in mb, the parameters of cases that are off
   // as given, not the zeros the configuration stores for them.
-  EXPECT_EQ(nc.text("", "experiment.casename"), "testcase");
-  EXPECT_EQ(nc.attribute_type("grid_run.nx"), NC_INT);
-  EXPECT_EQ(nc.number("", "grid_run.nx"), 31.0);
-  EXPECT_EQ(nc.attribute_type("grid_run.timend"), NC_FLOAT);
-  EXPECT_EQ(nc.number("", "grid_run.timend"), 600.0);
-  EXPECT_EQ(nc.number("", "environ.psurf"), 965.0);
-  EXPECT_EQ(nc.number("", "thermal.delt"), 3.0);
-  EXPECT_EQ(nc.number("", "numerics.eps"), static_cast<double>(0.005f));
+  EXPECT_EQ(nc.text("", "experiment_casename"), "testcase");
+  EXPECT_EQ(nc.attribute_type("grid_run_nx"), NC_INT);
+  EXPECT_EQ(nc.number("", "grid_run_nx"), 31.0);
+  EXPECT_EQ(nc.attribute_type("grid_run_timend"), NC_FLOAT);
+  EXPECT_EQ(nc.number("", "grid_run_timend"), 600.0);
+  EXPECT_EQ(nc.number("", "environ_psurf"), 965.0);
+  EXPECT_EQ(nc.number("", "thermal_delt"), 3.0);
+  EXPECT_EQ(nc.number("", "numerics_eps"), static_cast<double>(0.005f));
   int natts = 0;
   nc_inq_natts(nc.id(), &natts);
-  int namelist_attributes = 0;
+  int namelist_attributes = natts;
   for (int a = 0; a < natts; ++a) {
     char name[NC_MAX_NAME + 1];
     nc_inq_attname(nc.id(), NC_GLOBAL, a, name);
-    if (std::strchr(name, '.') != nullptr) ++namelist_attributes;
+    EXPECT_EQ(std::strchr(name, '.'), nullptr) << name << ": CF advises against dots in names";
+    for (const char* other : {"Conventions", "title", "status", "source", "kosa_version"}) {
+      if (std::strcmp(name, other) == 0) --namelist_attributes;
+    }
   }
   EXPECT_EQ(namelist_attributes, 65);  // every variable of the eleven groups
 }
@@ -224,7 +227,7 @@ TEST(Netcdf, NamedAfterTheCase) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(r.workdir + "/bubble.nc"));
   NetcdfReader nc(r.workdir + "/bubble.nc");
-  EXPECT_EQ(nc.text("", "experiment.casename"), "bubble two");
+  EXPECT_EQ(nc.text("", "experiment_casename"), "bubble two");
 }
 
 // A grid without interior points has nothing to put in a NetCDF dimension.
