@@ -112,14 +112,15 @@ void refuse_to_replace(const std::string& path) {
     try {
       io::NetcdfFile old;
       old.open_for_reading(path);
-      converted = old.has_attribute(NC_GLOBAL, "history") &&
-                  old.text_attribute(NC_GLOBAL, "history").rfind(kHistory, 0) == 0;
+      converted =
+          old.has_attribute(NC_GLOBAL, "history") && old.text_attribute(NC_GLOBAL, "history").rfind(kHistory, 0) == 0;
     } catch (const FatalError&) {
       converted = false;
     }
   }
   if (!converted) {
-    throw FatalError(path + " exists and is not a conversion (kosa --netcdf writes that name too): "
+    throw FatalError(path +
+                     " exists and is not a conversion (kosa --netcdf writes that name too): "
                      "name another output file, or remove it");
   }
 }

@@ -37,11 +37,24 @@ NetcdfLibrary load() {
 #define KOSA_NETCDF_RESOLVE(name) resolve(handle, #name, lib.name);
   KOSA_NETCDF_FUNCTIONS(KOSA_NETCDF_RESOLVE)
 #undef KOSA_NETCDF_RESOLVE
+  // hid_t is 64 bits from HDF5 1.10 on; H5E_DEFAULT is 0.
+  lib.hdf5_set_error_report = reinterpret_cast<int (*)(std::int64_t, void*, void*)>(::dlsym(handle, "H5Eset_auto2"));
   // The handle stays open for the life of the process: the table points into it.
   return lib;
 }
 
 }  // namespace
+
+void quiet_netcdf_errors_on_this_thread() {
+  const NetcdfLibrary& lib = netcdf_library();
+  std::lock_guard<std::mutex> lock(netcdf_library_lock());
+  if (lib.hdf5_set_error_report != nullptr) lib.hdf5_set_error_report(0, nullptr, nullptr);
+}
+
+std::mutex& netcdf_library_lock() {
+  static std::mutex lock;
+  return lock;
+}
 
 const NetcdfLibrary& netcdf_library() {
   static const NetcdfLibrary lib = load();

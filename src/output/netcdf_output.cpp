@@ -132,7 +132,13 @@ void commit_netcdf_output(ModelState& s) {
 void close_netcdf_output(ModelState& s, const std::string& status) {
   io::NetcdfSeries& nc = *s.units.nc;
   if (!nc.is_open()) return;
-  if (nc.times_written() > 0) {
+  bool written = true;
+  try {
+    nc.finish();
+  } catch (const FatalError&) {
+    written = false;  // close() reports it
+  }
+  if (written && nc.times_written() > 0) {
     io::NetcdfFile& f = nc.file();
     f.redefine();
     f.put_text(NC_GLOBAL, "status", status);

@@ -70,8 +70,9 @@ TEST(NetcdfSeries, EveryCommittedTimeIsOnDiskWhileTheFileIsOpen) {
     ASSERT_TRUE(copy.ok());
     EXPECT_EQ(copy.dimension("time"), 1u);  // the prepared time is not in the file
   }
-  series.commit();
+  series.commit();  // on the writer thread now
   series.commit();  // nothing more prepared: nothing written
+  series.finish();
   test::NetcdfReader copy = copy_of(name, dir + "/copy.nc");
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(copy.dimension("time"), 2u);
@@ -107,6 +108,32 @@ TEST(NetcdfSeries, RefusesFieldsItWasNotGiven) {
   series.end_field();
   EXPECT_THROW(series.put_level(0, row), FatalError);  // a third field
   EXPECT_THROW(series.end_field(), FatalError);
+}
+
+// A write that fails on the writer thread is reported to the run: by the
+// commit that waits for it (the first commit waits for its own write), by
+// finish() and again by close(), which leaves no file behind.
+TEST(NetcdfSeries, WritersFailureIsThrownToTheRun) {
+  const std::string dir = test::fresh_directory("series");
+  NetcdfSeries series;
+  series.create(dir + "/run.nc");
+  NetcdfFile& f = series.file();
+  const int t = f.define_dimension("time", 0), z = f.define_dimension("z", 2), x = f.define_dimension("x", 3);
+  const int time = f.define_variable("time", NC_DOUBLE, {t});
+  const int a = f.define_variable("a", NC_FLOAT, {t, z, x});
+  f.end_definitions();
+  series.begin({a, a + 100}, time, 3, 2);  // the second field has no variable
+  write_time(series, 1.0f, 0.0);
+  try {
+    series.commit();
+    FAIL() << "a failed write went unreported";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot write " + dir + "/run.nc.partial: ", 0), 0u) << e.what();
+  }
+  EXPECT_THROW(series.finish(), FatalError);
+  EXPECT_THROW(series.close(), FatalError);
+  EXPECT_FALSE(exists(dir + "/run.nc"));
+  EXPECT_FALSE(exists(dir + "/run.nc.partial"));
 }
 
 TEST(NetcdfFile, FailuresNameTheFile) {
