@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -11,6 +12,7 @@
 
 #include "control/convert_run.h"
 #include "control/options.h"
+#include "control/parameter_reference.h"
 #include "control/run.h"
 #include "control/version.h"
 #include "io/console.h"
@@ -45,12 +47,15 @@ std::string unreadable(const std::string& path) {
 }  // namespace
 
 int run_command_line(int argc, const char* const* argv) {
-  const ParsedOptions parsed = parse_options(argc, argv);
+  // --threads wins over the environment's KOSA_THREADS.
+  const ParsedOptions parsed = with_thread_variable(parse_options(argc, argv), std::getenv("KOSA_THREADS"));
   switch (parsed.action) {
     case ParsedOptions::Action::help:
       return write_out(STDOUT_FILENO, help_text(), 0);
     case ParsedOptions::Action::version:
       return write_out(STDOUT_FILENO, "kosa " + std::string(version()) + "\n", 0);
+    case ParsedOptions::Action::parameters:
+      return write_out(STDOUT_FILENO, parsed.parameters_markdown ? parameters_markdown() : parameters_json(), 0);
     case ParsedOptions::Action::usage_error:
       return write_out(STDERR_FILENO, "kosa: " + parsed.error + "\n" + usage_line() + "\n", 2);
     case ParsedOptions::Action::run:

@@ -7,6 +7,7 @@
 #include "control/progress.h"
 #include "control/readnl.h"
 #include "control/run_outcome.h"
+#include "control/thread_choice.h"
 #include "control/time_loop.h"
 #include "io/print.h"
 #include "io/stop.h"
@@ -30,6 +31,8 @@ namespace {
 void run_model(ModelState& s, const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
+  // The run's threads, for its grid; the results do not depend on them.
+  start_threads(s, options);
   // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary.
   arm_interrupts();
   open_output_files(s);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kosa {
 
@@ -18,6 +19,7 @@ struct RunOptions {
   bool write_restart = false;
   std::string restart_path;  // continue the run from this restart file
   std::string convert_path;  // --convert: the control file of a run to write as NetCDF
+  int threads = 0;           // --threads N (or KOSA_THREADS); 0: the run chooses (thread_choice.h)
   // Not options: how the process was started.
   bool progress = false;                // standard error is a terminal: show a progress line there
   bool progress_shares_output = false;  // standard output is a terminal too
@@ -25,13 +27,24 @@ struct RunOptions {
 
 // The outcome of parsing: run, or print help / the version, or a usage error.
 struct ParsedOptions {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, help, version, parameters, usage_error };
   Action action = Action::run;
   RunOptions options;
-  std::string error;  // for usage_error: what was wrong, without "kosa: "
+  std::string error;                 // for usage_error: what was wrong, without "kosa: "
+  bool parameters_markdown = false;  // for parameters: the Markdown table rather than JSON
 };
 
 ParsedOptions parse_options(int argc, const char* const* argv);
+
+// The number of threads in `text` (--threads, KOSA_THREADS): a whole number
+// from 1 to max_threads in decimal digits, else 0.
+inline constexpr int max_threads = 1024;
+int thread_count(std::string_view text);
+
+// The environment's KOSA_THREADS for options that do not set --threads:
+// unset or empty leaves them alone, a valid count sets it, anything else is
+// a usage error.
+ParsedOptions with_thread_variable(ParsedOptions parsed, const char* value);
 
 // The one line of usage printed after a usage error.
 std::string usage_line();

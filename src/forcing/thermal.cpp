@@ -42,14 +42,41 @@ void thermal(ModelState& s) {
 
 namespace {
 
-void thermal_defaults(ModelState& s) { s.thermal_case = {0, 3.0f, 8000.0f, 4000.0f, 3000.0f}; }
+constexpr Parameter kThermalParameters[] = {
+    {.name = "ithermal",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: put the bubble in the initial state",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::ithermal>,
+     .range_text = "1 on, any other value off"},
+    {.name = "delt",
+     .type = ParameterType::real,
+     .default_value = 3.0f,
+     .unit = "K",
+     .meaning = "θ′ at the centre; negative for a cold bubble",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::delt>},
+    {.name = "radx",
+     .type = ParameterType::real,
+     .default_value = 8000.0f,
+     .unit = "m",
+     .meaning = "horizontal radius",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::radx>},
+    {.name = "radz",
+     .type = ParameterType::real,
+     .default_value = 4000.0f,
+     .unit = "m",
+     .meaning = "vertical radius",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::radz>},
+    {.name = "zcnt",
+     .type = ParameterType::real,
+     .default_value = 3000.0f,
+     .unit = "m",
+     .meaning = "height of the centre",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::zcnt>},
+};
 
-std::vector<io::NamelistVariable> thermal_variables(ModelState& s, ConfigLocals&) {
-  ThermalCase& th = s.thermal_case;
-  return {{"ithermal", &th.ithermal}, {"delt", &th.delt}, {"radx", &th.radx}, {"radz", &th.radz}, {"zcnt", &th.zcnt}};
-}
-
-void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void thermal_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   ThermalCase& c = s.thermal_case;
   if (c.ithermal != 1) {
     c.delt = c.radx = c.radz = c.zcnt = 0.0f;
@@ -60,6 +87,7 @@ void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
   print(s, "  RADX = ", c.radx, " horizontal radius (m)");
   print(s, "  RADZ = ", c.radz, " vertical radius (m)");
   print(s, "  ZCNT = ", c.zcnt, " thermal center height (m)");
+  echo_changed(s, locals, kThermalParameters, "  ");
   print(s, kEchoSeparator);
 }
 
@@ -67,8 +95,7 @@ void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
 
 extern const ForcingCase thermal_entry{
     "thermal",
-    thermal_defaults,
-    thermal_variables,
+    kThermalParameters,
     [](const ModelState& s) { return s.thermal_case.ithermal; },
     thermal_echo_or_zero,
     [](const ModelState& s) { return s.thermal_case.ithermal == 1; },

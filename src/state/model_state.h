@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "state/fields.h"
+#include "state/parameter.h"
+#include "state/thread_team.h"
 
 namespace kosa {
 
@@ -238,7 +240,8 @@ struct Temporary {
 struct NamelistValue {
   std::string group;
   std::string name;
-  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
+  std::variant<int, float, std::string> value;  // a case name without its trailing blanks, a choice by its name
+  const Parameter* parameter = nullptr;         // its row of the parameter table: unit, meaning, range
 };
 struct NamelistRecord {
   std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order
@@ -272,6 +275,15 @@ struct RunRecord {
   std::string text;                 // the metadata text, rebuilt at every output time in place
 };
 
+// ---- the threads of the run ---------------------------------------------------
+
+// The team that runs the steps' level blocks, the solver's rows and modes and
+// the output's levels; none (or one member) runs everything on the calling
+// thread.  Every output bit is the same for any number of members.
+struct Threads {
+  std::unique_ptr<ThreadTeam> team;
+};
+
 struct ModelState {
   UWind uwind;
   VWind vwind;
@@ -302,6 +314,7 @@ struct ModelState {
   NamelistRecord namelist_record;
   Units units;
   RunRecord record;
+  Threads threads;
 
   // The state lives in a mapping of its own, in huge pages where the system
   // offers them on request (model_state.cpp).
@@ -310,6 +323,12 @@ struct ModelState {
   static void operator delete(void* state, std::size_t size) noexcept;
   static void operator delete(void* state, std::size_t size, std::align_val_t alignment) noexcept;
 };
+
+// The run's team when it has workers, else nullptr (the steps then take
+// their one-thread paths).
+inline ThreadTeam* parallel_team(const ModelState& s) {
+  return s.threads.team != nullptr && s.threads.team->size() > 1 ? s.threads.team.get() : nullptr;
+}
 
 // The one allocation of a run: every block zero-filled, the solver and the
 // two output files (not yet open) built.

@@ -11,25 +11,20 @@ source "$(dirname "$0")/sweep-common.bash"
 command -v parallel >/dev/null || fail "GNU parallel is missing: scripts/ensure-packages sweep"
 $PY -c 'import numpy' 2>/dev/null || fail "numpy is missing for $PY: scripts/ensure-packages sweep"
 
-# The sweep's table of namelist variables is the one kosa reads.
-# readnl.cpp holds the general groups, each forcing case's file its own group.
-$PY - "$KOSA_SOURCE_DIR" <<'EOF' || fail "the sweep's namelist table differs from the groups kosa reads"
-import glob, re, sys
+# The sweep's table of namelist variables is the one kosa reads: its groups,
+# names and types in reading order, as kosa --parameters gives them.
+"$KOSA_BINARY" --parameters >"$scratch/parameters.json"
+$PY - "$KOSA_SOURCE_DIR" "$scratch/parameters.json" <<'EOF' || fail "the sweep's namelist table differs from the groups kosa reads"
+import json, sys
 sys.path.insert(0, sys.argv[1] + "/scripts")
 import kosa_output
-src = open(sys.argv[1] + "/src/control/readnl.cpp").read()
+kinds = {"integer": "i", "real": "r", "character": "c", "choice": "c"}
 found = {}
-for group, body in re.findall(r"const NamelistVariable (\w+)\[\] = \{(.*?)\};", src, re.S):
-    found[group] = re.findall(r'\{"(\w+)",', body)
-for path in sorted(glob.glob(sys.argv[1] + "/src/forcing/*.cpp")):
-    case = open(path).read()
-    body = re.search(r"std::vector<io::NamelistVariable> \w+_variables\(.*?\{(.*?)\};\n\}", case, re.S)
-    group = re.search(r'const ForcingCase \w+_entry\{\s*"(\w+)"', case)
-    if body and group:
-        found[group.group(1)] = re.findall(r'\{"(\w+)",', body.group(1))
-want = {g: list(v) for g, v in kosa_output.GROUPS.items()}
-if found != want:
-    print("readnl.cpp:", found, "\nsweep:", want, file=sys.stderr)
+for row in json.load(open(sys.argv[2])):
+    found.setdefault(row["group"], []).append((row["name"], kinds[row["type"]]))
+want = {g: list(v.items()) for g, v in kosa_output.GROUPS.items()}
+if found != want or list(found) != list(want):
+    print("kosa --parameters:", found, "\nsweep:", want, file=sys.stderr)
     sys.exit(1)
 EOF
 

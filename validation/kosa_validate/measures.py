@@ -9,18 +9,22 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import kosa_output  # noqa: E402
 
 
-def front_position(run, threshold=-1.0, time_index=-1):
+def front_position(run, threshold=-1.0, time_index=-1, side=1):
     """Distance (m) of the density current's front from the centre.
 
     The gust front of the scripts' reader (kosa_output.gust_front: the
     outermost crossing of theta' = threshold at the lowest scalar level,
-    linearly interpolated) on the right-hand side (x >= 0); NaN when no
-    point there is that cold.
+    linearly interpolated) on the right-hand side (x >= 0; side = -1: on the
+    left-hand side, x <= 0, as a negative distance); NaN when no point there
+    is that cold.
     """
     thp = run.fields["thp"][time_index][0]
-    right = run.x >= 0.0
-    front = kosa_output.gust_front(thp[right], run.x[right], threshold)
-    return float("nan") if front is None else front
+    half = run.x * side >= 0.0
+    row, x = thp[half], side * run.x[half]
+    if side < 0:  # outward from the centre, as on the right
+        row, x = row[::-1], x[::-1]
+    front = kosa_output.gust_front(row, x, threshold)
+    return float("nan") if front is None else side * front
 
 
 def extrema(run, name, time_index=-1, right_half=False):
