@@ -194,7 +194,9 @@ void convert(const std::string& ctl_path, const std::string& out_path, bool comp
   NetcdfOutputSettings settings;
   settings.compress = compress;
   settings.version = meta.value("version", "");
-  settings.continued_from = meta.value("continued_from", "");
+  if (meta.contains("continued_from") && meta["continued_from"].is_object()) {
+    settings.continued_from = meta["continued_from"].value("restart_file", "");
+  }
   settings.file_name = out;
   settings.history = std::string(kHistory) + " " + ctl_path;
   s.grids.time = static_cast<float>(times.front());
