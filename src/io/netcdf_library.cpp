@@ -39,6 +39,7 @@ NetcdfLibrary load() {
 #undef KOSA_NETCDF_RESOLVE
   // hid_t is 64 bits from HDF5 1.10 on; H5E_DEFAULT is 0.
   lib.hdf5_set_error_report = reinterpret_cast<int (*)(std::int64_t, void*, void*)>(::dlsym(handle, "H5Eset_auto2"));
+  lib.hdf5_clear_errors = reinterpret_cast<int (*)(std::int64_t)>(::dlsym(handle, "H5Eclear2"));
   // The handle stays open for the life of the process: the table points into it.
   return lib;
 }
@@ -49,6 +50,12 @@ void quiet_netcdf_errors_on_this_thread() {
   const NetcdfLibrary& lib = netcdf_library();
   std::lock_guard<std::mutex> lock(netcdf_library_lock());
   if (lib.hdf5_set_error_report != nullptr) lib.hdf5_set_error_report(0, nullptr, nullptr);
+}
+
+void clear_netcdf_errors_on_this_thread() {
+  const NetcdfLibrary& lib = netcdf_library();
+  std::lock_guard<std::mutex> lock(netcdf_library_lock());
+  if (lib.hdf5_clear_errors != nullptr) lib.hdf5_clear_errors(0);
 }
 
 std::mutex& netcdf_library_lock() {

@@ -58,11 +58,16 @@ struct NetcdfLibrary {
   // per thread, and the NetCDF library silences them on the thread that
   // loads it only.
   int (*hdf5_set_error_report)(std::int64_t stack, void* report, void* data) = nullptr;
+  // H5Eclear2: frees the calling thread's stack of HDF5 errors.
+  int (*hdf5_clear_errors)(std::int64_t stack) = nullptr;
 };
 
 // Silences HDF5's own printing of errors on the calling thread (the NetCDF
 // library reports them as its status, and kosa as a "cannot ..." line).
 void quiet_netcdf_errors_on_this_thread();
+// Frees what HDF5 keeps of the calling thread's errors; a thread that ends
+// after a failure would leave it behind.
+void clear_netcdf_errors_on_this_thread();
 
 // The library, loaded at the first call (a FatalError when it cannot be loaded
 // or lacks a function); every later call returns the same table.

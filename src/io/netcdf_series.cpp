@@ -126,7 +126,11 @@ void NetcdfSeries::write_loop() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return pending_ || quit_; });
-    if (!pending_) return;
+    if (!pending_) {
+      lock.unlock();
+      clear_netcdf_errors_on_this_thread();
+      return;
+    }
     const float* values = buffers_[pending_buffer_].data();
     const std::size_t index = pending_index_;
     const double time = pending_time_;

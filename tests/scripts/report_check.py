@@ -138,27 +138,67 @@ with Browser(width=1280, height=1000) as b:
     # --- the page of the sweep --------------------------------------------
     page = os.path.join(sweep_dir, "report.html")
     b.open(page)
+    check(b.evaluate("document.scrollingElement.scrollWidth <= window.innerWidth"),
+          "sweep page: wider than the window: " + str(b.evaluate("[document.scrollingElement.scrollWidth, window.innerWidth]")))
     loaded = images_loaded(b)
     check(len(loaded) == 2, f"sweep page: {len(loaded)} pictures, wanted one per completed member (2)")
-    check(all(c and w == 330 and h > 100 for c, w, h in loaded), f"sweep page: pictures not loaded: {loaded}")
+    check(all(c and w > 100 and h > 20 for c, w, h in loaded), f"sweep page: pictures not loaded: {loaded}")
     check(offline(b) == [], f"sweep page: references outside the file: {offline(b)}")
-    links = b.evaluate("Array.from(document.querySelectorAll('.thumbs figure > a')).map(a => a.getAttribute('href'))")
+    links = b.evaluate("Array.from(document.querySelectorAll('.members figure > a')).map(a => a.getAttribute('href'))")
     check(len(links) == 4, f"sweep page: {len(links)} member pictures or placeholders, wanted 4")
     for link in links:
         check(os.path.exists(os.path.join(sweep_dir, link)), f"sweep page: {link} does not exist")
-    check(b.evaluate("document.querySelectorAll('.thumbs .missing').length") == 2,
+    check(b.evaluate("document.querySelectorAll('.members .missing').length") == 2,
           "sweep page: the stopped members have no placeholder")
+    # Two parameters: the members in a grid, cz_ampl along a row, nx down a column.
+    grid = b.evaluate("Array.from(document.querySelectorAll('table.grid tr')).map(r => Array.from(r.cells)"
+                      ".map(c => (c.querySelector('figcaption a') || c).textContent.trim()))")
+    check(grid == [["", "3", "6"], ["41", "tiny_cz_ampl3_nx41", "tiny_cz_ampl6_nx41"],
+                   ["600", "tiny_cz_ampl3_nx600", "tiny_cz_ampl6_nx600"]], f"sweep page: the grid is {grid}")
+    # Response plots, a line chart and a heat map per quantity.
+    plots = b.evaluate("[document.querySelectorAll('svg.response').length, document.querySelectorAll('svg.heatmap').length,"
+                       " Array.from(document.querySelectorAll('svg.response polyline, svg.response circle')).length]")
+    check(plots[0] >= 3 and plots[1] == plots[0] and plots[2] >= 2 * plots[0], f"sweep page: response plots {plots}")
+    # One colour scale: a single colour bar, and every pixel of every member's
+    # picture one of the bar's colours.
+    scale = b.evaluate("""(async () => {
+      const bar = Array.from(document.querySelectorAll('.scale svg rect')).map(r => r.getAttribute('fill'));
+      const hex = c => [1, 3, 5].map(j => parseInt(c.slice(j, j + 2), 16)).join(',');
+      const palette = new Set(bar.map(hex));
+      const out = {bars: document.querySelectorAll('.scale').length, colours: bar.length, foreign: 0, used: 0};
+      const used = new Set();
+      for (const img of document.querySelectorAll('.members img')) {
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth; c.height = img.naturalHeight;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        for (let j = 0; j < d.length; j += 4) {
+          const key = d[j] + ',' + d[j + 1] + ',' + d[j + 2];
+          if (!palette.has(key)) out.foreign++; else used.add(key);
+        }
+      }
+      out.used = used.size;
+      return out;
+    })()""")
+    check(scale["bars"] == 1 and scale["colours"] == 11 and scale["foreign"] == 0 and scale["used"] >= 3,
+          f"sweep page: the member pictures are not on the one colour scale: {scale}")
+    check(b.evaluate("getComputedStyle(document.querySelector('table.sortable thead th')).position") == "sticky",
+          "sweep page: the table's head does not stay in sight")
+    check("K" in b.evaluate("document.querySelector('table.sortable thead th[data-key=max_abs_thp]').textContent"),
+          "sweep page: no unit in the head of max_abs_thp")
 
     def column(name):
         return b.evaluate(f"""(() => {{
-          const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.textContent);
+          const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.dataset.key);
           const j = heads.indexOf('{name}');
           return Array.from(document.querySelectorAll('table.sortable tbody tr')).map(r => r.cells[j].textContent);
         }})()""")
 
     def sort_by(name):
         b.evaluate(f"""(() => {{ Array.from(document.querySelectorAll('table.sortable thead th'))
-          .find(t => t.textContent === '{name}').click(); return 1; }})()""")
+          .find(t => t.dataset.key === '{name}').click(); return 1; }})()""")
 
     before = column("member")
     check(before == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx600", "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx600"],
