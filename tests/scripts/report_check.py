@@ -167,7 +167,9 @@ with Browser(width=1280, height=1000) as b:
       const palette = new Set(bar.map(hex));
       const out = {bars: document.querySelectorAll('.scale').length, colours: bar.length, foreign: 0, used: 0};
       const used = new Set();
+      out.coldest = [];  // per picture, the index in the bar of its coldest colour
       for (const img of document.querySelectorAll('.members img')) {
+        let coldest = bar.length;
         await img.decode();
         const c = document.createElement('canvas');
         c.width = img.naturalWidth; c.height = img.naturalHeight;
@@ -177,13 +179,20 @@ with Browser(width=1280, height=1000) as b:
         for (let j = 0; j < d.length; j += 4) {
           const key = d[j] + ',' + d[j + 1] + ',' + d[j + 2];
           if (!palette.has(key)) out.foreign++; else used.add(key);
+          const at = bar.map(hex).indexOf(key);
+          if (at >= 0 && at < coldest) coldest = at;
         }
+        out.coldest.push(img.alt.split(':')[0] + ':' + coldest);
       }
       out.used = used.size;
       return out;
     })()""")
     check(scale["bars"] == 1 and scale["colours"] == 11 and scale["foreign"] == 0 and scale["used"] >= 3,
           f"sweep page: the member pictures are not on the one colour scale: {scale}")
+    # On one scale the block half as cold reaches a band less cold.
+    coldest = dict(c.split(":") for c in scale["coldest"])
+    check(int(coldest["tiny_cz_ampl3_nx41"]) > int(coldest["tiny_cz_ampl6_nx41"]),
+          f"sweep page: the weaker block is as cold on the pictures as the stronger one: {coldest}")
     check(b.evaluate("getComputedStyle(document.querySelector('table.sortable thead th')).position") == "sticky",
           "sweep page: the table's head does not stay in sight")
     check("K" in b.evaluate("document.querySelector('table.sortable thead th[data-key=max_abs_thp]').textContent"),
