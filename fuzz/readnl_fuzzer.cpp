@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "io/console.h"
 #include "io/stop.h"

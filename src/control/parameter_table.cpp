@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/group_checks.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 
 namespace kosa {
 
@@ -32,18 +32,18 @@ constexpr Parameter kGridRun[] = {
      .type = Type::integer,
      .default_value = 101,
      .unit = "",
-     .meaning = "grid points in x, the two boundary columns included (at most 503 in the standard build)",
+     .meaning = "grid points in x, the two boundary columns included",
      .target = in_state<&ModelState::dsize, &DSize::nx>,
      .range = {.kind = Kind::at_least, .low = 2.0f},
-     .range_text = ">= 2, within the grid capacity"},
+     .range_text = ">= 2, as the memory allows"},
     {.name = "nz",
      .type = Type::integer,
      .default_value = 84,
      .unit = "",
-     .meaning = "grid points in z, the two boundary levels included (at most 122)",
+     .meaning = "grid points in z, the two boundary levels included",
      .target = in_state<&ModelState::dsize, &DSize::nz>,
      .range = {.kind = Kind::at_least, .low = 3.0f},
-     .range_text = ">= 3, within the grid capacity"},
+     .range_text = ">= 3, as the memory allows"},
     {.name = "dx",
      .type = Type::real,
      .default_value = 1000.0f,
@@ -220,13 +220,14 @@ constexpr Parameter kEnviron[] = {
 std::vector<ParameterGroup> all_groups() {
   std::vector<ParameterGroup> groups = {
       {.name = "experiment", .parameters = kExperiment, .confirmed = false, .after_checks = name_output_files},
-      {.name = "grid_run", .parameters = kGridRun, .check_first = check_grid_capacity, .after_checks = finish_grid},
+      {.name = "grid_run", .parameters = kGridRun, .after_checks = finish_grid},
       {.name = "framework", .parameters = kFramework},
       {.name = "numerics", .parameters = kNumerics},
       {.name = "environ", .parameters = kEnviron},
   };
   for (const ForcingCase* c : forcing_cases())
-    groups.push_back({.name = c->group, .parameters = c->parameters, .forcing_case = c});
+    groups.push_back(
+        {.name = c->group, .parameters = c->parameters, .forcing_case = c, .may_be_absent = c->group_may_be_absent});
   return groups;
 }
 

@@ -50,11 +50,13 @@ struct StepFactors {
 // The vertical flux through a w level, at the points of a row: the flux
 // through the top of level k is the flux through the bottom of level k+1, so
 // an equation that runs up the levels computes it once, into `above`, and
-// reads it at the next level as `below`.
+// reads it at the next level as `below`.  The two rows are the state's pair
+// for a sweep that starts at level `first` (face_flux_rows), so that the
+// blocks of levels of a team each take a pair of their own.
 struct FaceFluxes {
-  float rows[2][field_stride + 2];
-  float* below = rows[0];
-  float* above = rows[1];
+  float* below;
+  float* above;
+  FaceFluxes(ModelState& s, int first) : below(face_flux_rows(s, first)), above(below + face_flux_row_floats(s)) {}
   void next_level() { std::swap(below, above); }
 };
 
@@ -367,7 +369,7 @@ void ghost_points(ModelState& s, const StepFactors& f) {
 template <bool Linear, bool Rotating>
 void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s, 2);
   if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
   if constexpr (Rotating)
@@ -398,7 +400,7 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
 template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s, 2);
   if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
     u_at<Linear>(s, f, k, fz, stream);
@@ -430,7 +432,7 @@ void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t,
                         bool filter) {
   if (levels.lo > levels.hi) return;
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s, levels.lo);
   u_flux_below<Linear>(s, f, levels.lo, fz.below);
   if (by_level) {
     for (int k = levels.lo; k <= levels.hi; ++k) {

@@ -187,6 +187,9 @@ void u_forcing_level(ModelState& s, int k) {
     next[nx] = past[nx] + d2t * advu[nx];
   }
   const UFactors f = u_factors(s, k);
+  // The rows written (advu, next) are not among those read, but g++ cannot
+  // prove it for so many pointers and keeps the loop scalar without the hint.
+  KOSA_INDEPENDENT_POINTS
   for (int i = 3; i <= nx - 1; ++i) {
     const float rate =
         u_rate<Terms, Stream>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
@@ -218,6 +221,8 @@ void w_forcing_level(ModelState& s, int k) {
   float* __restrict const next = s.wwind.w_next.row_at(r.at);
   const WFactors f = w_factors(s, k);
   const BuoyancyFactors fb = buoyancy_factors(s, k);
+  // As for u: advw, buoyw and next are written, none of them read.
+  KOSA_INDEPENDENT_POINTS
   for (int i = 2; i <= nx - 1; ++i) {
     const float rate = w_rate<Terms, Stream>(f, u, u_below, w, w_above, w_below, past, past_above, past_below, str, i);
     advw[i] = rate;

@@ -182,8 +182,8 @@ void theta_level(ModelState& s, const ThetaStep& f, int k) {
     cooling_row(th.th_next.row(k), th.th_past.row(k), f.d2t * cz.cz_rinv, cz.cz_ampl, f.cool_first, f.cool_last);
   if (flux_here) {
     const HeatfluxCase& hf = s.heatflux_case;
-    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.v, hf.addflx.v,
-                     s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
+    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.values().data(),
+                     hf.addflx.values().data(), s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
   }
   diffusion_level(s, f, k);
 }

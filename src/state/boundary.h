@@ -1,4 +1,7 @@
 // Ghost-point conditions and the reset of the work fields.
+//
+// Every grid has nx >= 2 and nz >= 3 (the configuration refuses any other):
+// each ghost column and level has an interior neighbour to copy from.
 #pragma once
 #include "state/model_state.h"
 namespace kosa {
@@ -12,13 +15,12 @@ void wbc(const ModelState& s, Field2D& w);
 // (w: levels 1 and 2 as well as nz).
 inline void side_columns_at(const ModelState& s, Field2D& f, int k) {
   const int nx = s.dsize.nx;
-  if (nx < 2) return;  // no interior column to copy from
   float* const r = f.row(k);
   r[1] = r[2];
   r[nx] = r[nx - 1];
 }
 void scalarbc_ends(const ModelState& s, Field2D& f);
 void wbc_ends(const ModelState& s, Field2D& w);
-// Clears the forcing shapes, the decomposition arrays, ivflag and fcor over the whole capacity.
+// Clears the forcing shapes, the decomposition arrays, ivflag and fcor, each field whole.
 void zeroit(ModelState& s);
 }  // namespace kosa

@@ -1,19 +1,23 @@
-// The whole state of a model run: the shared blocks, one instance per process.
+// The whole state of a model run: the shared blocks, one instance per run.
 //
-// Every block starts zero-filled (the single instance is value-initialised by
-// make_model_state) and several routines rely on that.  Routines take the
-// state by reference and keep the model's names for its members.
+// Every block starts zero-filled (the instance is value-initialised by
+// make_model_state, its arrays are zero when size_fields maps them) and
+// several routines rely on that.  Routines take the state by reference and
+// keep the model's names for its members.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "state/field_arena.h"
 #include "state/fields.h"
 #include "state/parameter.h"
 #include "state/thread_team.h"
@@ -21,8 +25,9 @@
 namespace kosa {
 
 // The state holds the solver and the run's channels without depending on
-// their layers: make_model_state builds them.
+// their layers: make_model_state (control/make_model_state.h) builds them.
 class Blktri;
+class RunObserver;
 namespace io {
 class Console;
 class TextFile;
@@ -56,9 +61,9 @@ struct DSize {
   int nx, nz;  // columns and levels in use
 };
 // How the rows of the 2-D fields lie in memory: the one stride that all of
-// them have (Field2D::stride), set with the grid by set_row_stride.
+// them have (Field2D::stride), set with the grid by size_fields.
 struct Layout {
-  int stride = field_stride;  // floats from one row of a field to the next
+  int stride;  // floats from one row of a field to the next
 };
 struct Grids {
   float dx;      // horizontal spacing, m
@@ -187,26 +192,33 @@ struct CoolzoneCase {
   int igf;             // gust-front column, 9999 while none
 };
 
+// The block of a case that keeps its state with the case (state/forcing_case.h):
+// the case's file derives its own block from it.
+struct CaseBlock {
+  virtual ~CaseBlock() = default;
+};
+struct ForcingCase;
+
 // ---- pressure solver and decomposition --------------------------------------
 
-// The solver workspace: 8000 reals, or more when the grid capacity is so wide
-// that a solve's scratch (w(2..3m+1), m = nxm - 2 unknowns in x) needs them.
-inline constexpr int solver_workspace_size = 3 * (nxm - 2) + 1 > 8000 ? 3 * (nxm - 2) + 1 : 8000;
+// The solver workspace: 8000 reals, or more when the grid is so wide that a
+// solve's scratch (w(2..3m+1), m = nx - 2 unknowns in x) needs them.
+constexpr int solver_workspace_size(int nx) { return 3 * (nx - 2) + 1 > 8000 ? 3 * (nx - 2) + 1 : 8000; }
 
 struct Blktr {
-  Row am, bm, cm;                               // x coefficients of the pressure operator
-  Profile an, bn, cn;                           // z coefficients of the pressure operator
-  std::array<float, solver_workspace_size> wa;  // solver workspace; wa[0] is w(1)
-  Field2D yinit;                                // right-hand side of the initialising call
-  Field2D buoyw;                                // buoyancy at w points, m/s2
-  Field2D pbyc;                                 // buoyancy pressure (mb after output)
-  Field2D advu;                                 // advective forcing of u, m/s2
-  Field2D advw;                                 // advective forcing of w, m/s2
-  Field2D ptot;                                 // total diagnosed pressure (mb after output)
-  Field2D pdyn;                                 // dynamic pressure (mb after output)
-  Field2D rhsb, rhsd, rhst;                     // right-hand sides, overwritten by solutions
-  int ipressure;                                // 1: decomposition computed and written
-  std::unique_ptr<Blktri> blktri;               // the solver and what it keeps between calls
+  Row am, bm, cm;                  // x coefficients of the pressure operator
+  Profile an, bn, cn;              // z coefficients of the pressure operator
+  std::span<float> wa;             // solver workspace; wa[0] is w(1)
+  Field2D yinit;                   // right-hand side of the initialising call
+  Field2D buoyw;                   // buoyancy at w points, m/s2
+  Field2D pbyc;                    // buoyancy pressure (mb after output)
+  Field2D advu;                    // advective forcing of u, m/s2
+  Field2D advw;                    // advective forcing of w, m/s2
+  Field2D ptot;                    // total diagnosed pressure (mb after output)
+  Field2D pdyn;                    // dynamic pressure (mb after output)
+  Field2D rhsb, rhsd, rhst;        // right-hand sides, overwritten by solutions
+  int ipressure;                   // 1: decomposition computed and written
+  std::unique_ptr<Blktri> blktri;  // the solver and what it keeps between calls
   ~Blktr();
 };
 
@@ -229,6 +241,10 @@ struct Grads {
 struct Temporary {
   Field2D tmp;   // derived output fields
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
+  // Pairs of rows, one pair for each level a sweep of the step may start
+  // from, each row on a cache line: u's vertical flux, which the sweep
+  // carries from one level to the next (face_flux_rows).
+  std::span<float> face_fluxes;
 };
 
 // ---- the configuration as read ----------------------------------------------
@@ -259,6 +275,11 @@ struct Units {
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
+  // A run embedded in another program: where its files go, whether it writes
+  // any of its own, and who watches it (control/embedded_run.h).
+  std::string directory;            // prefix of every file's path: empty, or a directory ending in '/'
+  bool files = true;                // false: no lock, GrADS pair or metadata file (NetCDF and restarts as asked)
+  RunObserver* observer = nullptr;  // told of every output time, asked at every step boundary
   ~Units();
 };
 
@@ -269,6 +290,7 @@ struct RunRecord {
   std::string version;              // of the program that wrote the run
   int steps = 0;                    // steps of the whole run
   int steps_per_output = 0;         // nplot
+  std::uint64_t memory_bytes = 0;   // the estimate of the memory the run needs for its grid
   std::string path, temp_path;      // <casename>.json and the name it is written under first
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
@@ -309,6 +331,11 @@ struct ModelState {
   HeatsrcCase heatsrc_case;
   SeabreezeCase seabreeze_case;
   CoolzoneCase coolzone_case;
+  // Every forcing case in the order of their groups, and the blocks of the
+  // cases that keep theirs with the case (nullptr for the others), one per
+  // case: set by the configuration's defaults.
+  std::span<const ForcingCase* const> cases;
+  std::vector<std::unique_ptr<CaseBlock>> case_blocks;
   Blktr blktr;
   Accel accel;
   Grads grads;
@@ -317,13 +344,7 @@ struct ModelState {
   Units units;
   RunRecord record;
   Threads threads;
-
-  // The state lives in a mapping of its own, in huge pages where the system
-  // offers them on request (model_state.cpp).
-  static void* operator new(std::size_t size);
-  static void* operator new(std::size_t size, std::align_val_t alignment);
-  static void operator delete(void* state, std::size_t size) noexcept;
-  static void operator delete(void* state, std::size_t size, std::align_val_t alignment) noexcept;
+  FieldArena arena;  // the memory of every array above, mapped by size_fields
 };
 
 // The run's team when it has workers, else nullptr (the steps then take
@@ -332,17 +353,35 @@ inline ThreadTeam* parallel_team(const ModelState& s) {
   return s.threads.team != nullptr && s.threads.team->size() > 1 ? s.threads.team.get() : nullptr;
 }
 
-// The one allocation of a run: every block zero-filled, the solver and the
-// two output files (not yet open) built.
-std::unique_ptr<ModelState> make_model_state();
+// The floats of one row of Temporary::face_fluxes: the stride and two more,
+// in whole cache lines.
+inline std::size_t face_flux_row_floats(const ModelState& s) {
+  return (static_cast<std::size_t>(s.layout.stride) + 2 + 15) / 16 * 16;
+}
+// The pair of face-flux rows of a sweep that starts at level `first` (1..nz).
+inline float* face_flux_rows(ModelState& s, int first) {
+  return s.temporary.face_fluxes.data() + 2 * face_flux_row_floats(s) * static_cast<std::size_t>(first - 1);
+}
 
 // Every 2-D field of the state.
 inline constexpr int state_field_count = 36;
 std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 
-// The row stride of a grid of nx columns (row_stride_for) for the state and
-// every one of its fields.  Called wherever a grid is set, while the fields
-// hold no data yet: the rows already written would not move with it.
-void set_row_stride(ModelState& s, int nx);
+// The bytes of the arrays of a state for a grid of nx x nz points: the 36
+// fields of nz rows at the row stride of nx, the step's two flux rows a
+// level, the profiles, rows and the solver's workspace.  Grows as nz x nx
+// (38 x 4 bytes a point) plus a few rows and profiles.
+std::size_t state_array_bytes(int nx, int nz);
+
+// Maps the arrays of the state for a grid of nx x nz points, all zero, every
+// field at the row stride of nx (row_stride_for), and sets the grid's layout.
+// Called wherever a grid is set, before any array holds data: an earlier
+// grid's arrays are given back, their values lost.  Throws std::bad_alloc
+// when the system gives no memory.
+void size_fields(ModelState& s, int nx, int nz);
+
+// The path of one of the run's files named `name`: in the working directory,
+// or in the directory an embedding program gave the run.
+inline std::string run_file_path(const ModelState& s, const std::string& name) { return s.units.directory + name; }
 
 }  // namespace kosa

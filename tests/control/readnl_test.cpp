@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
+#include "control/make_model_state.h"
+#include "control/memory_check.h"
 #include "io/console.h"
+#include "io/memory_limit.h"
 #include "io/stop.h"
 #include "support/run_kosa.h"
 
@@ -183,14 +188,19 @@ TEST(Readnl, NameLinesShowAllEightyPositions) {
 // Refusals right after grid_run or the case name: the stop text, and no
 // confirmation of the group that was refused.
 TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
+  // A grid beyond the memory the run may take, in the program's own words.
+  const auto beyond_memory = [](int nx, int nz) {
+    const io::MemoryLimit limit = io::memory_limit(std::getenv("KOSA_MEMORY_LIMIT"));
+    return memory_refusal(nx, nz, run_memory_bytes(nx, nz), limit.bytes, limit.what);
+  };
   const struct {
     const char* group;
     std::string body;
-    const char* stop_text;
+    std::string stop_text;
   } cases[] = {
-      {"grid_run", "nx = 504", "nx exceeds nxm in storage.txt"},
-      {"grid_run", "nz = 123", "nz exceeds nzm in storage.txt"},
-      {"grid_run", "nx = 504, nz = 1", "nx exceeds nxm in storage.txt"},
+      {"grid_run", "nx = 1, nz = 1", "nx must be at least 2"},
+      {"grid_run", "nx = 1000000, nz = 1000000", beyond_memory(1000000, 1000000)},
+      {"grid_run", "nx = 2147483647, nz = 2147483647", beyond_memory(2147483647, 2147483647)},
       {"grid_run", "nx = 1", "nx must be at least 2"},
       {"grid_run", "nx = -5", "nx must be at least 2"},
       {"grid_run", "nz = 2", "nz must be at least 3"},

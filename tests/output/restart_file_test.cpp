@@ -100,14 +100,14 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
 
 // The file holds the grid's points, not the rows as they lie in memory: a
 // restart of a grid whose rows are compact (stride 32, and 112 = nx with no
-// pad between rows) or at the capacity's stride reads back bit for bit, also
+// pad between rows) or at a wide stride (512) reads back bit for bit, also
 // into a state whose rows are at another stride, and the file's values are
 // the points themselves.
 TEST(RestartFile, HoldsTheGridsPointsWhateverTheRowStride) {
   const struct {
     int nx, nz, stride;
     bool read_at_capacity_stride;
-  } cases[] = {{21, 12, 32, false}, {21, 12, 32, true}, {112, 5, 112, false}, {nxm, 4, field_stride, false}};
+  } cases[] = {{21, 12, 32, false}, {21, 12, 32, true}, {112, 5, 112, false}, {503, 4, 512, false}};
   for (const auto& c : cases) {
     const std::string name = "nx " + std::to_string(c.nx) + (c.read_at_capacity_stride ? ", read at 512" : "");
     const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
@@ -132,10 +132,14 @@ TEST(RestartFile, HoldsTheGridsPointsWhateverTheRowStride) {
     StateFixture read;
     read.grid(c.nx, c.nz);
     read.s.blktr.ipressure = 1;
+    std::vector<std::unique_ptr<StandaloneField>> wide;
     if (c.read_at_capacity_stride) {
-      // As a build whose rows all keep the capacity's stride would hold them.
-      read.s.layout.stride = field_stride;
-      for (Field2D* f : state_fields(read.s)) f->set_stride(field_stride);
+      // As a state whose rows lie at the old capacity's stride would hold them.
+      read.s.layout.stride = 512;
+      for (Field2D* f : state_fields(read.s)) {
+        wide.push_back(std::make_unique<StandaloneField>(512, c.nz));
+        f->attach(wide.back()->values().data(), 512, c.nz);
+      }
     }
     read.s.namelist_record.values = written.s.namelist_record.values;
     read_restart(read.s, path);
