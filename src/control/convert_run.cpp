@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "io/console.h"
 #include "io/netcdf_file.h"
