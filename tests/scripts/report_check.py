@@ -3,9 +3,9 @@ page itself: every picture loaded, the animation's frame changes with the
 slider and with play/pause, the table sorts, nothing is fetched from a
 network, and the screenshots are not blank.
 
-usage: report_check.py SWEEP_DIR SHOT_DIR
+usage: report_check.py SWEEP_DIR SHOT_DIR COMPLETE_SWEEP_DIR
 SWEEP_DIR holds the sweep of tests/scripts/report.sh (members
-tiny_cz_ampl{3,6}_nx{41,600}, the nx=600 ones stopped)."""
+tiny_cz_ampl{3,6}_nx{41,2000000000}, the large ones stopped)."""
 
 import os
 import subprocess
@@ -14,7 +14,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
 
-sweep_dir, shots = sys.argv[1], sys.argv[2]
+sweep_dir, shots, complete_dir = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 
@@ -154,7 +154,8 @@ with Browser(width=1280, height=1000) as b:
     grid = b.evaluate("Array.from(document.querySelectorAll('table.grid tr')).map(r => Array.from(r.cells)"
                       ".map(c => (c.querySelector('figcaption a') || c).textContent.trim()))")
     check(grid == [["", "3", "6"], ["41", "tiny_cz_ampl3_nx41", "tiny_cz_ampl6_nx41"],
-                   ["600", "tiny_cz_ampl3_nx600", "tiny_cz_ampl6_nx600"]], f"sweep page: the grid is {grid}")
+                   ["2000000000", "tiny_cz_ampl3_nx2000000000", "tiny_cz_ampl6_nx2000000000"]],
+          f"sweep page: the grid is {grid}")
     # Response plots, a line chart and a heat map per quantity.
     plots = b.evaluate("[document.querySelectorAll('svg.response').length, document.querySelectorAll('svg.heatmap').length,"
                        " Array.from(document.querySelectorAll('svg.response polyline, svg.response circle')).length]")
@@ -227,5 +228,17 @@ with Browser(width=1280, height=1000) as b:
     w, h, colours, commonest, ok = not_blank(shot)
     print(f"sweep page screenshot: {w}x{h}, {colours} colours, commonest colour {commonest:.0%}")
     check(ok, f"sweep page: the screenshot looks blank ({colours} colours, commonest {commonest:.0%})")
+
+    # --- a sweep of complete members: no column the same in every row ----
+    b.open(os.path.join(complete_dir, "report.html"))
+    table = b.evaluate("""(() => {
+      const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.dataset.key);
+      const rows = Array.from(document.querySelectorAll('table.sortable tbody tr'));
+      return {heads: heads, same: heads.filter((h, j) => rows.every(r => r.cells[j].textContent === rows[0].cells[j].textContent)),
+              constant: (document.querySelector('p.constant') || {textContent: ''}).textContent};
+    })()""")
+    check(table["same"] == [] or table["same"] == ["status"], f"complete sweep: columns the same in every row: {table}")
+    check("output_times = 5" in table["constant"] and "front = gust front" in table["constant"],
+          f"complete sweep: the shared values are not said above the table: {table['constant']}")
 
 sys.exit(1 if failures else 0)
