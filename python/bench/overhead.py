@@ -32,11 +32,12 @@ def main():
     parser.add_argument("cases", nargs="*", default=[str(SOURCE / "cases" / "default.nml"),
                                                     str(SOURCE / "cases" / "cooling_zone.nml")])
     args = parser.parse_args()
+    args.kosa = os.path.abspath(args.kosa)
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="kosa-overhead-"))
     try:
         for number, case in enumerate(args.cases):
             nml = kosa.Namelist.read(case)
-            kosa.run(nml)  # the first run of the process sets up what later ones find ready
+            kosa.run(nml, progress=False)  # the first run of the process sets up what later ones find ready
             cli, memory, files = [], [], []
             for r in range(args.rounds):
                 where = scratch / f"cli{number}-{r}"

@@ -19,6 +19,7 @@ std::unique_ptr<ModelState> make_model_state() {
   s->units.dat = std::make_unique<io::RecordFile>();
   s->units.nc = std::make_unique<io::NetcdfSeries>();
   s->units.lock = std::make_unique<io::CaseLock>();
+  s->units.restart = std::make_unique<io::StagedFile>();
   return s;
 }
 

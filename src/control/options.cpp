@@ -54,6 +54,12 @@ constexpr std::array kOptions = {
               [](ParsedOptions& p, std::string_view) { p.options.write_restart = true; }},
     OptionRow{"--restart", "", "FILE", "continue the run saved in the restart file FILE to the namelist's timend",
               [](ParsedOptions& p, std::string_view value) {
+                if (!p.options.restart_path.empty()) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--restart' given twice: '" + p.options.restart_path + "' and '" +
+                            std::string(value) + "'";
+                  return;
+                }
                 if (value.empty()) {
                   p.action = ParsedOptions::Action::usage_error;
                   p.error = "option '--restart' needs a restart file, not an empty name";
@@ -147,6 +153,9 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     if (have_namelist) {
       return usage_error("one namelist only: '" + parsed.options.namelist_path + "' and '" + std::string(word) + "'");
     }
+    // An empty word names no file; read as "no file given", it would read
+    // standard input instead of the file the caller meant.
+    if (word.empty()) return usage_error("the namelist file name is empty");
     parsed.options.namelist_path = std::string(word);
     have_namelist = true;
   }

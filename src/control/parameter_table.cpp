@@ -4,6 +4,7 @@
 // order (state/parameter.h says what a row holds).
 #include "control/parameter_table.h"
 
+#include <limits>
 #include <vector>
 
 #include "control/group_checks.h"
@@ -15,6 +16,7 @@ namespace {
 
 using Kind = ParameterRange::Kind;
 using Type = ParameterType;
+constexpr float kLargest = std::numeric_limits<float>::max();
 
 constexpr Parameter kExperiment[] = {
     {.name = "casename",
@@ -104,7 +106,9 @@ constexpr Parameter kFramework[] = {
      .default_value = 50.0f,
      .unit = "m s-1",
      .meaning = "sound speed of the compressible model (slowed from 340 m/s so that larger steps are stable)",
-     .target = in_state<&ModelState::sound, &Sound::csnd>},
+     .target = in_state<&ModelState::sound, &Sound::csnd>,
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "csnd must not be negative"},
+     .range_text = "0 or more, finite"},
 };
 
 constexpr Parameter kNumerics[] = {
@@ -126,13 +130,18 @@ constexpr Parameter kNumerics[] = {
      .default_value = 500.0f,
      .unit = "m2 s-1",
      .meaning = "horizontal diffusion coefficient",
-     .target = in_state<&ModelState::difus, &Difus::dkx>},
+     .target = in_state<&ModelState::difus, &Difus::dkx>,
+     // A negative coefficient sharpens every gradient until the run blows up.
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "dkx must not be negative"},
+     .range_text = "0 or more, finite"},
     {.name = "dkz",
      .type = Type::real,
      .default_value = 100.0f,
      .unit = "m2 s-1",
      .meaning = "vertical diffusion coefficient",
-     .target = in_state<&ModelState::difus, &Difus::dkz>},
+     .target = in_state<&ModelState::difus, &Difus::dkz>,
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "dkz must not be negative"},
+     .range_text = "0 or more, finite"},
     {.name = "eps",
      .type = Type::real,
      .default_value = 0.005f,

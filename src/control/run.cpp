@@ -19,6 +19,7 @@
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
+#include "output/run_metadata.h"
 #include "state/model_state.h"
 
 namespace kosa {
@@ -91,6 +92,14 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
   } catch (const std::bad_alloc&) {
     abandon_output(s);
     outcome = fatal_outcome("out of memory");
+  }
+  // The metadata's last word comes after the data file is cut back and every
+  // file is closed: it says how the run really ended, and a disk that was
+  // full has the room again that the cut gave back.
+  try {
+    finish_run_metadata(s, outcome.status, outcome.text);
+  } catch (const FatalError& e) {
+    if (!outcome.fatal) outcome = fatal_outcome(e.what());
   }
   s.units.lock->release();
   return outcome;

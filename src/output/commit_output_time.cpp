@@ -1,7 +1,9 @@
-// The pair of GrADS files on disk after every output time, and after a run that ends early.
+// Every file of a run on disk after an output time, and after a run that ends early.
 #include "io/output_file.h"
+#include "io/staged_file.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
+#include "output/restart.h"
 
 namespace kosa {
 
@@ -10,26 +12,29 @@ void commit_output_time(ModelState& s, int nplot) {
   io::TextFile& ctl = *s.units.ctl;
   if (!dat.is_open()) return;  // a run in memory
   // Both new texts are complete on disk before either takes a name: until
-  // then an older pair stays as it was, whatever fails.
+  // then an older pair stays as it was, whatever fails.  In mid-run neither
+  // is synced (io/staged_file.h says why; the file system writes the data
+  // file's new records out before a rename that follows them); the data
+  // file is synced when it first takes its name and when it is closed.
   dat.flush();
-  ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot));
-  // The NetCDF file gets the time now, so that it holds the times the pair holds.
-  commit_netcdf_output(s);
+  ctl.stage(grads_ctl_text(s, s.dsize.nx, s.dsize.nz, nplot), false);
   const bool first = !dat.committed_any();
+  // An older control file must never describe the new data file, not even
+  // for the moment between the two renames: it goes first.
+  if (first) ctl.remove_old();
   dat.put_in_place();
-  try {
-    ctl.commit();
-  } catch (...) {
-    // The older data file is gone; its control file would describe nothing.
-    if (first) ctl.remove_old();
-    throw;
-  }
+  ctl.commit();
   dat.commit();
+  // The files beside the pair follow it at the same output time: a run that
+  // fails before this point keeps the older ones.
+  commit_netcdf_output(s);
+  commit_restart(s);
 }
 
 void abandon_output(ModelState& s) noexcept {
   s.units.ctl->discard();
   s.units.dat->cut_back();
+  s.units.restart->discard();
 }
 
 }  // namespace kosa

@@ -29,9 +29,9 @@ std::string netcdf_file_name(const ModelState& s);
 // namelist record must be final (after start-up, before the first output).
 void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings);
 
-// The output time just prepared goes into the file, synced; the first one
-// gives the file its name.  Called where the GrADS pair commits, after its
-// new texts are complete on disk and before they take their names.
+// At an output time, once the GrADS pair has taken it: the time goes to the
+// file's writer thread (io/netcdf_series.h); the first one is written, and the
+// file named, before this returns.
 void commit_netcdf_output(ModelState& s);
 
 // Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.

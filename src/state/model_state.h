@@ -34,6 +34,7 @@ class TextFile;
 class RecordFile;
 class NetcdfSeries;
 class CaseLock;
+class StagedFile;
 }  // namespace io
 
 // ---- prognostic fields: next (being computed), now (current), past ----------
@@ -274,6 +275,7 @@ struct Units {
   std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
+  std::unique_ptr<io::StagedFile> restart;    // <case>.restart.nc written, until the output time puts it in place
   std::string line;                           // buffer of the free-form record being built
   // A run embedded in another program: where its files go, whether it writes
   // any of its own, and who watches it (control/embedded_run.h).
@@ -291,7 +293,9 @@ struct RunRecord {
   int steps = 0;                    // steps of the whole run
   int steps_per_output = 0;         // nplot
   std::uint64_t memory_bytes = 0;   // the estimate of the memory the run needs for its grid
-  std::string path, temp_path;      // <casename>.json and the name it is written under first
+  std::string path;                 // <casename>.json
+  std::string target;               // the file it is written to (links followed)
+  std::size_t times_in_file = 0;    // output times the file on disk lists
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place

@@ -268,6 +268,12 @@ TEST(Readnl, ValuesOfLaterGroupsThatMakeNoSenseAreRefused) {
       {"rotunno_seabreeze", "sb_latitude = -90.5", "sb_latitude must lie between -90 and 90 degrees"},
       {"rotunno_seabreeze", "sb_ampl = NaN", "sb_ampl must be a finite number"},
       {"cooling_zone", "cz_width = Inf", "cz_width must be a finite number"},
+      {"framework", "csnd = -50.", "csnd must not be negative"},
+      {"numerics", "dkx = -1.", "dkx must not be negative"},
+      {"numerics", "dkz = -1e-30", "dkz must not be negative"},
+      {"thermal", "ithermal = 1, radx = -8000.", "radx must not be negative"},
+      {"cooling_zone", "icoolzone = 2, cz_width = -1.", "cz_width must not be negative"},
+      {"rotunno_seabreeze", "sb_period = -1.", "sb_period must not be negative (the period of the heating in days)"},
   };
   for (const auto& k : cases) {
     Configured c(test::namelist({{k.group, k.body}}));
@@ -301,6 +307,11 @@ TEST(Readnl, ConfigurationsThatRunButMisleadAreWarnedAbout) {
        "kosa: warning: icoolzone = -2 is not a value of the switch: the cooling zone is off (1 switches on the "
        "cooling zone, 2 the cold block)\n"},
       {{{"cooling_zone", "icoolzone = 2"}}, ""},
+      {{{"framework", "ianelastic = 2, ipressure = -1"}},
+       "kosa: warning: ianelastic = 2 is not a value of the switch: the model is compressible (1 switches the "
+       "anelastic model on)\n"
+       "kosa: warning: ipressure = -1 is not a value of the switch: the pressure decomposition is off (1 switches it "
+       "on)\n"},
       {{{"grid_run", "plot = 90."}},
        "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records it "
        "as 1 minute, so the times GrADS shows are wrong\n"},
