@@ -113,6 +113,7 @@ fuzz: deps
 # The stored results the suite compares against (tests/reference_runs), written
 # anew from this build: only for a change that is meant to alter results.
 regenerate-reference: build
+	cmake --build $(BUILD) -j $(JOBS) --target solver_checksums
 	scripts/regenerate-reference $(BUILD)/kosa
 
 # Pictures of a finished run (default: the run of `make run`), written beside

@@ -15,6 +15,7 @@
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/descriptor_input.h"
+#include "io/float_mode.h"
 #include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
@@ -112,6 +113,8 @@ int run_process(std::istream& input, const RunOptions& options, const std::strin
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   install_interrupt_handlers();
+  // Subnormal numbers flushed to zero, before anything computes (io/float_mode.h).
+  set_flush_to_zero();
   io::Console out(STDOUT_FILENO, "standard output");
   io::Console err(STDERR_FILENO, "standard error");
   const auto* from = dynamic_cast<const io::DescriptorInput*>(input.rdbuf());

@@ -280,24 +280,21 @@ void radiate(Field2D& next, const Field2D& past, int k, float speed_left, float 
 
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
-  if (nz < 2) return;  // no level below the top to copy from
   stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
 }
 
 // ---- the equations ----------------------------------------------------------------------
 
-// u and v at level k: the radiation at the two boundary faces first (nothing
-// to do without them), then the interior faces.  The radiation speed of u is
+// u and v at level k: the radiation at the two boundary faces first, then
+// the interior faces (every grid has nx >= 2: state/boundary.h).  The radiation speed of u is
 // u itself or the base wind in the linear form; that of v is v itself, or 0
 // in the linear form (the base v).
 template <bool Linear, bool Stream>
 void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   UWind& U = s.uwind;
-  if (f.nx >= 2) {
-    const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
-    const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
-    radiate(U.u_next, U.u_past, k, ul, ur, f);
-  }
+  const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
+  const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
+  radiate(U.u_next, U.u_past, k, ul, ur, f);
   u_interior<Linear, Stream>(s, f, k, fz);
   fz.next_level();
 }
@@ -305,17 +302,15 @@ void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
 template <bool Linear>
 void v_level(ModelState& s, const StepFactors& f, int k) {
   VWind& V = s.vwind;
-  if (f.nx >= 2) {
-    const float vl = Linear ? 0.0f : V.v_now(2, k);
-    const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
-    radiate(V.v_next, V.v_past, k, vl, vr, f);
-  }
+  const float vl = Linear ? 0.0f : V.v_now(2, k);
+  const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
+  radiate(V.v_next, V.v_past, k, vl, vr, f);
   v_interior<Linear>(s, f, k);
 }
 
 // The equations at level k, each with the ghost columns of its new level
 // while the level is in the first-level cache (a pass down the columns after
-// the last level cost 3-5 % of the step).  u must run up the levels one after
+// the last level would read every row again).  u must run up the levels one after
 // another: it carries its vertical flux from each level to the next.
 template <bool Linear>
 void u_at(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz, bool stream) {
@@ -363,14 +358,14 @@ void ghost_points(ModelState& s, const StepFactors& f) {
 // new level, so they may run one after another over all levels, or all of
 // them level by level in one sweep.  The sweep loads each row that several
 // equations read once from beyond the second-level cache, and pays where the
-// fields no longer fit in it; on smaller grids it measured 3-5 % slower (the
-// rows of a dozen fields at three levels each then compete for the same sets
-// of the first-level cache).
+// fields no longer fit in it; on smaller grids it is the slower (the rows of
+// a dozen fields at three levels each then compete for the same sets of the
+// first-level cache).
 template <bool Linear, bool Rotating>
 void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz(s, 2);
-  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
+  u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
   if constexpr (Rotating)
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
@@ -401,7 +396,7 @@ template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz(s, 2);
-  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
+  u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
     u_at<Linear>(s, f, k, fz, stream);
     if constexpr (Rotating) v_level<Linear>(s, f, k);
@@ -534,14 +529,12 @@ bool sweeps_by_level(const ModelState& s) {
 }
 
 // The filter goes into the sweep by levels, whose pass over the levels is
-// the step's last (measured against the separate pass: 0.89-0.99x at
-// 503 x 122, 0.88-0.96x for the sea breeze and 0.97-1.05x, median 1.01x,
-// for the thermal at 201 x 122, whose filter is bound by arithmetic on
-// subnormal numbers rather than by its loads); not with the decomposition,
-// which reads the now and past levels after the equations.  The sweep over
-// each field in turn keeps the filter as a pass of its own: its levels are
-// in the second-level cache anyway, and the filter inside its last pass
-// measured 1.1x slower.
+// the step's last, so that each level is filtered while its rows are still
+// in the cache (bench/step_choices_bench.cpp prints both placements on the
+// grids that sweep by levels); not with the decomposition, which reads the
+// now and past levels after the equations.  The sweep over each field in
+// turn keeps the filter as a pass of its own: its levels are in the
+// second-level cache anyway, and the filter inside its last pass is slower.
 bool filters_in_the_sweep(const ModelState& s) { return s.blktr.ipressure != 1 && sweeps_by_level(s); }
 
 void leapfrog(ModelState& s) { leapfrog(s, FilterPlacement::in_the_sweep); }

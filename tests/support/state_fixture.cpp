@@ -4,12 +4,15 @@
 #include "control/make_model_state.h"
 #include "control/time_loop.h"
 #include "io/console.h"
+#include "io/float_mode.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
 
 namespace kosa::test {
 
 StateFixture::StateFixture(const std::function<void(ModelState&)>& namelist) : owner(make_model_state()), s(*owner) {
+  // As the program computes.
+  set_flush_to_zero();
   s.units.console = &console;
   const ConfigLocals locals = store_defaults(s);
   s.seabreeze_case.iseabreeze = 0;
