@@ -44,3 +44,10 @@ def test_the_variables_and_their_documentation_are_the_parameter_table():
     assert [(g, n) for g, n, _ in kosa.Namelist().items()] == [(t["group"], t["name"]) for t in table]
     dt = [t for t in table if t["name"] == "dt"][0]
     assert kosa.Namelist().grid_run.doc("dt") == f"grid_run.dt (real, default 1.0) [s]: {dt['meaning']}; {dt['range']}"
+
+
+def test_a_notebook_shows_the_namelist_as_the_table_with_its_changes():
+    nml = kosa.Namelist().set(sb_latitude=30.0)
+    shown = nml._repr_html_()
+    assert shown.count("<tr>") == len(kosa.parameters()) + 1
+    assert "<td>sb_latitude</td><td><b>30.0</b></td>" in shown and "<td>nx</td><td>101</td>" in shown

@@ -99,3 +99,11 @@ def test_verbose_prints_the_console_as_it_goes(capsys, command_line):
     ds = kosa.run(CASES[0], verbose=True)
     printed = capsys.readouterr().out
     assert printed == ds.attrs["console"] == cli.stdout.decode("latin-1").replace("\r\n", "\n")
+
+
+def test_the_interpreters_floating_point_mode_is_left_as_it_was():
+    # The model flushes subnormal numbers to zero while it runs; the
+    # interpreter's own arithmetic afterwards keeps them.
+    tiny = np.array([1.0e-39], dtype=np.float32)
+    kosa.run(kosa.Namelist().set(timend=60.0, plot=60.0))
+    assert (tiny * np.float32(1.0))[0] == tiny[0] != 0.0

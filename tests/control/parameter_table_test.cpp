@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "control/configuration.h"
+#include "control/echo.h"
 #include "control/make_model_state.h"
 #include "control/parameter_reference.h"
 #include "control/readnl.h"
@@ -153,6 +154,18 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"BoundsIncluded", "xcnt = 2000.", 0, "centred", "   XCNT =  2000.  centre (m)\r\n"},
         ChoiceCase{"NotANumber", "xcnt = NaN", -1, "xcnt must be a finite number", ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// The general part shows the changed newer variables of the general groups
+// only, one blank in; a case's show in its block.
+TEST(ParameterTable, TheGeneralPartEchoesTheChangedVariablesOfTheGeneralGroups) {
+  const ParameterGroup groups[] = {
+      {.name = "case", .parameters = std::span(kTrial).first(1), .forcing_case = forcing_cases().front()},
+      {.name = "trial", .parameters = std::span(kTrial).last(1)}};
+  TrialRun run("advect = 'upwind5', xcnt = 250.");
+  run.console.clear();
+  echo_changed_general(run.s, run.locals, groups);
+  EXPECT_EQ(run.console.text(), "  XCNT =  250.  centre (m)\r\n");
+}
 
 // A group that may be absent keeps its defaults when it is, without a
 // confirmation line; when it is there it is read and confirmed.

@@ -253,7 +253,7 @@ def bubble_top(run):
     thp = run.fields["thp"][-1].astype(float)
     k, i = np.unravel_index(int(np.argmax(thp)), thp.shape)
     column = thp[:, i]
-    return float(run.z[k] + (physics._peak(column, k) if 0 < k < column.size - 1 else 0.0) * run.dz)
+    return float(run.z[k] + (physics.peak_offset(column, k) if 0 < k < column.size - 1 else 0.0) * run.dz)
 
 
 def _bubble_checks(dx, dynamics):

@@ -15,7 +15,7 @@ def depth(run):
     return (run.nz - 2) * run.dz
 
 
-def _peak(values, j):
+def peak_offset(values, j):
     """Offset (in points) of the parabola's vertex through values[j-1..j+1]."""
     a, b, c = values[j - 1], values[j], values[j + 1]
     curvature = a - 2.0 * b + c
@@ -48,7 +48,7 @@ def sound_front_positions(run, height, first_time):
             continue
         j = peaks[-1]
         times.append(float(t))
-        positions.append(float(0.5 * (x[j] + x[j + 1]) + _peak(fall, j) * run.dx))
+        positions.append(float(0.5 * (x[j] + x[j + 1]) + peak_offset(fall, j) * run.dx))
     return times, positions
 
 
@@ -81,7 +81,7 @@ def mode_front_positions(run, n, beyond):
         if a[j] == 0.0 or j == 0 or j == a.size - 1 or x[j - 1] <= beyond:
             continue
         times.append(float(t))
-        positions.append(float(x[j] + _peak(a, j) * run.dx))
+        positions.append(float(x[j] + peak_offset(a, j) * run.dx))
     return times, positions
 
 
