@@ -33,6 +33,7 @@ def main():
                                                     str(SOURCE / "cases" / "cooling_zone.nml")])
     args = parser.parse_args()
     args.kosa = os.path.abspath(args.kosa)
+    args.cases = [os.path.abspath(c) for c in args.cases]
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="kosa-overhead-"))
     try:
         for number, case in enumerate(args.cases):

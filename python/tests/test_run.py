@@ -82,13 +82,21 @@ def test_workdir_gets_the_command_lines_files(command_line, tmp_path):
     assert sorted(os.listdir(tmp_path / "py")) == sorted(f"{cli.case}{s}" for s in (".ctl", ".dat", ".json", ".nc"))
 
 
-def test_a_restarted_run_continues_bit_for_bit(tmp_path):
+@pytest.mark.parametrize("in_memory", [False, True], ids=["workdir", "in_memory"])
+def test_a_restarted_run_continues_bit_for_bit(in_memory, tmp_path, monkeypatch):
     nml = kosa.Namelist.read([c for c in CASES if c.stem == "cooling_zone"][0])
     whole = kosa.run(nml)
     first = nml.copy()
     first.grid_run.timend = float(whole.time[len(whole.time) // 2])
-    kosa.run(first, workdir=tmp_path, write_restart=True)
-    rest = kosa.run(nml, restart=tmp_path / f"{nml.experiment.casename}.restart.nc")
+    case = nml.experiment.casename
+    if in_memory:
+        # Only the files asked for, in the working directory.
+        monkeypatch.chdir(tmp_path)
+        kosa.run(first, write_restart=True, netcdf=True)
+        assert sorted(os.listdir(tmp_path)) == [f"{case}.nc", f"{case}.restart.nc"]
+    else:
+        kosa.run(first, workdir=tmp_path, write_restart=True)
+    rest = kosa.run(nml, restart=tmp_path / f"{case}.restart.nc")
     later = whole.sel(time=rest.time)
     for name in whole.data_vars:
         assert np.array_equal(rest[name].values.view(np.uint32), later[name].values.view(np.uint32)), name

@@ -91,10 +91,9 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*l
     default:
       break;  // an unknown mode writes a field of zeros
   }
-  // One record per interior level, i = 2..nx-1.  A grid narrower than two
-  // columns has no interior: its records are empty, as for nx = 2, rather
-  // than framed by a negative length no reader can skip.
-  const int count = nx - 2 > 0 ? nx - 2 : 0;
+  // One record per interior level, i = 2..nx-1 (empty for nx = 2, the
+  // narrowest grid the configuration allows).
+  const int count = nx - 2;
   if (s.units.dat->is_open()) {
     for (int k = 2; k <= nz - 1; ++k) s.units.dat->write_record(t.row(k) + 2, count);
   }

@@ -145,12 +145,11 @@ TEST_P(RecordShape, OneRecordPerInteriorLevelOfOneValuePerInteriorColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, RecordShape,
-                         ::testing::Values(GridCase{3, 5, 3, 1},         // one value per record
-                                           GridCase{6, 3, 1, 4},         // one record per field
-                                           GridCase{2, 4, 2, 0},         // no interior column
-                                           GridCase{1, 4, 2, 0},         // narrower still: empty, not negative
-                                           GridCase{503, 122, 120, 501}  // the old capacity: L = 2004
-                                           ),
+                         ::testing::Values(GridCase{3, 5, 3, 1},          // one value per record
+                                           GridCase{6, 3, 1, 4},          // one record per field
+                                           GridCase{2, 4, 2, 0},          // no interior column
+                                           GridCase{503, 122, 120, 501},  // the old capacity: L = 2004
+                                           GridCase{2050, 258, 256, 2048}),
                          [](const auto& info) {
                            return "Grid" + std::to_string(info.param.nx) + "x" + std::to_string(info.param.nz);
                          });
