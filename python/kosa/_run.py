@@ -63,8 +63,13 @@ class _Collector:
         self.bar = bar
         self.deliver = deliver
         self.shown = 0
+        self.last = None  # the model time of the last output time kept whole
 
     def on_output(self, time, fields, description, console):
+        # The model hands an output time over once more when a Ctrl-C
+        # interrupted this callback; one kept whole is not kept twice.
+        if time == self.last:
+            return
         if description is not None:
             self.description = description
         # The console's text in whole records, so its line ends convert piece by piece.
@@ -80,6 +85,7 @@ class _Collector:
         else:
             self.times.append(time)
             self.frames.append(fields)
+        self.last = time
 
 
 def _threads(threads):

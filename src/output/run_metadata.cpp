@@ -137,12 +137,31 @@ std::string trimmed(const std::string& padded) { return padded.substr(0, padded.
 
 // The first text and the last are synced; those between are renamed over the
 // file unsynced (io/staged_file.h says why).
+//
+// The last text is written into room kept for it beside the file since the
+// first output time: a run that fails on a full disk (or whose NetCDF file
+// took what the cut of the data file gave back) still says how it ended,
+// instead of leaving the file saying "running".
 void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
   const std::string& text = render_run_metadata(s, status, stop_text);
-  const bool synced = status != RunStatus::running || s.record.times_in_file == 0;
-  io::write_file_whole(s.record.target, s.record.path, text, synced);
-  // The run's last word survives a crash of the machine.
-  if (status != RunStatus::running) io::sync_directory_of(s.record.target);
+  io::StagedFile& room = *s.units.metadata_room;
+  if (status == RunStatus::running) {
+    io::write_file_whole(s.record.target, s.record.path, text, s.record.times_in_file == 0);
+    // Room for this text, a stop text and the output times written before the
+    // next rewrite (a sixteenth of those listed), each at most 24 characters.
+    if (!room.staged()) room.create(s.record.target, s.record.path);
+    room.reserve(text.size() + 4096 + 24 * (s.record.output_times.size() / 16 + 2));
+  } else {
+    if (room.staged()) {
+      room.rewrite(text);
+    } else {
+      room.create(s.record.target, s.record.path);
+      room.write(text);
+    }
+    room.commit();
+    // The run's last word survives a crash of the machine.
+    io::sync_directory_of(s.record.target);
+  }
   s.record.times_in_file = s.record.output_times.size();
 }
 
