@@ -55,10 +55,9 @@ void StagedFile::write(std::string_view bytes) {
 }
 
 void StagedFile::reserve(std::size_t bytes) {
-  if (const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(bytes)); error != 0) {
-    discard();
+  // On failure the room kept so far stays: it may still hold what is to come.
+  if (const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(bytes)); error != 0)
     fail_io("write", name_, error);
-  }
 }
 
 void StagedFile::rewrite(std::string_view text) {

@@ -41,7 +41,7 @@ class StagedFile {
   void write(std::string_view bytes);
   // Keeps room on the disk for `bytes` in the staged file, so that a text
   // of that length can be written into it later whatever else fills the
-  // disk (FatalError when there is no room now).
+  // disk (FatalError when there is no room now; the room kept before stays).
   void reserve(std::size_t bytes);
   // Replaces what the staged file holds by `text`, within its reserved room.
   void rewrite(std::string_view text);

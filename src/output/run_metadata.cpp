@@ -146,11 +146,12 @@ void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
   const std::string& text = render_run_metadata(s, status, stop_text);
   io::StagedFile& room = *s.units.metadata_room;
   if (status == RunStatus::running) {
-    io::write_file_whole(s.record.target, s.record.path, text, s.record.times_in_file == 0);
     // Room for this text, a stop text and the output times written before the
-    // next rewrite (a sixteenth of those listed), each at most 24 characters.
+    // next rewrite (a sixteenth of those listed), each at most 24 characters,
+    // taken before the file says "running" with them.
     if (!room.staged()) room.create(s.record.target, s.record.path);
     room.reserve(text.size() + 4096 + 24 * (s.record.output_times.size() / 16 + 2));
+    io::write_file_whole(s.record.target, s.record.path, text, s.record.times_in_file == 0);
   } else {
     if (room.staged()) {
       room.rewrite(text);
