@@ -30,10 +30,17 @@ namespace kosa::python {
 
 namespace {
 
+// A text of the namelist as Python's str: its bytes as Latin-1 characters,
+// one each, as the package reads and writes namelist files.
+py::str latin1(const std::string& bytes) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeLatin1(bytes.data(), static_cast<py::ssize_t>(bytes.size()), nullptr));
+}
+
 py::object value_object(const std::variant<int, float, std::string>& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
-  return py::str(std::get<std::string>(value));
+  return latin1(std::get<std::string>(value));
 }
 
 // What a run's outcome says, for the package to turn into a result or an exception.
@@ -91,7 +98,7 @@ const char* type_name(ParameterType type) {
 py::object default_object(const ParameterDefault& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
-  return py::str(std::string(std::get<std::string_view>(value)));
+  return latin1(std::string(std::get<std::string_view>(value)));
 }
 
 // Every row of the parameter table in reading order: group, name, type,
@@ -161,7 +168,7 @@ py::list read_namelist(const std::string& text, const std::string& name) {
       py::object value;
       if (p.type == ParameterType::choice) {
         const std::string& chosen = choice_texts[next_choice++];
-        value = py::str(chosen.substr(0, chosen.find_last_not_of(' ') + 1));
+        value = latin1(chosen.substr(0, chosen.find_last_not_of(' ') + 1));
       } else {
         value = value_object(current_value(p, s, locals));
       }
