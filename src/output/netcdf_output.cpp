@@ -8,6 +8,7 @@
 #include "io/netcdf_series.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
+#include "state/case_files.h"
 
 namespace kosa {
 
@@ -17,14 +18,6 @@ namespace {
 // filter gains nearly all that higher levels gain on these fields, at a
 // fraction of their cost.
 constexpr int kDeflateLevel = 1;
-
-std::string case_stem(const ModelState& s) {
-  // The control file's name without ".ctl": the case name up to its first blank.
-  const std::string& ctl = s.grads.ctlfile;
-  const std::size_t end = ctl.find_last_not_of(' ');
-  const std::string name = end == std::string::npos ? std::string() : ctl.substr(0, end + 1);
-  return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-}
 
 void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var, int& z_var, int& x_var) {
   time_var = f.define_variable("time", NC_DOUBLE, {time_dim});

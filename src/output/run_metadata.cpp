@@ -8,6 +8,7 @@
 #include "io/output_path.h"
 #include "io/staged_file.h"
 #include "output/output_variables.h"
+#include "state/case_files.h"
 #include "state/forcing_case.h"
 
 namespace kosa {
@@ -133,8 +134,6 @@ void append_variables(std::string& out, ModelState& s) {
   out += text;
 }
 
-std::string trimmed(const std::string& padded) { return padded.substr(0, padded.find_last_not_of(' ') + 1); }
-
 // The first text and the last are synced; those between are renamed over the
 // file unsynced (io/staged_file.h says why).
 //
@@ -184,11 +183,7 @@ std::string_view status_name(RunStatus status) {
   return "stopped";
 }
 
-std::string metadata_file_name(const ModelState& s) {
-  std::string name = trimmed(s.grads.ctlfile);
-  if (name.ends_with(".ctl")) name.resize(name.size() - 4);
-  return name + ".json";
-}
+std::string metadata_file_name(const ModelState& s) { return case_stem(s) + ".json"; }
 
 const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
   std::string& out = s.record.text;
@@ -215,9 +210,9 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
   append_output_times(out, s.record);
   append_variables(out, s);
   out += "  \"files\": {\"ctl\": ";
-  append_json_string(out, trimmed(s.grads.ctlfile));
+  append_json_string(out, unpadded(s.grads.ctlfile));
   out += ", \"dat\": ";
-  append_json_string(out, trimmed(s.grads.datfile));
+  append_json_string(out, unpadded(s.grads.datfile));
   out += "}\n}\n";
   return out;
 }
