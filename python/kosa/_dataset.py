@@ -42,8 +42,8 @@ X_ATTRS = {
 
 
 def attribute_name(group, name):
-    """The global attribute of a namelist variable, named as the NetCDF file names it."""
-    return f"{group}.{name}"
+    """The global attribute of a namelist variable, named as the NetCDF file names it (no dots)."""
+    return f"{group}_{name}"
 
 
 def run_attributes(namelist, status):
