@@ -23,6 +23,7 @@
 #include "control/parameter_table.h"
 #include "control/version.h"
 #include "io/namelist.h"
+#include "output/netcdf_output.h"
 #include "python_observer.h"
 #include "state/model_state.h"
 
@@ -203,5 +204,7 @@ PYBIND11_MODULE(_kosa, m) {
       .def("set", [](Cancel& c) { c.requested.store(true); })
       .def("is_set", [](const Cancel& c) { return c.requested.load(); });
   m.def("parameter_rows", &parameter_rows);
+  m.def("run_attribute_name", &kosa::run_attribute_name, py::arg("group"), py::arg("name"),
+        "The NetCDF global attribute of a namelist variable, as the model's files name it.");
   m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }
