@@ -205,6 +205,14 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
     append_json_string(out, stop_text);
   }
   out += ",\n";
+  if (!s.record.continued_from.empty()) {
+    // A continued run: the restart file, and the model time and step it starts from.
+    out += "  \"continued_from\": {\"restart_file\": ";
+    append_json_string(out, s.record.continued_from);
+    out += ", \"time\": ";
+    append_json_number(out, s.grads.first_time);
+    out += ", \"step\": " + std::to_string(s.record.continued_from_step) + "},\n";
+  }
   append_namelist(out, s.namelist_record);
   append_derived(out, s);
   append_output_times(out, s.record);

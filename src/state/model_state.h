@@ -300,6 +300,8 @@ struct RunRecord {
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
+  std::string continued_from;       // the restart file a continued run started from, else empty
+  int continued_from_step = 0;      // the step count of that restart file
 };
 
 // ---- the threads of the run ---------------------------------------------------
