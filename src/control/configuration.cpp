@@ -20,6 +20,8 @@ ConfigLocals store_defaults(ModelState& s) {
   s.grads.byteswap = 0.0f;
   s.constants.cstar = 50.0f;
   s.difus = {500.0f, 100.0f, 0.005f};
+  s.schemes = {};
+  s.schemes.damp_time = 300.0f;
   Base& b = s.base;
   b.pbld = 2000.0f;
   b.tropo = 12000.0f;

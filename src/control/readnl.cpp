@@ -17,6 +17,7 @@
 #include "io/namelist.h"
 #include "io/print.h"
 #include "io/stop.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -133,6 +134,43 @@ void check_grid(const ModelState& s) {
   if (steps_of_run(g) == INT_MAX) stop("timend too long for dt: a run takes at most 2147483646 steps");
 }
 
+// The numerical options that cannot go together with the rest of the run.
+void check_schemes(const ModelState& s) {
+  const Schemes& c = s.schemes;
+  const bool centred =
+      theta_advection(c) == ThetaAdvection::centred && momentum_advection(c) == MomentumAdvection::centred;
+  if (!centred && s.model.linear == 1) {
+    stop("advect_theta and advect_momentum other than 'centred' need the nonlinear model (sb_linear = 0)");
+  }
+  if (full_theta_gradient(c) && s.comp.ianelastic == 1) {
+    stop("pgf_theta = 'full' is for the compressible model: the anelastic pressure equation keeps the base state");
+  }
+  if ((c.damp_depth > 0.0f || c.damp_width > 0.0f) && !(c.damp_time > 0.0f)) {
+    stop("damp_time must be positive: the e-folding time of the absorbing layer (s)");
+  }
+  if (c.damp_depth < 0.0f || c.damp_width < 0.0f) stop("damp_depth and damp_width must not be negative (0: no layer)");
+  const SeabreezeCase& sb = s.seabreeze_case;
+  if (c.fcor != 0.0f && sb.iseabreeze == 1 && sb.sb_latitude != 0.0f) {
+    stop("fcor and sb_latitude both set the rotation: give one of them (sb_latitude = 0 with fcor)");
+  }
+  if (periodic_sides(s) && s.dsize.nx < 4) stop("lateral = 'periodic' needs at least two interior columns (nx >= 4)");
+}
+
+// A choice read as text: the index of its value among `values` (letter case
+// and trailing blanks ignored); any other value stops the run with the list.
+int choice(std::string_view name, const std::string& text, std::initializer_list<std::string_view> values) {
+  std::string value = text.substr(0, text.find_last_not_of(' ') + 1);
+  for (char& ch : value) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  int index = 0;
+  std::string list;
+  for (std::string_view v : values) {
+    if (value == v) return index;
+    list += (index == 0 ? "'" : index + 1 == static_cast<int>(values.size()) ? " or '" : ", '") + std::string(v) + "'";
+    ++index;
+  }
+  stop(std::string(name) + " must be " + list);
+}
+
 }  // namespace
 
 void readnl(ModelState& s) {
@@ -163,13 +201,25 @@ void readnl(ModelState& s) {
   confirm(s, "grid_run");
 
   // The other groups in their order: three general ones, then one per case.
-  const NamelistVariable framework[] = {
-      {"ipressure", &s.blktr.ipressure}, {"ianelastic", &s.comp.ianelastic}, {"csnd", &s.sound.csnd}};
+  std::string pgf_theta = padded("base"), lateral = padded("open");
+  std::string advect_theta = padded("centred"), advect_momentum = padded("centred");
+  Schemes& sc = s.schemes;
+  const NamelistVariable framework[] = {{"ipressure", &s.blktr.ipressure},
+                                        {"ianelastic", &s.comp.ianelastic},
+                                        {"csnd", &s.sound.csnd},
+                                        {"pgf_theta", &pgf_theta},
+                                        {"lateral", &lateral},
+                                        {"fcor", &sc.fcor}};
   const NamelistVariable numerics[] = {{"byteswap", &s.grads.byteswap},
                                        {"cstar", &s.constants.cstar},
                                        {"dkx", &s.difus.dkx},
                                        {"dkz", &s.difus.dkz},
-                                       {"eps", &s.difus.eps}};
+                                       {"eps", &s.difus.eps},
+                                       {"advect_theta", &advect_theta},
+                                       {"advect_momentum", &advect_momentum},
+                                       {"damp_depth", &sc.damp_depth},
+                                       {"damp_time", &sc.damp_time},
+                                       {"damp_width", &sc.damp_width}};
   Base& b = s.base;
   const NamelistVariable environ[] = {
       {"bvpbl", &locals.bvpbl},     {"pbld", &b.pbld},     {"bvtropo", &locals.bvtropo}, {"tropo", &b.tropo},
@@ -184,6 +234,14 @@ void readnl(ModelState& s) {
     check_finite(group.variables);
     if (group.name == "environ" && !(b.psurf > 0.0f)) stop("psurf must be positive (the surface pressure in mb)");
     record_group(s, group.name, group.variables);
+    if (group.name == "framework") {
+      sc.pgf_theta = choice("pgf_theta", pgf_theta, {"base", "full"});
+      sc.lateral = choice("lateral", lateral, {"open", "periodic"});
+    }
+    if (group.name == "numerics") {
+      sc.advect_theta = choice("advect_theta", advect_theta, {"centred", "upwind5", "monotone"});
+      sc.advect_momentum = choice("advect_momentum", advect_momentum, {"centred", "upwind5"});
+    }
     confirm(s, group.name);
   }
   for (const ForcingCase* c : forcing_cases()) {
@@ -200,6 +258,7 @@ void readnl(ModelState& s) {
   }
 
   finish_configuration(s, locals);
+  check_schemes(s);
 
   // A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.

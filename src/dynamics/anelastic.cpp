@@ -15,6 +15,7 @@
 #include "dynamics/stencils.h"
 #include "io/stop.h"
 #include "state/boundary.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -37,6 +38,7 @@ void pressure_and_new_winds(ModelState& s) {
   Field2D& u_next = s.uwind.u_next;
   Field2D& w_next = s.wwind.w_next;
   const float first = solution(1, 1);
+  const bool periodic = periodic_sides(s);
   for (int k = 2; k <= nz - 1; ++k) {
     const LevelRows r(s.layout.stride, k);
     {
@@ -51,6 +53,8 @@ void pressure_and_new_winds(ModelState& s) {
       const float u_gradient = dtx * cp * base.tinit[k];
       for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
     }
+    // Face 1 across the period (face nx, like face 2, has its value already).
+    if (periodic) side_columns_at(s, u_next, k);
     if (k < 3) continue;
     {
       const float* const pi_below = pi_now.row_at(r.down);
@@ -62,6 +66,10 @@ void pressure_and_new_winds(ModelState& s) {
   }
   scalarbc_ends(s, pi_now);
   stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
+  if (periodic) {
+    side_columns_at(s, u_next, 1);
+    side_columns_at(s, u_next, nz);
+  }
   wbc_ends(s, w_next);
 }
 

@@ -155,11 +155,14 @@ ThetaStep theta_step(const ModelState& s) {
               .cool_last = std::min(cz.icoolr, nx - 1),
               .surface_flux = s.heatflux_case.ishflux == 1,
               .heat_source = s.heatsrc_case.ihsrc == 1,
-              .seabreeze = s.seabreeze_case.iseabreeze == 1};
+              .seabreeze = s.seabreeze_case.iseabreeze == 1,
+              .terms = scheme_terms(s)};
   return t;
 }
 
-void theta_level(ModelState& s, const ThetaStep& f, int k) {
+namespace {
+
+void centred_theta_level(ModelState& s, const ThetaStep& f, int k) {
   const CoolzoneCase& cz = s.coolzone_case;
   const bool cool_here = f.cooling && (static_cast<float>(k) - 1.5f) * f.dz <= cz.cz_depth;
   const bool flux_here = f.surface_flux && k == 2;
@@ -186,6 +189,13 @@ void theta_level(ModelState& s, const ThetaStep& f, int k) {
                      s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
   }
   diffusion_level(s, f, k);
+}
+
+}  // namespace
+
+void theta_level(ModelState& s, const ThetaStep& f, int k) {
+  centred_theta_level(s, f, k);
+  if (f.terms.any_theta()) theta_scheme_terms(s, f.terms, k);
 }
 
 void theta_update(ModelState& s) {

@@ -3,6 +3,7 @@
 // the ghost points).
 #pragma once
 
+#include "dynamics/scheme_terms.h"
 #include "state/model_state.h"
 
 namespace kosa {
@@ -20,6 +21,7 @@ struct ThetaStep {
   bool surface_flux;          // the surface heat flux is on
   bool heat_source;           // the heat-source and sea-breeze heatings are on
   bool seabreeze;
+  SchemeTerms terms;  // what the numerical options add to the centred equation
 };
 
 ThetaStep theta_step(const ModelState& s);

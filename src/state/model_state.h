@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "state/fields.h"
+#include "state/schemes.h"
 
 namespace kosa {
 
@@ -121,11 +122,13 @@ struct Base {
 // ---- forcing cases ----------------------------------------------------------
 
 struct ThermalCase {
-  int ithermal;  // 1: initial thermal
-  float delt;    // amplitude, K
-  float radx;    // horizontal radius, m
-  float radz;    // vertical radius, m
-  float zcnt;    // centre height, m
+  int ithermal;        // 1: initial thermal
+  float delt;          // amplitude, K
+  float radx;          // horizontal radius, m (the Skamarock-Klemp shape's half-width a)
+  float radz;          // vertical radius, m
+  float zcnt;          // centre height, m
+  float xcnt = -1.0f;  // centre, m from the left side (face 2); negative: the middle column
+  int ishape = 1;      // 1: cos^2 in the ellipse; 2: Skamarock and Klemp's sin(pi z/H)/(1 + (x - xc)^2/a^2)
 };
 struct HeatfluxCase {
   int ishflux;  // 1: surface heat flux
@@ -287,6 +290,8 @@ struct ModelState {
   Difus difus;
   Model model;
   Rotate rotate;
+  Schemes schemes;
+  AbsorbingLayer absorbing;
   Constants constants;
   Base base;
   ThermalCase thermal_case;
