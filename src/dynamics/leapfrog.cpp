@@ -389,7 +389,7 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
   if constexpr (Rotating)
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
   for (int k = 3; k <= f.nz - 1; ++k) w_at<Linear>(s, f, k, stream);
-  for (int k = 2; k <= f.nz - 1; ++k) theta_at(s, t, k);
+  theta_all_levels(s, t);
   for (int k = 2; k <= f.nz - 1; ++k) pi_at(s, f, k);
   ghost_points<Rotating>(s, f);
 }
@@ -490,7 +490,9 @@ void leapfrog(ModelState& s, FilterPlacement placement) {
                       .first_face = periodic_sides(s) ? 2 : 3};
   const ThetaStep t = theta_step(s);
   const bool rotating = s.vwind.ivflag == 1;
-  const bool by_level = sweeps_by_level(s);
+  // The monotone theta' needs every level's low-order solution before it
+  // limits one: its equation runs over all levels of its own.
+  const bool by_level = sweeps_by_level(s) && !t.monotone;
   const bool filter = placement == FilterPlacement::in_the_sweep && filters_in_the_sweep(s);
   if (s.model.linear == 1) {
     if (rotating) {

@@ -113,7 +113,12 @@ std::array<Field2D*, state_field_count> state_fields(ModelState& s) {
           &a.dudtt,
           &a.dwdtt,
           &s.temporary.tmp,
-          &s.temporary.work};
+          &s.temporary.work,
+          &s.monotone.low,
+          &s.monotone.flux_x,
+          &s.monotone.flux_z,
+          &s.monotone.limit_up,
+          &s.monotone.limit_down};
 }
 
 void set_row_stride(ModelState& s, int nx) {

@@ -292,6 +292,7 @@ struct ModelState {
   Rotate rotate;
   Schemes schemes;
   AbsorbingLayer absorbing;
+  MonotoneWork monotone;
   Constants constants;
   Base base;
   ThermalCase thermal_case;
@@ -321,7 +322,7 @@ struct ModelState {
 std::unique_ptr<ModelState> make_model_state();
 
 // Every 2-D field of the state.
-inline constexpr int state_field_count = 36;
+inline constexpr int state_field_count = 41;
 std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 
 // The row stride of a grid of nx columns (row_stride_for) for the state and

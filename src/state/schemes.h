@@ -46,6 +46,15 @@ struct AbsorbingLayer {
   Row face;              // at the left faces (u, v)
 };
 
+// The work fields of the monotone theta' advection (flux-corrected
+// transport), written and read within one step.
+struct MonotoneWork {
+  Field2D low;              // the low-order (upwind) solution, at scalar points
+  Field2D flux_x, flux_z;   // the antidiffusive fluxes through u faces and w levels
+  Field2D limit_up;         // R+: the fraction of the incoming fluxes a cell takes
+  Field2D limit_down;       // R-: likewise of the outgoing ones
+};
+
 inline ThetaAdvection theta_advection(const Schemes& s) { return static_cast<ThetaAdvection>(s.advect_theta); }
 inline MomentumAdvection momentum_advection(const Schemes& s) {
   return static_cast<MomentumAdvection>(s.advect_momentum);

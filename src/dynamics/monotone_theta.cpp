@@ -1,0 +1,189 @@
+// The monotone advection of theta': flux-corrected transport (Zalesak 1979,
+// J. Comput. Phys. 31) of the upwind-biased flux, in the leapfrog form of
+// Zalesak's paper.
+//
+// 1. The low-order solution: the donor-cell (upwind) step over d2t from the
+//    past level with the now level's winds, and the diffusion of the past
+//    level.  It makes no new extrema when the Courant numbers and the
+//    diffusion numbers together stay below 1.  The donor cell is written in
+//    advective form, flux form plus theta'_past times the mass divergence:
+//    the compressible step's winds are not exactly non-divergent, and a flux
+//    form in a divergent wind makes extrema of its own.  The anelastic winds
+//    are non-divergent, where the two forms agree.
+// 2. The antidiffusive flux: the high-order flux (the centred flux of the now
+//    level plus the upwind-biased departure, upwind_advection.h) minus the
+//    low-order one, at every u face and w level.
+// 3. The limiter: each cell's bounds are the extrema of the low-order
+//    solution and the past level over the cell and its four neighbours; R+
+//    (R-) is the fraction of the antidiffusive fluxes into (out of) the cell
+//    that keeps it within them, and each flux is scaled by the smaller
+//    fraction of the two cells it joins.
+// 4. th_next = low-order solution - the limited fluxes' divergence; then the
+//    base-state advection and the sources, which may make extrema of their
+//    own, as the physics asks.
+// Each pass runs over all levels before the next reads them; within a pass
+// a level reads only the past and now levels and what earlier passes wrote.
+#include <algorithm>
+#include <cmath>
+
+#include "dynamics/theta_levels.h"
+#include "dynamics/upwind_advection.h"
+#include "state/boundary.h"
+#include "state/lateral.h"
+
+namespace kosa {
+
+namespace {
+
+int face_order(int l, int first, int last) {
+  if (l - 2 >= first && l + 3 <= last) return 5;
+  if (l - 1 >= first && l + 2 <= last) return 3;
+  return 2;
+}
+
+float plus(float v) { return std::max(v, 0.0f); }
+float minus(float v) { return std::min(v, 0.0f); }
+
+// The antidiffusive flux through a face with speed v (mass-weighted across
+// levels) between the points L and R: high order minus donor cell.
+float antidiffusive(int order, float v, const FacePoints& now, const FacePoints& past) {
+  const float high = v * (0.5f * (now.l + now.r)) + upwind_departure(order, v, now, past);
+  const float low = plus(v) * past.l + minus(v) * past.r;
+  return high - low;
+}
+
+// Pass 1 at level k: the low-order solution, the antidiffusive fluxes
+// through the u faces 2..nx of the level (flux_x(i,k) through face i) and
+// through its bottom w level (flux_z(i,k) through w level k).
+void low_order_level(ModelState& s, const ThetaStep& t, int k) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const Columns c = columns(s);
+  const Base& b = s.base;
+  const Field2D& now = s.ptemp.th_now;
+  const Field2D& past = s.ptemp.th_past;
+  const float* tp = past.row(k);
+  const float* tp_up = past.row(k + 1);
+  const float* tp_dn = past.row(k - 1);
+  const float* u = s.uwind.u_now.row(k);
+  const float* w = s.wwind.w_now.row(k);
+  const float* w_up = s.wwind.w_now.row(k + 1);
+  float* low = s.monotone.low.row(k);
+  float* ax = s.monotone.flux_x.row(k);
+  float* az = s.monotone.flux_z.row(k);
+  const float d2t = t.d2t, dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
+  const float row_k = b.row[k], row_up = b.row[k + 1];
+  // Through the u faces: speed u, between the columns i-1 and i.
+  for (int i = 2; i <= nx; ++i) {
+    const int l = i - 1;
+    const int order = c.periodic ? 5 : face_order(l, 1, nx);
+    const auto points = [&](const float* q) -> FacePoints {
+      return {q[c.wrap(l - 2)], q[c.wrap(l - 1)], q[c.wrap(l)], q[c.wrap(l + 1)], q[c.wrap(l + 2)], q[c.wrap(l + 3)]};
+    };
+    const float* qn = now.row(k);
+    ax[i] = order == 2 && !c.periodic ? 0.0f : antidiffusive(order, u[i], points(qn), points(tp));
+  }
+  // Through w level k: mass flux row w, between the levels k-1 and k.
+  const int order = face_order(k - 1, 1, nz);
+  for (int i = 2; i <= nx - 1; ++i) {
+    const auto points = [&](const Field2D& q) -> FacePoints {
+      if (order == 5) return {q(i, k - 3), q(i, k - 2), q(i, k - 1), q(i, k), q(i, k + 1), q(i, k + 2)};
+      if (order == 3) return {0.0f, q(i, k - 2), q(i, k - 1), q(i, k), q(i, k + 1), 0.0f};
+      return {0.0f, 0.0f, q(i, k - 1), q(i, k), 0.0f, 0.0f};
+    };
+    az[i] = k == 2 ? 0.0f : antidiffusive(order, row_k * w[i], points(now), points(past));
+  }
+  // The donor cell in advective form, and the diffusion.
+  for (int i = 2; i <= nx - 1; ++i) {
+    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
+    const float fx_right = plus(u[i + 1]) * tp[i] + minus(u[i + 1]) * tp[right];
+    const float fx_left = plus(u[i]) * tp[left] + minus(u[i]) * tp[i];
+    const float gz_up = plus(row_up * w_up[i]) * tp[i] + minus(row_up * w_up[i]) * tp_up[i];
+    const float gz_dn = plus(row_k * w[i]) * tp_dn[i] + minus(row_k * w[i]) * tp[i];
+    const float divergence = (u[i + 1] - u[i]) / dx + (row_up * w_up[i] - row_k * w[i]) / dz_rou;
+    const float transport = (fx_right - fx_left) / dx + (gz_up - gz_dn) / dz_rou - tp[i] * divergence;
+    const float diffusion = t.kx * (tp[right] - 2.0f * tp[i] + tp[left]) + t.kz * (tp_up[i] - 2.0f * tp[i] + tp_dn[i]);
+    low[i] = tp[i] - d2t * transport + diffusion;
+  }
+  side_columns_at(s, s.monotone.low, k);
+}
+
+// Pass 2 at level k: the fractions R+ and R- of every cell.
+void limits_level(ModelState& s, const ThetaStep& t, int k) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const Columns c = columns(s);
+  const Field2D& low = s.monotone.low;
+  const Field2D& past = s.ptemp.th_past;
+  const float* ax = s.monotone.flux_x.row(k);
+  const float* az = s.monotone.flux_z.row(k);
+  const float* az_up = s.monotone.flux_z.row(k + 1);
+  float* rp = s.monotone.limit_up.row(k);
+  float* rm = s.monotone.limit_down.row(k);
+  const float cx = t.d2t / s.grids.dx, cz = t.d2t / (s.grids.dz * s.base.rou[k]);
+  for (int i = 2; i <= nx - 1; ++i) {
+    float high = std::max(low(i, k), past(i, k)), small = std::min(low(i, k), past(i, k));
+    const int neighbours[4][2] = {{c.wrap(i - 1), k}, {c.wrap(i + 1), k}, {i, k - 1}, {i, k + 1}};
+    for (const auto& n : neighbours) {
+      // The ghost levels are copies of their neighbours, beyond the ground and the lid.
+      const int kk = std::clamp(n[1], 2, nz - 1);
+      high = std::max({high, low(n[0], kk), past(n[0], kk)});
+      small = std::min({small, low(n[0], kk), past(n[0], kk)});
+    }
+    // What the fluxes would add and remove if they were not limited.
+    const float in = cx * (plus(ax[i]) - minus(ax[i + 1])) + cz * (plus(az[i]) - minus(az_up[i]));
+    const float out = cx * (plus(ax[i + 1]) - minus(ax[i])) + cz * (plus(az_up[i]) - minus(az[i]));
+    const float room_up = high - low(i, k), room_down = low(i, k) - small;
+    rp[i] = in > 0.0f ? std::min(1.0f, room_up / in) : 0.0f;
+    rm[i] = out > 0.0f ? std::min(1.0f, room_down / out) : 0.0f;
+  }
+  side_columns_at(s, s.monotone.limit_up, k);
+  side_columns_at(s, s.monotone.limit_down, k);
+}
+
+// The limited flux through a face from the cell `from` side (L) to R: a
+// positive flux raises R and lowers L.
+float limited(float a, float rp_l, float rm_l, float rp_r, float rm_r) {
+  return a * (a >= 0.0f ? std::min(rp_r, rm_l) : std::min(rp_l, rm_r));
+}
+
+// Pass 3 at level k: th_next from the low-order solution and the limited fluxes.
+void corrected_level(ModelState& s, const ThetaStep& t, int k) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  const Columns c = columns(s);
+  const MonotoneWork& m = s.monotone;
+  const float* low = m.low.row(k);
+  const float* ax = m.flux_x.row(k);
+  const float* az = m.flux_z.row(k);
+  const float* az_up = m.flux_z.row(k + 1);
+  const float* rp = m.limit_up.row(k);
+  const float* rm = m.limit_down.row(k);
+  float* next = s.ptemp.th_next.row(k);
+  const float cx = t.d2t / s.grids.dx, cz = t.d2t / (s.grids.dz * s.base.rou[k]);
+  for (int i = 2; i <= nx - 1; ++i) {
+    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
+    const float fx_left = limited(ax[i], rp[left], rm[left], rp[i], rm[i]);
+    const float fx_right = limited(ax[i + 1], rp[i], rm[i], rp[right], rm[right]);
+    // The w levels k (from level k-1) and k+1 (to level k+1); none through the ground or the lid.
+    const float fz_dn = k > 2 ? limited(az[i], m.limit_up(i, k - 1), m.limit_down(i, k - 1), rp[i], rm[i]) : 0.0f;
+    const float fz_up =
+        k < nz - 1 ? limited(az_up[i], rp[i], rm[i], m.limit_up(i, k + 1), m.limit_down(i, k + 1)) : 0.0f;
+    next[i] = low[i] - cx * (fx_right - fx_left) - cz * (fz_up - fz_dn);
+  }
+}
+
+}  // namespace
+
+void monotone_theta(ModelState& s, const ThetaStep& t) {
+  const int nz = s.dsize.nz;
+  for (int k = 2; k <= nz - 1; ++k) low_order_level(s, t, k);
+  // No flux through the lid (w level nz).
+  float* lid = s.monotone.flux_z.row(nz);
+  for (int i = 1; i <= s.dsize.nx; ++i) lid[i] = 0.0f;
+  for (int k = 2; k <= nz - 1; ++k) limits_level(s, t, k);
+  for (int k = 2; k <= nz - 1; ++k) {
+    corrected_level(s, t, k);
+    theta_forcing_level(s, t, k);
+    side_columns_at(s, s.ptemp.th_next, k);
+  }
+}
+
+}  // namespace kosa
