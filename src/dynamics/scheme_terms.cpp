@@ -44,7 +44,8 @@ void face_rates(const ModelState& s, const SchemeTerms& t, const Field2D& past, 
 
 void w_rates(const ModelState& s, const SchemeTerms& t, int k, float* rate) {
   if (t.upwind_momentum) w_upwind_rate(s, k, rate);
-  if (t.absorbing) absorb_rate(s.wwind.w_past, k, 0.0f, s.absorbing.w_level[k], s.absorbing.centre, 2, s.dsize.nx - 1, rate);
+  if (t.absorbing)
+    absorb_rate(s.wwind.w_past, k, 0.0f, s.absorbing.w_level[k], s.absorbing.centre, 2, s.dsize.nx - 1, rate);
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ void theta_forcing_level(ModelState& s, const ThetaStep& f, int k) {
                      s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
   }
   if (s.absorbing.on) {
-    const SchemeTerms only_layer{.upwind_theta = false, .upwind_momentum = false, .absorbing = true, .full_gradient = false};
+    const SchemeTerms only_layer{
+        .upwind_theta = false, .upwind_momentum = false, .absorbing = true, .full_gradient = false};
     theta_scheme_terms(s, only_layer, k);
   }
 }

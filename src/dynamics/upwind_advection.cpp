@@ -95,9 +95,12 @@ void theta_upwind_rate(const ModelState& s, int k, float* rate) {
   const Field2D& w = s.wwind.w_now;
   const Base& b = s.base;
   LevelFluxes f;
-  row_departures(now, past, k, 1, nx - 1, c, 1, nx, [u](int l) { return u[l + 1]; }, f.x);
-  level_departures(now, past, k - 1, 2, nx - 1, 1, nz, [&](int i) { return b.row[k] * w(i, k); }, f.below);
-  level_departures(now, past, k, 2, nx - 1, 1, nz, [&](int i) { return b.row[k + 1] * w(i, k + 1); }, f.above);
+  row_departures(
+      now, past, k, 1, nx - 1, c, 1, nx, [u](int l) { return u[l + 1]; }, f.x);
+  level_departures(
+      now, past, k - 1, 2, nx - 1, 1, nz, [&](int i) { return b.row[k] * w(i, k); }, f.below);
+  level_departures(
+      now, past, k, 2, nx - 1, 1, nz, [&](int i) { return b.row[k + 1] * w(i, k + 1); }, f.above);
   const float dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
   for (int i = 2; i <= nx - 1; ++i) rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_rou);
 }
@@ -116,16 +119,16 @@ void face_upwind_rate(const ModelState& s, const Field2D& now, const Field2D& pa
   const Base& b = s.base;
   LevelFluxes f;
   const int first = c.periodic ? 2 : 3;
-  row_departures(now, past, k, first - 1, nx - 1, c, 2, nx,
-                 [u, &c](int l) { return 0.5f * (u[c.wrap(l)] + u[c.wrap(l + 1)]); }, f.x);
+  row_departures(
+      now, past, k, first - 1, nx - 1, c, 2, nx, [u, &c](int l) { return 0.5f * (u[c.wrap(l)] + u[c.wrap(l + 1)]); },
+      f.x);
   const auto corner = [&](int level) {
     return [&, level](int i) { return b.row[level] * (0.5f * (w(c.wrap(i - 1), level) + w(i, level))); };
   };
   level_departures(now, past, k - 1, first, nx - 1, 1, nz, corner(k), f.below);
   level_departures(now, past, k, first, nx - 1, 1, nz, corner(k + 1), f.above);
   const float dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
-  for (int i = first; i <= nx - 1; ++i)
-    rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_rou);
+  for (int i = first; i <= nx - 1; ++i) rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_rou);
 }
 
 }  // namespace
@@ -150,7 +153,8 @@ void w_upwind_rate(const ModelState& s, int k, float* rate) {
   const float* u_below = s.uwind.u_now.row(k - 1);
   const Base& b = s.base;
   LevelFluxes f;
-  row_departures(now, past, k, 1, nx - 1, c, 1, nx, [&](int l) { return 0.5f * (u_below[l + 1] + u[l + 1]); }, f.x);
+  row_departures(
+      now, past, k, 1, nx - 1, c, 1, nx, [&](int l) { return 0.5f * (u_below[l + 1] + u[l + 1]); }, f.x);
   const auto centre = [&](int level) {
     return [&, level](int i) { return b.rou[level] * (0.5f * (now(i, level) + now(i, level + 1))); };
   };

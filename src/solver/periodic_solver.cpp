@@ -118,7 +118,8 @@ void PeriodicSolver::solve(int idimy, float* y) {
   fftwf_execute(as_plan(backward_));
   const float scale = 1.0f / static_cast<float>(m);
   for (int j = 0; j < n; ++j)
-    for (int i = 0; i < m; ++i) y[static_cast<std::size_t>(j) * idimy + i] = rows[static_cast<std::size_t>(j) * m + i] * scale;
+    for (int i = 0; i < m; ++i)
+      y[static_cast<std::size_t>(j) * idimy + i] = rows[static_cast<std::size_t>(j) * m + i] * scale;
 }
 
 }  // namespace kosa::solver

@@ -27,7 +27,9 @@ struct Columns {
   }
 };
 
-inline bool periodic_sides(const ModelState& s) { return s.schemes.lateral == static_cast<int>(LateralBoundary::periodic); }
+inline bool periodic_sides(const ModelState& s) {
+  return s.schemes.lateral == static_cast<int>(LateralBoundary::periodic);
+}
 inline Columns columns(const ModelState& s) { return {periodic_sides(s), s.dsize.nx}; }
 
 // The solver's mp for the x direction: 0 periodic, 1 open.

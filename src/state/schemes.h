@@ -27,12 +27,12 @@ enum class LateralBoundary { open, periodic };
 struct Schemes {
   int advect_theta;     // ThetaAdvection
   int advect_momentum;  // MomentumAdvection
-  float damp_depth;  // depth of the absorbing layer under the lid, m; 0: none
-  float damp_time;   // its e-folding time at the lid (and at the sides), s
-  float damp_width;  // width of the absorbing layer at each side, m; 0: none
-  int pgf_theta;  // PressureGradientTheta
-  int lateral;    // LateralBoundary
-  float fcor;  // Coriolis parameter of the namelist, 1/s: rotation without the sea breeze
+  float damp_depth;     // depth of the absorbing layer under the lid, m; 0: none
+  float damp_time;      // its e-folding time at the lid (and at the sides), s
+  float damp_width;     // width of the absorbing layer at each side, m; 0: none
+  int pgf_theta;        // PressureGradientTheta
+  int lateral;          // LateralBoundary
+  float fcor;           // Coriolis parameter of the namelist, 1/s: rotation without the sea breeze
 };
 
 // The absorbing layer's damping rates (1/s), set once at start-up from
@@ -49,10 +49,10 @@ struct AbsorbingLayer {
 // The work fields of the monotone theta' advection (flux-corrected
 // transport), written and read within one step.
 struct MonotoneWork {
-  Field2D low;              // the low-order (upwind) solution, at scalar points
-  Field2D flux_x, flux_z;   // the antidiffusive fluxes through u faces and w levels
-  Field2D limit_up;         // R+: the fraction of the incoming fluxes a cell takes
-  Field2D limit_down;       // R-: likewise of the outgoing ones
+  Field2D low;             // the low-order (upwind) solution, at scalar points
+  Field2D flux_x, flux_z;  // the antidiffusive fluxes through u faces and w levels
+  Field2D limit_up;        // R+: the fraction of the incoming fluxes a cell takes
+  Field2D limit_down;      // R-: likewise of the outgoing ones
 };
 
 inline ThetaAdvection theta_advection(const Schemes& s) { return static_cast<ThetaAdvection>(s.advect_theta); }
