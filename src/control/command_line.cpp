@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/options.h"
+#include "control/parameter_reference.h"
 #include "control/run.h"
 #include "control/version.h"
 #include "io/console.h"
@@ -49,6 +50,8 @@ int run_command_line(int argc, const char* const* argv) {
       return write_out(STDOUT_FILENO, help_text(), 0);
     case ParsedOptions::Action::version:
       return write_out(STDOUT_FILENO, "kosa " + std::string(version()) + "\n", 0);
+    case ParsedOptions::Action::parameters:
+      return write_out(STDOUT_FILENO, parsed.parameters_markdown ? parameters_markdown() : parameters_json(), 0);
     case ParsedOptions::Action::usage_error:
       return write_out(STDERR_FILENO, "kosa: " + parsed.error + "\n" + usage_line() + "\n", 2);
     case ParsedOptions::Action::run:

@@ -8,9 +8,8 @@
 
 namespace kosa {
 
-// pi, then the default of every variable of every group (the cases' from
-// their entries); returns the defaults of the values that are read and
-// echoed but not kept as read.
+// pi, then the default of every row of the parameter table; returns the
+// defaults of the values that are read and echoed but not kept as read.
 ConfigLocals store_defaults(ModelState& s);
 
 // After the values are read: the parameter echo, each case's block and

@@ -1,5 +1,7 @@
 // The parameter echo's general part; each forcing case echoes its own block.
 #include "control/echo.h"
+
+#include "control/parameter_table.h"
 #include "io/print.h"
 
 namespace kosa {
@@ -35,6 +37,10 @@ void echo_general(ModelState& s, const ConfigLocals& locals) {
   print(s, "   1st layer shear ", b.shear1, " (1/s); depth ", b.sdepth1, " m");
   print(s, "   2nd layer shear ", b.shear2, " (1/s); depth ", b.sdepth2, " m");
   print(s, "   3rd layer shear ", b.shear3, " (1/s)");
+  // The general groups' newer variables, each only when it is not its default.
+  for (const ParameterGroup& group : parameter_groups()) {
+    if (group.forcing_case == nullptr) echo_changed(s, locals, group.parameters, " ");
+  }
   print(s, kEchoSeparator);
 }
 

@@ -13,13 +13,15 @@ namespace kosa {
 namespace {
 
 // One option.  A row with a value name takes a value (the next word, or the
-// text after "="); the others are flags.
+// text after "="), or with an optional value only the text after "="; the
+// others are flags.
 struct OptionRow {
   std::string_view name;        // with its leading "--"
   std::string_view short_name;  // "-h" or empty
   std::string_view value_name;  // empty for a flag
   std::string_view help;
   void (*apply)(ParsedOptions&, std::string_view value);
+  bool optional_value = false;
 };
 
 constexpr std::array kOptions = {
@@ -27,6 +29,19 @@ constexpr std::array kOptions = {
               [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::help; }},
     OptionRow{"--version", "", "", "print the program version and exit",
               [](ParsedOptions& p, std::string_view) { p.action = ParsedOptions::Action::version; }},
+    OptionRow{"--parameters", "", "FORMAT",
+              "print the namelist variables as JSON (=markdown: a Markdown table) and exit",
+              [](ParsedOptions& p, std::string_view value) {
+                if (value == "markdown") {
+                  p.parameters_markdown = true;
+                } else if (!value.empty() && value != "json") {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--parameters' takes json or markdown, not '" + std::string(value) + "'";
+                  return;
+                }
+                p.action = ParsedOptions::Action::parameters;
+              },
+              true},
     OptionRow{"--netcdf", "", "", "also write <casename>.nc (CF-1.8, compressed), synced at every output time",
               [](ParsedOptions& p, std::string_view) { p.options.netcdf = true; }},
     OptionRow{"--netcdf-uncompressed", "", "", "write <casename>.nc without compression (implies --netcdf)",
@@ -86,6 +101,8 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       if (!row->value_name.empty()) {
         if (equals != std::string_view::npos && name == word.substr(0, equals)) {
           value = word.substr(equals + 1);
+        } else if (row->optional_value) {
+          value = {};
         } else if (n + 1 < argc) {
           value = argv[++n];
         } else {
@@ -98,7 +115,10 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
       row->apply(probe, value);
       if (probe.action == ParsedOptions::Action::usage_error) return probe;
       if (probe.action != ParsedOptions::Action::run) {
-        if (requested == ParsedOptions::Action::run) requested = probe.action;
+        if (requested == ParsedOptions::Action::run) {
+          requested = probe.action;
+          parsed.parameters_markdown = probe.parameters_markdown;
+        }
       } else {
         parsed = std::move(probe);
       }
@@ -129,7 +149,11 @@ std::string help_text() {
   auto label = [](const OptionRow& row) {
     std::string l;
     l.append(row.short_name).append(row.short_name.empty() ? "    " : ", ").append(row.name);
-    if (!row.value_name.empty()) l.append(" ").append(row.value_name);
+    if (row.optional_value) {
+      l.append("[=").append(row.value_name).append("]");
+    } else if (!row.value_name.empty()) {
+      l.append(" ").append(row.value_name);
+    }
     return l;
   };
   for (const OptionRow& row : kOptions) width = std::max(width, label(row).size());

@@ -24,10 +24,11 @@ struct RunOptions {
 
 // The outcome of parsing: run, or print help / the version, or a usage error.
 struct ParsedOptions {
-  enum class Action { run, help, version, usage_error };
+  enum class Action { run, help, version, parameters, usage_error };
   Action action = Action::run;
   RunOptions options;
-  std::string error;  // for usage_error: what was wrong, without "kosa: "
+  std::string error;                 // for usage_error: what was wrong, without "kosa: "
+  bool parameters_markdown = false;  // for parameters: the Markdown table rather than JSON
 };
 
 ParsedOptions parse_options(int argc, const char* const* argv);

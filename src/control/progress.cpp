@@ -40,11 +40,11 @@ ProgressLine::~ProgressLine() {
   clear();
 }
 
-void ProgressLine::start(float timend, int steps, int first_step) {
+void ProgressLine::start(float timend, int steps, int first_step, Clock::time_point now) {
   timend_ = timend;
   total_steps_ = steps;
   first_step_ = first_step;
-  started_ = Clock::now();
+  started_ = now;
   last_drawn_ = started_;
 }
 

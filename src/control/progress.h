@@ -26,7 +26,8 @@ class ProgressLine {
 
   // The run's length: its model time, s, and its number of steps; a run
   // continued from a restart starts at step `first_step`.
-  void start(float timend, int steps, int first_step = 0);
+  void start(float timend, int steps, int first_step = 0) { start(timend, steps, first_step, Clock::now()); }
+  void start(float timend, int steps, int first_step, Clock::time_point now);
   // After each step: `time` is the model time reached, `steps` the steps done.
   // A line that is not shown reads no clock: this runs after every step.
   void update(float time, int steps) {

@@ -69,25 +69,53 @@ void coolzone(ModelState& s) {
 
 namespace {
 
-void cooling_zone_defaults(ModelState& s) {
-  CoolzoneCase& cz = s.coolzone_case;
-  cz.icoolzone = 0;
-  cz.cz_ampl = 4.5f;
-  cz.cz_rightedge = 0.6f;
-  cz.cz_depth = 2500.0f;
-  cz.cz_width = 46000.0f;
-  cz.cz_coolrate = 600.0f;
-}
-
-std::vector<io::NamelistVariable> cooling_zone_variables(ModelState& s, ConfigLocals&) {
-  CoolzoneCase& cz = s.coolzone_case;
-  return {{"icoolzone", &cz.icoolzone}, {"cz_ampl", &cz.cz_ampl},   {"cz_rightedge", &cz.cz_rightedge},
-          {"cz_depth", &cz.cz_depth},   {"cz_width", &cz.cz_width}, {"cz_coolrate", &cz.cz_coolrate}};
-}
+constexpr Parameter kCoolingZoneParameters[] = {
+    {.name = "icoolzone",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: a cooling zone that follows the gust front; 2: a block of cold air at the start",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::icoolzone>,
+     .range_text = "1 cooling zone, 2 cold block, any other value off"},
+    {.name = "cz_ampl",
+     .type = ParameterType::real,
+     .default_value = 4.5f,
+     .unit = "K",
+     .meaning = "the zone relaxes θ′ toward −`cz_ampl`; the block starts at −`cz_ampl`",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_ampl>},
+    {.name = "cz_rightedge",
+     .type = ParameterType::real,
+     .default_value = 0.6f,
+     .unit = "1",
+     .meaning = "the right edge at the start is column `cz_rightedge`·`nx` (truncated).  The echo says \"(%)\": it is "
+                "a fraction, 0.6 not 60",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_rightedge>},
+    {.name = "cz_depth",
+     .type = ParameterType::real,
+     .default_value = 2500.0f,
+     .unit = "m",
+     .meaning = "top of the zone or block",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_depth>},
+    {.name = "cz_width",
+     .type = ParameterType::real,
+     .default_value = 46000.0f,
+     .unit = "m",
+     .meaning = "width of the zone or block",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_width>},
+    {.name = "cz_coolrate",
+     .type = ParameterType::real,
+     .default_value = 600.0f,
+     .unit = "s",
+     .meaning = "the relaxation time of the zone: each step θ′ moves toward −`cz_ampl` by (`cz_ampl` + "
+                "θ′)·2`dt`/`cz_coolrate`.  The echo says \"cooling rate (K/s)\": it is a time in seconds, and a larger "
+                "value cools more slowly.  The block does not use it",
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_coolrate>,
+     .range_text = "any finite number but 0 when icoolzone = 1"},
+};
 
 // icoolzone = 1 the storm-adaptive zone, 2 the cold block (no cooling rate,
 // no closing separator); any other value switches both off.
-void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   CoolzoneCase& c = s.coolzone_case;
   if (c.icoolzone == 1) {
     print(s, " Storm-adaptive cooling zone activated ");
@@ -96,6 +124,7 @@ void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals&) {
     print(s, "  CZ_DEPTH = ", c.cz_depth, " zone depth (m)");
     print(s, "  CZ_WIDTH = ", c.cz_width, " zone width (m)");
     print(s, "  CZ_COOLRATE = ", c.cz_coolrate, " cooling rate (K/s)");
+    echo_changed(s, locals, kCoolingZoneParameters, "  ");
     print(s, kEchoSeparator);
   } else if (c.icoolzone == 2) {
     print(s, " Impulsive cold block implemented ");
@@ -103,6 +132,7 @@ void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals&) {
     print(s, "  CZ_RIGHTEDGE = ", c.cz_rightedge, " block right edge (%)");
     print(s, "  CZ_DEPTH = ", c.cz_depth, " block depth (m)");
     print(s, "  CZ_WIDTH = ", c.cz_width, " block width (m)");
+    echo_changed(s, locals, kCoolingZoneParameters, "  ");
     c.cz_coolrate = 0.0f;  // the cold block does not relax
   } else {
     c.cz_ampl = c.cz_rightedge = c.cz_depth = c.cz_width = c.cz_coolrate = 0.0f;
@@ -113,8 +143,7 @@ void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals&) {
 
 extern const ForcingCase cooling_zone_entry{
     "cooling_zone",
-    cooling_zone_defaults,
-    cooling_zone_variables,
+    kCoolingZoneParameters,
     [](const ModelState& s) { return s.coolzone_case.icoolzone; },
     cooling_zone_echo_or_zero,
     [](const ModelState& s) { return s.coolzone_case.icoolzone > 0; },

@@ -1,5 +1,5 @@
 // What the rest of the program knows of a forcing case, kept with the case:
-// its namelist group and defaults, its echo block and configured values, its
+// its namelist group and its rows, its echo block and configured values, its
 // start-up routine, its time factor of every step and the field it adds to
 // every output time.  A new case is one new file with its entry plus a line
 // in the list (forcing/case_list.cpp); the dynamics' own terms of a case stay
@@ -10,16 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/namelist.h"
 #include "state/model_state.h"
 
 namespace kosa {
-
-// Values of the configuration that are read and echoed but not kept as read.
-struct ConfigLocals {
-  float bvpbl, bvtropo, bvstrat;  // Brunt-Vaisala frequencies, 1/s
-  float s_hwavel, s_vwavel;       // streamfunction wavelengths, m
-};
 
 // The line that closes the echo's general part and every case block.
 inline constexpr const char* kEchoSeparator = " ========================================= ";
@@ -37,9 +30,8 @@ struct CaseOutput {
 };
 
 struct ForcingCase {
-  std::string_view group;               // its namelist group
-  void (*store_defaults)(ModelState&);  // the defaults of the group's variables
-  std::vector<io::NamelistVariable> (*variables)(ModelState&, ConfigLocals&);
+  std::string_view group;                  // its namelist group
+  std::span<const Parameter> parameters;   // the group's rows, in reading order
   int (*switch_value)(const ModelState&);  // the group's integer switch
   // The case's echo block and configured values when it is on; when it is
   // off its parameters become zero, which the case routines and steps rely on.

@@ -48,25 +48,56 @@ void heatsrc(ModelState& s) {
 
 namespace {
 
-void heat_source_defaults(ModelState& s) {
-  HeatsrcCase& hs = s.heatsrc_case;
-  hs.ihsrc = 0;
-  hs.h_ampl = 0.075f;
-  hs.h_radius_x = 3000.0f;
-  hs.h_radius_z = 3000.0f;
-  hs.h_center_z = 3000.0f;
-  hs.h_freq = 0.005f;
-  hs.h_modes = 2.0f;
-}
+constexpr Parameter kHeatSourceParameters[] = {
+    {.name = "ihsrc",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: heat the atmosphere",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::ihsrc>,
+     .range_text = "1 on, any other value off"},
+    {.name = "h_ampl",
+     .type = ParameterType::real,
+     .default_value = 0.075f,
+     .unit = "K s-1",
+     .meaning = "heating rate at the centre",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_ampl>},
+    {.name = "h_radius_x",
+     .type = ParameterType::real,
+     .default_value = 3000.0f,
+     .unit = "m",
+     .meaning = "horizontal radius",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_radius_x>},
+    {.name = "h_radius_z",
+     .type = ParameterType::real,
+     .default_value = 3000.0f,
+     .unit = "m",
+     .meaning = "vertical radius",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_radius_z>},
+    {.name = "h_center_z",
+     .type = ParameterType::real,
+     .default_value = 3000.0f,
+     .unit = "m",
+     .meaning = "height of the centre",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_center_z>},
+    {.name = "h_freq",
+     .type = ParameterType::real,
+     .default_value = 0.005f,
+     .unit = "rad s-1",
+     .meaning = "angular frequency ω of the pulsation: the heating is (1 + 0.25 sin ωt) times the shape, a period of "
+                "2π/ω = 1257 s by default.  The echo says \"oscillation frequency (1/s)\": it is an angular frequency",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_freq>},
+    {.name = "h_modes",
+     .type = ParameterType::real,
+     .default_value = 2.0f,
+     .unit = "",
+     .meaning = "2.0: the first vertical mode minus half the second (heating below, less above); any other value: the "
+                "first mode alone",
+     .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_modes>,
+     .range_text = "2.0 two modes, any other value one"},
+};
 
-std::vector<io::NamelistVariable> heat_source_variables(ModelState& s, ConfigLocals&) {
-  HeatsrcCase& hs = s.heatsrc_case;
-  return {{"ihsrc", &hs.ihsrc},           {"h_ampl", &hs.h_ampl},         {"h_radius_x", &hs.h_radius_x},
-          {"h_radius_z", &hs.h_radius_z}, {"h_center_z", &hs.h_center_z}, {"h_freq", &hs.h_freq},
-          {"h_modes", &hs.h_modes}};
-}
-
-void heat_source_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void heat_source_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   HeatsrcCase& c = s.heatsrc_case;
   if (c.ihsrc != 1) {
     c.h_ampl = c.h_radius_x = c.h_radius_z = c.h_center_z = c.h_freq = c.h_modes = 0.0f;
@@ -79,6 +110,7 @@ void heat_source_echo_or_zero(ModelState& s, const ConfigLocals&) {
   print(s, "  H_CENTER_Z = ", c.h_center_z, " source center height (m)");
   print(s, "  H_FREQ = ", c.h_freq, " oscillation frequency (1/s)");
   print(s, "  H_MODES = ", c.h_modes, " vertical modes (1 or 2)");
+  echo_changed(s, locals, kHeatSourceParameters, "  ");
   print(s, kEchoSeparator);
 }
 
@@ -100,8 +132,7 @@ const CaseOutput heat_source_output{
 
 extern const ForcingCase heat_source_entry{
     "atmos_heat_source",
-    heat_source_defaults,
-    heat_source_variables,
+    kHeatSourceParameters,
     [](const ModelState& s) { return s.heatsrc_case.ihsrc; },
     heat_source_echo_or_zero,
     [](const ModelState& s) { return s.heatsrc_case.ihsrc == 1; },

@@ -46,25 +46,62 @@ void seabreeze(ModelState& s) {
 
 namespace {
 
-void seabreeze_defaults(ModelState& s) {
-  SeabreezeCase& sb = s.seabreeze_case;
-  sb.iseabreeze = 1;
-  sb.sb_ampl = 0.000175f;
-  sb.sb_x0 = 1000.0f;
-  sb.sb_z0 = 1000.0f;
-  sb.sb_period = 1.0f;
-  sb.sb_latitude = 60.0f;
-  sb.sb_linear = 1.0f;
-}
+constexpr Parameter kSeabreezeParameters[] = {
+    {.name = "iseabreeze",
+     .type = ParameterType::integer,
+     .default_value = 1,
+     .unit = "",
+     .meaning = "1: the sea-breeze heating; 0 switches it off (every other case needs that)",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::iseabreeze>,
+     .range_text = "1 on, any other value off"},
+    {.name = "sb_ampl",
+     .type = ParameterType::real,
+     .default_value = 0.000175f,
+     .unit = "K s-1",
+     .meaning = "heating amplitude; the heating over land is up to π times this at the ground",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_ampl>},
+    {.name = "sb_x0",
+     .type = ParameterType::real,
+     .default_value = 1000.0f,
+     .unit = "m",
+     .meaning = "width of the transition from sea to land across the coast (echo: \"horizontal factor\")",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_x0>},
+    {.name = "sb_z0",
+     .type = ParameterType::real,
+     .default_value = 1000.0f,
+     .unit = "m",
+     .meaning = "e-folding depth of the heating",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_z0>},
+    {.name = "sb_period",
+     .type = ParameterType::real,
+     .default_value = 1.0f,
+     .unit = "day",
+     .meaning = "period of the heating cycle; it must not be 0",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_period>,
+     .range_text = "any finite number but 0 when iseabreeze = 1"},
+    {.name = "sb_latitude",
+     .type = ParameterType::real,
+     .default_value = 60.0f,
+     .unit = "degrees_north",
+     .meaning = "latitude of the Coriolis parameter; 0 switches rotation (and v) off",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_latitude>,
+     .range = {.kind = ParameterRange::Kind::between,
+               .low = -90.0f,
+               .high = 90.0f,
+               .refusal = "sb_latitude must lie between -90 and 90 degrees",
+               // Only a sea breeze that is on uses its latitude.
+               .applies = [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; }},
+     .range_text = "-90 to 90 when iseabreeze = 1"},
+    {.name = "sb_linear",
+     .type = ParameterType::real,
+     .default_value = 1.0f,
+     .unit = "",
+     .meaning = "1.0: the linearised model (which the anelastic model cannot run)",
+     .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_linear>,
+     .range_text = "1.0 linearised, any other value not"},
+};
 
-std::vector<io::NamelistVariable> seabreeze_variables(ModelState& s, ConfigLocals&) {
-  SeabreezeCase& sb = s.seabreeze_case;
-  return {{"iseabreeze", &sb.iseabreeze}, {"sb_ampl", &sb.sb_ampl},     {"sb_x0", &sb.sb_x0},
-          {"sb_z0", &sb.sb_z0},           {"sb_period", &sb.sb_period}, {"sb_latitude", &sb.sb_latitude},
-          {"sb_linear", &sb.sb_linear}};
-}
-
-void seabreeze_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void seabreeze_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   SeabreezeCase& c = s.seabreeze_case;
   if (c.iseabreeze != 1) {
     c.sb_ampl = c.sb_x0 = c.sb_z0 = c.sb_period = c.sb_latitude = c.sb_linear = 0.0f;
@@ -77,6 +114,7 @@ void seabreeze_echo_or_zero(ModelState& s, const ConfigLocals&) {
   print(s, "  SB_PERIOD = ", c.sb_period, " source period (days)");
   print(s, "  SB_LATITUDE = ", c.sb_latitude, " latitude (degrees)");
   print(s, "  SB_LINEAR = ", c.sb_linear, " 1=linearize model ");
+  echo_changed(s, locals, kSeabreezeParameters, "  ");
   print(s, kEchoSeparator);
 }
 
@@ -96,8 +134,7 @@ const CaseOutput seabreeze_output{
 
 extern const ForcingCase seabreeze_entry{
     "rotunno_seabreeze",
-    seabreeze_defaults,
-    seabreeze_variables,
+    kSeabreezeParameters,
     [](const ModelState& s) { return s.seabreeze_case.iseabreeze; },
     seabreeze_echo_or_zero,
     [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; },

@@ -57,21 +57,53 @@ void streamfcn(ModelState& s) {
 
 namespace {
 
-void streamfunction_defaults(ModelState& s) {
-  StrfcnCase& sf = s.strfcn_case;
-  sf.istrfcn = 0;
-  sf.s_repeat = 0.0f;
-  sf.s_ampl = 40.0f;
-  sf.s_znaught = 6000.0f;
-  sf.s_period = 1200.0f;
-}
-
-std::vector<io::NamelistVariable> streamfunction_variables(ModelState& s, ConfigLocals& locals) {
-  StrfcnCase& sf = s.strfcn_case;
-  return {{"istrfcn", &sf.istrfcn},     {"s_repeat", &sf.s_repeat},     {"s_ampl", &sf.s_ampl},
-          {"s_znaught", &sf.s_znaught}, {"s_hwavel", &locals.s_hwavel}, {"s_vwavel", &locals.s_vwavel},
-          {"s_period", &sf.s_period}};
-}
+constexpr Parameter kStreamfunctionParameters[] = {
+    {.name = "istrfcn",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: force u and w with the source",
+     .target = in_state<&ModelState::strfcn_case, &StrfcnCase::istrfcn>,
+     .range_text = "1 on, any other value off"},
+    {.name = "s_repeat",
+     .type = ParameterType::real,
+     .default_value = 0.0f,
+     .unit = "",
+     .meaning = "1.0: repeat the source across the domain; otherwise one wavelength centred on the middle column",
+     .target = in_state<&ModelState::strfcn_case, &StrfcnCase::s_repeat>,
+     .range_text = "1.0 repeated, any other value one wavelength"},
+    {.name = "s_ampl",
+     .type = ParameterType::real,
+     .default_value = 40.0f,
+     .unit = "kg m-1 s-2",
+     .meaning = "amplitude of the source streamfunction ψ.  The echo (\"source amplitude\") gives no unit: u is forced "
+                "by −(1/ρ)∂ψ/∂z, so ψ has the unit of a stress",
+     .target = in_state<&ModelState::strfcn_case, &StrfcnCase::s_ampl>},
+    {.name = "s_znaught",
+     .type = ParameterType::real,
+     .default_value = 6000.0f,
+     .unit = "m",
+     .meaning = "height of the source centre",
+     .target = in_state<&ModelState::strfcn_case, &StrfcnCase::s_znaught>},
+    {.name = "s_hwavel",
+     .type = ParameterType::real,
+     .default_value = 40000.0f,
+     .unit = "m",
+     .meaning = "horizontal wavelength",
+     .target = in_locals<&ConfigLocals::s_hwavel>},
+    {.name = "s_vwavel",
+     .type = ParameterType::real,
+     .default_value = 18000.0f,
+     .unit = "m",
+     .meaning = "vertical wavelength; the source is half of it deep",
+     .target = in_locals<&ConfigLocals::s_vwavel>},
+    {.name = "s_period",
+     .type = ParameterType::real,
+     .default_value = 1200.0f,
+     .unit = "s",
+     .meaning = "period of the oscillation; 0 makes the source steady",
+     .target = in_state<&ModelState::strfcn_case, &StrfcnCase::s_period>},
+};
 
 // s_repeat and s_period keep their values when the case is off; psik and psim stay 0.
 void streamfunction_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
@@ -87,6 +119,7 @@ void streamfunction_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   print(s, "  S_HWAVEL = ", locals.s_hwavel, " source horiz wavelength (m)");
   print(s, "  S_VWAVEL = ", locals.s_vwavel, " source vert wavelength (m)");
   print(s, "  S_PERIOD = ", c.s_period, " oscillation period (s)");
+  echo_changed(s, locals, kStreamfunctionParameters, "  ");
   print(s, kEchoSeparator);
   const float twopi = 2.0f * s.constants.pival;
   c.psik = twopi / locals.s_hwavel;
@@ -111,8 +144,7 @@ const CaseOutput streamfunction_output{
 
 extern const ForcingCase streamfunction_entry{
     "streamfunction",
-    streamfunction_defaults,
-    streamfunction_variables,
+    kStreamfunctionParameters,
     [](const ModelState& s) { return s.strfcn_case.istrfcn; },
     streamfunction_echo_or_zero,
     [](const ModelState& s) { return s.strfcn_case.istrfcn == 1; },

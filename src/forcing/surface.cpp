@@ -29,22 +29,43 @@ void surface(ModelState& s) {
 
 namespace {
 
-void surface_flux_defaults(ModelState& s) {
-  HeatfluxCase& h = s.heatflux_case;
-  h.ishflux = 0;
-  h.tdelt = 12.0f;
-  h.icoast = 30;
-  h.cdh = 0.0072f;
-  h.irand = 0;
-}
+constexpr Parameter kSurfaceFluxParameters[] = {
+    {.name = "ishflux",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: heat the lowest level over land",
+     .target = in_state<&ModelState::heatflux_case, &HeatfluxCase::ishflux>,
+     .range_text = "1 on, any other value off"},
+    {.name = "tdelt",
+     .type = ParameterType::real,
+     .default_value = 12.0f,
+     .unit = "K",
+     .meaning = "ground minus air temperature over land at the start",
+     .target = in_state<&ModelState::heatflux_case, &HeatfluxCase::tdelt>},
+    {.name = "icoast",
+     .type = ParameterType::integer,
+     .default_value = 30,
+     .unit = "",
+     .meaning = "the first land column: columns `icoast` and up are land, those left of it sea (echo: \"coastline "
+                "location (gridpt)\"; see below for km)",
+     .target = in_state<&ModelState::heatflux_case, &HeatfluxCase::icoast>},
+    {.name = "cdh",
+     .type = ParameterType::real,
+     .default_value = 0.0072f,
+     .unit = "1",
+     .meaning = "heat-flux (bulk transfer) coefficient",
+     .target = in_state<&ModelState::heatflux_case, &HeatfluxCase::cdh>},
+    {.name = "irand",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: vary the land flux randomly by up to ±5 % from column to column",
+     .target = in_state<&ModelState::heatflux_case, &HeatfluxCase::irand>,
+     .range_text = "1 on, any other value off"},
+};
 
-std::vector<io::NamelistVariable> surface_flux_variables(ModelState& s, ConfigLocals&) {
-  HeatfluxCase& hf = s.heatflux_case;
-  return {
-      {"ishflux", &hf.ishflux}, {"tdelt", &hf.tdelt}, {"icoast", &hf.icoast}, {"cdh", &hf.cdh}, {"irand", &hf.irand}};
-}
-
-void surface_flux_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void surface_flux_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   HeatfluxCase& c = s.heatflux_case;
   if (c.ishflux != 1) {
     c.tdelt = 0.0f;
@@ -58,6 +79,7 @@ void surface_flux_echo_or_zero(ModelState& s, const ConfigLocals&) {
   print(s, "  ICOAST = ", c.icoast, " coastline location (gridpt)");
   print(s, "  CDH = ", c.cdh, " heat flux coefficient (ndim)");
   print(s, "  IRAND = ", c.irand, " randomize land surface heat flux");
+  echo_changed(s, locals, kSurfaceFluxParameters, "  ");
   print(s, kEchoSeparator);
 }
 
@@ -65,8 +87,7 @@ void surface_flux_echo_or_zero(ModelState& s, const ConfigLocals&) {
 
 extern const ForcingCase surface_flux_entry{
     "surface_flux",
-    surface_flux_defaults,
-    surface_flux_variables,
+    kSurfaceFluxParameters,
     [](const ModelState& s) { return s.heatflux_case.ishflux; },
     surface_flux_echo_or_zero,
     [](const ModelState& s) { return s.heatflux_case.ishflux == 1; },

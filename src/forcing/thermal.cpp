@@ -87,15 +87,58 @@ void thermal(ModelState& s) {
 
 namespace {
 
-void thermal_defaults(ModelState& s) { s.thermal_case = {0, 3.0f, 8000.0f, 4000.0f, 3000.0f, -1.0f, 1}; }
+constexpr Parameter kThermalParameters[] = {
+    {.name = "ithermal",
+     .type = ParameterType::integer,
+     .default_value = 0,
+     .unit = "",
+     .meaning = "1: put the bubble in the initial state",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::ithermal>,
+     .range_text = "1 on, any other value off"},
+    {.name = "delt",
+     .type = ParameterType::real,
+     .default_value = 3.0f,
+     .unit = "K",
+     .meaning = "θ′ at the centre; negative for a cold bubble",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::delt>},
+    {.name = "radx",
+     .type = ParameterType::real,
+     .default_value = 8000.0f,
+     .unit = "m",
+     .meaning = "horizontal radius",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::radx>},
+    {.name = "radz",
+     .type = ParameterType::real,
+     .default_value = 4000.0f,
+     .unit = "m",
+     .meaning = "vertical radius",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::radz>},
+    {.name = "zcnt",
+     .type = ParameterType::real,
+     .default_value = 3000.0f,
+     .unit = "m",
+     .meaning = "height of the centre",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::zcnt>},
+    {.name = "xcnt",
+     .type = ParameterType::real,
+     .default_value = -1.0f,
+     .unit = "m",
+     .meaning = "horizontal centre, from the left side (the u face of column 2); negative: the middle column, x = (ic "
+                "- 1.5) dx",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::xcnt>,
+     .echo = Echo::when_changed},
+    {.name = "ishape",
+     .type = ParameterType::integer,
+     .default_value = 1,
+     .unit = "",
+     .meaning = "1: cos^2 in the ellipse; 2: Skamarock and Klemp's delt sin(pi z/H)/(1 + (x - xcnt)^2/radx^2), H the "
+                "domain's height",
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::ishape>,
+     .echo = Echo::when_changed,
+     .range_text = "1 or 2"},
+};
 
-std::vector<io::NamelistVariable> thermal_variables(ModelState& s, ConfigLocals&) {
-  ThermalCase& th = s.thermal_case;
-  return {{"ithermal", &th.ithermal}, {"delt", &th.delt}, {"radx", &th.radx},    {"radz", &th.radz},
-          {"zcnt", &th.zcnt},         {"xcnt", &th.xcnt}, {"ishape", &th.ishape}};
-}
-
-void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
+void thermal_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   ThermalCase& c = s.thermal_case;
   if (c.ithermal != 1) {
     c.delt = c.radx = c.radz = c.zcnt = c.xcnt = 0.0f;
@@ -108,9 +151,7 @@ void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
   print(s, "  RADX = ", c.radx, " horizontal radius (m)");
   print(s, "  RADZ = ", c.radz, " vertical radius (m)");
   print(s, "  ZCNT = ", c.zcnt, " thermal center height (m)");
-  // Shown only when set, so that the echo of a case without them is unchanged.
-  if (c.xcnt >= 0.0f) print(s, "  XCNT = ", c.xcnt, " thermal center (m from the left side)");
-  if (c.ishape != 1) print(s, "  ISHAPE = ", c.ishape, " shape (1 cos^2, 2 Skamarock-Klemp)");
+  echo_changed(s, locals, kThermalParameters, "  ");
   print(s, kEchoSeparator);
 }
 
@@ -118,8 +159,7 @@ void thermal_echo_or_zero(ModelState& s, const ConfigLocals&) {
 
 extern const ForcingCase thermal_entry{
     "thermal",
-    thermal_defaults,
-    thermal_variables,
+    kThermalParameters,
     [](const ModelState& s) { return s.thermal_case.ithermal; },
     thermal_echo_or_zero,
     [](const ModelState& s) { return s.thermal_case.ithermal == 1; },

@@ -20,68 +20,6 @@ namespace {
 using io::append_json_number;
 using io::append_json_string;
 
-// The unit of each namelist variable as the model uses it (UDUNITS form;
-// empty for switches, counts and grid indices).
-std::string_view namelist_unit(std::string_view name) {
-  struct Unit {
-    std::string_view name, unit;
-  };
-  static constexpr Unit units[] = {
-      {"dx", "m"},
-      {"dz", "m"},
-      {"dt", "s"},
-      {"timend", "s"},
-      {"plot", "s"},
-      {"csnd", "m s-1"},
-      {"cstar", "m s-1"},
-      {"dkx", "m2 s-1"},
-      {"dkz", "m2 s-1"},
-      {"eps", "1"},
-      {"bvpbl", "s-1"},
-      {"pbld", "m"},
-      {"bvtropo", "s-1"},
-      {"tropo", "m"},
-      {"bvstrat", "s-1"},
-      {"psurf", "hPa"},
-      {"usurf", "m s-1"},
-      {"shear1", "s-1"},
-      {"sdepth1", "m"},
-      {"shear2", "s-1"},
-      {"sdepth2", "m"},
-      {"shear3", "s-1"},
-      {"delt", "K"},
-      {"radx", "m"},
-      {"radz", "m"},
-      {"zcnt", "m"},
-      {"tdelt", "K"},
-      {"cdh", "1"},
-      {"s_ampl", "kg m-1 s-2"},
-      {"s_znaught", "m"},
-      {"s_hwavel", "m"},
-      {"s_vwavel", "m"},
-      {"s_period", "s"},
-      {"h_ampl", "K s-1"},
-      {"h_radius_x", "m"},
-      {"h_radius_z", "m"},
-      {"h_center_z", "m"},
-      {"h_freq", "rad s-1"},
-      {"sb_ampl", "K s-1"},
-      {"sb_x0", "m"},
-      {"sb_z0", "m"},
-      {"sb_period", "day"},
-      {"sb_latitude", "degrees_north"},
-      {"cz_ampl", "K"},
-      {"cz_rightedge", "1"},
-      {"cz_depth", "m"},
-      {"cz_width", "m"},
-      {"cz_coolrate", "s"},
-  };
-  for (const Unit& u : units) {
-    if (u.name == name) return u.unit;
-  }
-  return {};
-}
-
 void append_key(std::string& out, std::string_view indent, std::string_view key) {
   out += indent;
   append_json_string(out, key);
@@ -119,7 +57,7 @@ void append_namelist(std::string& out, const NamelistRecord& record) {
     out += "{\"value\": ";
     append_value(out, e.value);
     out += ", \"unit\": ";
-    append_json_string(out, namelist_unit(e.name));
+    append_json_string(out, e.parameter != nullptr ? e.parameter->unit : std::string_view());
     out += "}";
   }
   if (!first_group) out += "\n    }";

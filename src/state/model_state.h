@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "state/fields.h"
+#include "state/parameter.h"
 #include "state/schemes.h"
 
 namespace kosa {
@@ -241,7 +242,8 @@ struct Temporary {
 struct NamelistValue {
   std::string group;
   std::string name;
-  std::variant<int, float, std::string> value;  // a case name without its trailing blanks
+  std::variant<int, float, std::string> value;  // a case name without its trailing blanks, a choice by its name
+  const Parameter* parameter = nullptr;         // its row of the parameter table: unit, meaning, range
 };
 struct NamelistRecord {
   std::vector<NamelistValue> values;  // every variable of the eleven groups, in reading order

@@ -52,6 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLine{"HelpWinsOverAFile", {"case.nml", "--help"}, Action::help, "", ""},
         CommandLine{"Version", {"--version"}, Action::version, "", ""},
         CommandLine{"FirstOfHelpAndVersion", {"--version", "--help"}, Action::version, "", ""},
+        CommandLine{"Parameters", {"--parameters"}, Action::parameters, "", ""},
+        CommandLine{"ParametersTakeNoNextWord", {"--parameters", "case.nml"}, Action::parameters, "", ""},
+        CommandLine{"ParametersFormat",
+                    {"--parameters=yaml"},
+                    Action::usage_error,
+                    "",
+                    "option '--parameters' takes json or markdown, not 'yaml'"},
         CommandLine{"UnknownLongOption", {"--verbose"}, Action::usage_error, "", "unknown option '--verbose'"},
         CommandLine{"UnknownShortOption", {"-x"}, Action::usage_error, "", "unknown option '-x'"},
         CommandLine{
@@ -61,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
             "SecondFile", {"a.nml", "b.nml"}, Action::usage_error, "", "one namelist only: 'a.nml' and 'b.nml'"},
         CommandLine{"FileAndDash", {"a.nml", "-"}, Action::usage_error, "", "one namelist only: 'a.nml' and '-'"}),
     [](const ::testing::TestParamInfo<CommandLine>& info) { return std::string(info.param.name); });
+
+TEST(Options, ParametersAsJsonUnlessMarkdownIsAsked) {
+  EXPECT_FALSE(parse({"--parameters"}).parameters_markdown);
+  EXPECT_FALSE(parse({"--parameters=json"}).parameters_markdown);
+  EXPECT_TRUE(parse({"--parameters=markdown"}).parameters_markdown);
+  EXPECT_TRUE(parse({"--parameters=markdown", "--help"}).parameters_markdown);
+  EXPECT_NE(help_text().find("--parameters[=FORMAT]"), std::string::npos);
+}
 
 TEST(Options, ReadsAFileOnlyForARealPath) {
   RunOptions o;

@@ -39,8 +39,8 @@ std::string drawn_over_one_second(bool enabled) {
   if (::pipe2(pipe, O_NONBLOCK) != 0) return "no pipe";
   {
     ProgressLine line(pipe[1], enabled);
-    line.start(100.0f, 100);
     const auto t0 = ProgressLine::Clock::now();
+    line.start(100.0f, 100, 0, t0);
     for (int n = 1; n <= 100; ++n) line.update(static_cast<float>(n), n, t0 + n * 10ms);
   }
   std::string drawn = drained(pipe[0]);
@@ -54,10 +54,10 @@ TEST(ProgressLine, DrawsAtMostFourTimesASecondAndClearsAtTheEnd) {
   const std::string drawn = drawn_over_one_second(true);
   std::size_t lines = 0;
   for (std::size_t at = drawn.find("\rkosa: "); at != std::string::npos; at = drawn.find("\rkosa: ", at + 1)) ++lines;
-  EXPECT_GE(lines, 3u) << drawn;
-  EXPECT_LE(lines, 4u) << drawn;
-  ASSERT_GE(drawn.size(), 4u);
-  EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << "not cleared at the end";
+  EXPECT_EQ(lines, 4u) << drawn;
+  EXPECT_NE(drawn.find("\rkosa:  25.0% of 100 s model time, 100 steps/s, about 1 s left\033[K"), std::string::npos)
+      << drawn;
+  EXPECT_TRUE(drawn.ends_with("\r\033[K")) << "not cleared at the end: " << drawn;
 }
 
 TEST(ProgressLine, DisabledDrawsNothing) { EXPECT_EQ(drawn_over_one_second(false), ""); }
@@ -69,8 +69,8 @@ TEST(ProgressLine, IsErasedBeforeAConsoleRecordOnTheSameTerminal) {
   io::Console out(pipe[1], "standard output");
   {
     ProgressLine line(pipe[1], true, &out);
-    line.start(100.0f, 100);
     const auto t0 = ProgressLine::Clock::now();
+    line.start(100.0f, 100, 0, t0);
     line.update(50.0f, 50, t0 + 300ms);
     out.record(" time  50.");
     line.update(60.0f, 60, t0 + 400ms);  // too soon to draw again
@@ -78,7 +78,9 @@ TEST(ProgressLine, IsErasedBeforeAConsoleRecordOnTheSameTerminal) {
   }
   out.record(" after");  // the hook is gone with the line
   const std::string drawn = drained(pipe[0]);
-  EXPECT_EQ(drawn.substr(drawn.find("\033[K") + 3), "\r\033[K time  50.\r\n time  60.\r\n after\r\n") << drawn;
+  const std::size_t first_drawn = drawn.find("\033[K");
+  ASSERT_NE(first_drawn, std::string::npos) << drawn;
+  EXPECT_EQ(drawn.substr(first_drawn + 3), "\r\033[K time  50.\r\n time  60.\r\n after\r\n") << drawn;
   ::close(pipe[0]);
   ::close(pipe[1]);
 }

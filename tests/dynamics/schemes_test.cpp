@@ -49,9 +49,9 @@ TEST(UpwindFlux, IsTheTextbookFluxOfItsOrderAndExactForALinearField) {
 // ---- one lap of a periodic domain ------------------------------------------------------
 
 struct Lap {
-  double error;         // max |theta' - theta'_start| / delt after the lap
-  double shift;         // where the bubble's centroid came back, columns from its start
-  double integral;      // relative change of sum(rou theta')
+  double error;           // max |theta' - theta'_start| / delt after the lap
+  double shift;           // where the bubble's centroid came back, columns from its start
+  double integral;        // relative change of sum(rou theta')
   float lowest, highest;  // theta' extrema after the lap
 };
 
@@ -96,7 +96,8 @@ Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, 
     return moment / sum;
   };
   const double before = integral();
-  const double start_centre = centroid([&](int i, int k) { return start[Field2D::lead + i + (k - 1) * s.layout.stride]; });
+  const double start_centre =
+      centroid([&](int i, int k) { return start[Field2D::lead + i + (k - 1) * s.layout.stride]; });
   run_steps(s, static_cast<int>(std::lround(40000.0 / (10.0 * dt))));
   Lap result{0.0, centroid([&](int i, int k) { return s.ptemp.th_now(i, k); }) - start_centre,
              std::fabs(integral() - before) / std::fabs(before), 1e9f, -1e9f};
@@ -279,15 +280,13 @@ TEST_P(ColdBubble, MonotoneAdvectionMakesNoNewExtrema) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModels, ColdBubble,
-                         ::testing::Values(ExtremaCase{ThetaAdvection::monotone, false},
-                                           ExtremaCase{ThetaAdvection::monotone, true},
-                                           ExtremaCase{ThetaAdvection::upwind5, false},
-                                           ExtremaCase{ThetaAdvection::centred, false}),
-                         [](const auto& info) {
-                           return std::string(theta_name(info.param.theta)) +
-                                  (info.param.anelastic ? "Anelastic" : "Compressible");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothModels, ColdBubble,
+    ::testing::Values(ExtremaCase{ThetaAdvection::monotone, false}, ExtremaCase{ThetaAdvection::monotone, true},
+                      ExtremaCase{ThetaAdvection::upwind5, false}, ExtremaCase{ThetaAdvection::centred, false}),
+    [](const auto& info) {
+      return std::string(theta_name(info.param.theta)) + (info.param.anelastic ? "Anelastic" : "Compressible");
+    });
 
 // ---- the absorbing layer ------------------------------------------------------------
 
@@ -321,9 +320,9 @@ TEST(AbsorbingLayer, ProfileIsSineSquaredToTheInverseTimeAtTheLidAndTheSides) {
 }
 
 // A layer deeper than the domain damps a uniform theta' and u' at every
-// level (of a periodic domain, where they stay uniform) by its own rate r: by the law of the explicit past-level term in
-// leapfrog, f(n+1) = f(n-1) (1 - 2 r dt) with the time filter (a forward
-// step first), which is exp(-r t) to first order in r dt.
+// level (of a periodic domain, where they stay uniform) by its own rate r: by the law of the explicit past-level term
+// in leapfrog, f(n+1) = f(n-1) (1 - 2 r dt) with the time filter (a forward step first), which is exp(-r t) to first
+// order in r dt.
 TEST(AbsorbingLayer, DampsAUniformPerturbationByItsEFoldingLaw) {
   for (const bool anelastic_model : {false, true}) {
     SCOPED_TRACE(anelastic_model ? "anelastic" : "compressible");
@@ -424,7 +423,8 @@ TEST(UpwindMomentum, DecompositionAddsUpToTheAnelasticPressure) {
     for (int i = 2; i <= nx - 1; ++i) scale = std::max(scale, std::fabs(s.piprt.pi_now(i, k)));
   ASSERT_GT(scale, 0.0f);
   for (int k = 2; k <= nz - 1; ++k)
-    for (int i = 2; i <= nx - 1; ++i) EXPECT_NEAR(s.piprt.pi_now(i, k), s.blktr.ptot(i, k), 1e-4f * scale) << i << "," << k;
+    for (int i = 2; i <= nx - 1; ++i)
+      EXPECT_NEAR(s.piprt.pi_now(i, k), s.blktr.ptot(i, k), 1e-4f * scale) << i << "," << k;
 }
 
 }  // namespace

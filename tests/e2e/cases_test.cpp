@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "control/parameter_table.h"
 #include "support/console_lines.h"
 #include "support/run_kosa.h"
 
@@ -18,10 +19,6 @@ using test::lines_containing;
 using test::read_file;
 using test::run_kosa;
 using test::source_path;
-
-const char* const kGroups[] = {"experiment",        "grid_run",          "framework",    "numerics",
-                               "environ",           "thermal",           "surface_flux", "streamfunction",
-                               "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"};
 
 const std::string kBanner =
     "  =========================================== \r\n"
@@ -55,10 +52,11 @@ std::vector<std::string> headers(const std::string& text) {
   return found;
 }
 
-TEST(ReadyCases, EveryFileHoldsTheElevenGroupsInOrder) {
+TEST(ReadyCases, EveryFileHoldsEveryGroupInOrder) {
   const std::vector<std::string> files = case_files();
   ASSERT_GE(files.size(), 8u);
-  const std::vector<std::string> expected(std::begin(kGroups), std::end(kGroups));
+  std::vector<std::string> expected;
+  for (const ParameterGroup& group : parameter_groups()) expected.emplace_back(group.name);
   for (const std::string& f : files) EXPECT_EQ(headers(read_file(source_path("cases/" + f))), expected) << f;
 }
 

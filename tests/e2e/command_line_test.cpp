@@ -103,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageError{"UnknownOption", {"--bogus"}, "kosa: unknown option '--bogus'"},
                       UsageError{"UnknownShortOption", {"-q", "a.nml"}, "kosa: unknown option '-q'"},
                       UsageError{"SecondFile", {"a.nml", "b.nml"}, "kosa: one namelist only: 'a.nml' and 'b.nml'"},
-                      UsageError{"ValueOnAFlag", {"--help=yes"}, "kosa: option '--help' takes no value"}),
+                      UsageError{"ValueOnAFlag", {"--help=yes"}, "kosa: option '--help' takes no value"},
+                      UsageError{"ParametersFormat",
+                                 {"--parameters=xml"},
+                                 "kosa: option '--parameters' takes json or markdown, not 'xml'"}),
     [](const ::testing::TestParamInfo<UsageError>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, AMissingOrUnreadableNamelistIsAFatalErrorNamingIt) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "control/parameter_table.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
@@ -27,9 +28,15 @@ std::string confirmations(std::initializer_list<const char*> groups) {
   return text;
 }
 
-const std::string kAllConfirmations =
-    confirmations({"grid_run", "framework", "numerics", "environ", "thermal", "surface_flux", "streamfunction",
-                   "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"});
+// One line for every group but experiment, in reading order.
+std::string all_confirmations() {
+  std::string text;
+  for (const ParameterGroup& group : parameter_groups()) {
+    if (group.confirmed) text += confirmations({std::string(group.name).c_str()});
+  }
+  return text;
+}
+const std::string kAllConfirmations = all_confirmations();
 
 const std::string kSeparator = "  ========================================= \r\n";
 

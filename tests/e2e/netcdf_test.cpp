@@ -159,7 +159,7 @@ TEST(Netcdf, HeaderDescribesTheRun) {
     nc_inq_attname(nc.id(), NC_GLOBAL, a, name);
     if (std::strchr(name, '.') != nullptr) ++namelist_attributes;
   }
-  EXPECT_EQ(namelist_attributes, 65);  // every variable of the eleven groups
+  EXPECT_EQ(namelist_attributes, 75);  // every variable of the eleven groups
 }
 
 // Compression changes the file, not the numbers.

@@ -2,6 +2,7 @@
 // when that is a terminal, never in what standard output carries.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
 
@@ -15,17 +16,14 @@ using test::fresh_directory;
 using test::namelist;
 using test::run_kosa;
 
-// Long enough to outlast the quarter second before the first line is drawn:
-// six model hours on the default grid take most of a second in an optimised
-// build; the sanitizer build is tens of times slower, so half an hour does.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr const char* kLongRun = "timend = 1800.";
-constexpr const char* kModelTime = "1800";
-#else
-constexpr const char* kLongRun = "timend = 21600.";
-constexpr const char* kModelTime = "21600";
-#endif
-std::string long_run() { return namelist({{"grid_run", kLongRun}}); }
+// A small grid with an output time every ten steps: after its first
+// diagnostic line the run writes some 50 kB to standard output, more than the
+// pipe (one page) or the terminal holds, so a reader that stalls there holds
+// the run in its write for as long as it stalls.  The line then has its
+// quarter second, however fast the machine runs the steps.
+std::string long_run() { return namelist({{"grid_run", "nx = 21, nz = 12, timend = 3600., plot = 10."}}); }
+constexpr const char* kModelTime = "3600";
+const test::StalledReader kStall{" thmax ", std::chrono::milliseconds(400)};
 
 // Removes every drawing and erasing of the progress line.
 std::string without_progress(const std::string& terminal) {
@@ -50,13 +48,14 @@ TEST(ProgressLine, ShownOnATerminalAndClearedWhileStandardOutputIsUnchanged) {
 
   test::OnTerminal tty;
   tty.err = true;
-  const auto r = test::run_kosa_on_terminal(long_run(), fresh_directory("progress"), {}, tty);
+  const auto r = test::run_kosa_on_terminal(long_run(), fresh_directory("progress"), {}, tty, "", kStall);
   ASSERT_EQ(r.status, 0) << r.terminal;
+  ASSERT_TRUE(r.stalled) << r.out;
   EXPECT_EQ(r.out, piped.out);
   EXPECT_TRUE(std::regex_search(
       r.terminal, std::regex(std::string("\rkosa: +[0-9.]+% of ") + kModelTime + " s model time, [0-9]+ steps/s")))
       << r.terminal;
-  EXPECT_EQ(r.terminal.substr(r.terminal.size() - 4), "\r\033[K") << "the line is not cleared at the end";
+  EXPECT_TRUE(r.terminal.ends_with("\r\033[K")) << "the line is not cleared at the end: " << r.terminal;
   EXPECT_EQ(without_progress(r.terminal), "");
 }
 
@@ -65,8 +64,9 @@ TEST(ProgressLine, ErasedBeforeEveryLineOfStandardOutputOnTheSameTerminal) {
   test::OnTerminal tty;
   tty.out = true;
   tty.err = true;
-  const auto r = test::run_kosa_on_terminal(long_run(), fresh_directory("progress_shared"), {}, tty);
+  const auto r = test::run_kosa_on_terminal(long_run(), fresh_directory("progress_shared"), {}, tty, "", kStall);
   ASSERT_EQ(r.status, 0) << r.terminal;
+  ASSERT_TRUE(r.stalled) << r.terminal;
   EXPECT_NE(r.terminal.find("\rkosa: "), std::string::npos) << r.terminal;
   EXPECT_EQ(without_progress(r.terminal), as_on_terminal(piped.out));
 }

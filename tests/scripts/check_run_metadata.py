@@ -10,24 +10,17 @@ file in its order, and that the status is STATUS.  Exits 1 with the faults.
 import json
 import math
 import os
+import subprocess
 import sys
 
-GROUPS = {
-    "experiment": ["casename"],
-    "grid_run": ["nx", "nz", "dx", "dz", "dt", "timend", "plot"],
-    "framework": ["ipressure", "ianelastic", "csnd"],
-    "numerics": ["byteswap", "cstar", "dkx", "dkz", "eps"],
-    "environ": ["bvpbl", "pbld", "bvtropo", "tropo", "bvstrat", "psurf", "usurf", "shear1", "sdepth1",
-                "shear2", "sdepth2", "shear3"],
-    "thermal": ["ithermal", "delt", "radx", "radz", "zcnt"],
-    "surface_flux": ["ishflux", "tdelt", "icoast", "cdh", "irand"],
-    "streamfunction": ["istrfcn", "s_repeat", "s_ampl", "s_znaught", "s_hwavel", "s_vwavel", "s_period"],
-    "atmos_heat_source": ["ihsrc", "h_ampl", "h_radius_x", "h_radius_z", "h_center_z", "h_freq", "h_modes"],
-    "rotunno_seabreeze": ["iseabreeze", "sb_ampl", "sb_x0", "sb_z0", "sb_period", "sb_latitude", "sb_linear"],
-    "cooling_zone": ["icoolzone", "cz_ampl", "cz_rightedge", "cz_depth", "cz_width", "cz_coolrate"],
-}
-INTEGERS = {"nx", "nz", "ipressure", "ianelastic", "ithermal", "ishflux", "icoast", "irand", "istrfcn", "ihsrc",
-            "iseabreeze", "icoolzone"}
+# The groups, variables, types and units as kosa itself declares them.
+TABLE = json.loads(subprocess.run([os.environ["KOSA_BINARY"], "--parameters"], check=True, capture_output=True,
+                                  text=True).stdout)
+GROUPS = {}
+for row in TABLE:
+    GROUPS.setdefault(row["group"], []).append(row["name"])
+TYPES = {(row["group"], row["name"]): row["type"] for row in TABLE}
+UNITS = {(row["group"], row["name"]): row["unit"] for row in TABLE}
 STATUSES = {"running", "completed", "stopped", "blown_up", "interrupted"}
 
 faults = []
@@ -59,17 +52,18 @@ def main():
         expect(isinstance(meta.get("stop_text"), str) and meta["stop_text"], "stop_text is no text")
 
     namelist = meta.get("namelist", {})
-    expect(list(namelist) == list(GROUPS), f"groups {list(namelist)} are not the eleven in order")
+    expect(list(namelist) == list(GROUPS), f"groups {list(namelist)} are not those of kosa --parameters in order")
     for group, names in GROUPS.items():
         variables = namelist.get(group, {})
         expect(list(variables) == names, f"{group}: variables {list(variables)}, not {names}")
         for name, entry in variables.items():
             expect(set(entry) == {"value", "unit"}, f"{group}.{name}: members {sorted(entry)}")
             value, unit = entry.get("value"), entry.get("unit")
-            expect(isinstance(unit, str), f"{group}.{name}: unit is no text")
-            if name == "casename":
-                expect(isinstance(value, str), "casename is no text")
-            elif name in INTEGERS:
+            expect(unit == UNITS[(group, name)], f"{group}.{name}: unit {unit!r}, not the table's")
+            kind = TYPES[(group, name)]
+            if kind in ("character", "choice"):
+                expect(isinstance(value, str), f"{group}.{name}: {value!r} is no text")
+            elif kind == "integer":
                 expect(type(value) is int, f"{group}.{name}: {value!r} is no integer")
                 expect(unit == "", f"{group}.{name}: an integer with unit {unit!r}")
             else:

@@ -11,25 +11,20 @@ source "$(dirname "$0")/sweep-common.bash"
 command -v parallel >/dev/null || fail "GNU parallel is missing: scripts/ensure-packages sweep"
 $PY -c 'import numpy' 2>/dev/null || fail "numpy is missing for $PY: scripts/ensure-packages sweep"
 
-# The sweep's table of namelist variables is the one kosa reads.
-# readnl.cpp holds the general groups, each forcing case's file its own group.
-$PY - "$KOSA_SOURCE_DIR" <<'EOF' || fail "the sweep's namelist table differs from the groups kosa reads"
-import glob, re, sys
+# The sweep's table of namelist variables is the one kosa reads: its groups,
+# names and types in reading order, as kosa --parameters gives them.
+"$KOSA_BINARY" --parameters >"$scratch/parameters.json"
+$PY - "$KOSA_SOURCE_DIR" "$scratch/parameters.json" <<'EOF' || fail "the sweep's namelist table differs from the groups kosa reads"
+import json, sys
 sys.path.insert(0, sys.argv[1] + "/scripts")
 import kosa_output
-src = open(sys.argv[1] + "/src/control/readnl.cpp").read()
+kinds = {"integer": "i", "real": "r", "character": "c", "choice": "c"}
 found = {}
-for group, body in re.findall(r"const NamelistVariable (\w+)\[\] = \{(.*?)\};", src, re.S):
-    found[group] = re.findall(r'\{"(\w+)",', body)
-for path in sorted(glob.glob(sys.argv[1] + "/src/forcing/*.cpp")):
-    case = open(path).read()
-    body = re.search(r"std::vector<io::NamelistVariable> \w+_variables\(.*?\{(.*?)\};\n\}", case, re.S)
-    group = re.search(r'const ForcingCase \w+_entry\{\s*"(\w+)"', case)
-    if body and group:
-        found[group.group(1)] = re.findall(r'\{"(\w+)",', body.group(1))
-want = {g: list(v) for g, v in kosa_output.GROUPS.items()}
-if found != want:
-    print("readnl.cpp:", found, "\nsweep:", want, file=sys.stderr)
+for row in json.load(open(sys.argv[2])):
+    found.setdefault(row["group"], []).append((row["name"], kinds[row["type"]]))
+want = {g: list(v.items()) for g, v in kosa_output.GROUPS.items()}
+if found != want or list(found) != list(want):
+    print("kosa --parameters:", found, "\nsweep:", want, file=sys.stderr)
     sys.exit(1)
 EOF
 
@@ -108,10 +103,15 @@ for r in rows:
         t = int(np.argmax(per_time))
         assert np.float32(r[f"max_abs_{field}"]) == per_time[t], (field, r[f"max_abs_{field}"], per_time[t])
         assert float(r[f"time_max_abs_{field}_s"]) == times[t], (field, r, times[t])
-    # The gust front: the rightmost column at the lowest level at -1 K or colder.
-    ground = data[-1, names.index("thp"), 0]
-    i = max(np.nonzero(ground <= -1.0)[0])
-    assert r["front"] == "gust front" and float(r["front_x_km"]) == 0.5 + i, (r, i)
+    # The gust front: where theta' at the lowest level crosses a fifth of the
+    # block's -cz_ampl on the right of the rightmost column that cold,
+    # interpolated linearly between that column (at x = 0.5 + i km) and the next
+    # (the table holds nine digits).
+    ground = data[-1, names.index("thp"), 0].astype(float)
+    cut = -0.2 * float(r["cz_ampl"])
+    i = max(np.nonzero(ground <= cut)[0])
+    x = 0.5 + i + (cut - ground[i]) / (ground[i + 1] - ground[i])
+    assert r["front"] == "gust front" and math.isclose(float(r["front_x_km"]), x, rel_tol=1e-8), (r, i, x)
 # A stronger block is colder and its current runs faster.
 assert float(rows[2]["max_abs_thp"]) > float(rows[0]["max_abs_thp"]) >= 2.9
 assert float(rows[2]["front_x_km"]) >= float(rows[0]["front_x_km"])

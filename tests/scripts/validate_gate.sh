@@ -1,6 +1,7 @@
 # scripts/validate as CI uses it: a run whose values stay in their bands
 # passes, the same run with one wrong namelist value fails with status 1 and
-# names the values out of band, and a run that stops fails too.
+# names the values that changed, a wrong set-up fails its agreement check,
+# and a run that stops fails too.
 set -euo pipefail
 : "${KOSA_BINARY:?KOSA_BINARY must name the built kosa}"
 : "${KOSA_SOURCE_DIR:?KOSA_SOURCE_DIR must name the source tree}"
@@ -17,15 +18,26 @@ validate() {
 mkdir -p "$work/nml/straka"
 cp "$KOSA_SOURCE_DIR/validation/straka/$case.nml" "$work/nml/straka/"
 [ "$(validate)" = 0 ] || { cat "$work/log" >&2; fail "the benchmark's own namelist does not pass"; }
-grep -q "validation passed" "$work/log" || fail "no verdict printed"
-[ "$(grep -c ' ok$' "$work/log")" = 6 ] || { cat "$work/log" >&2; fail "not six values in band"; }
+tail -1 "$work/log" | grep -q "^validation passed: 0 of 6 agreement checks hold (6 not expected to agree), 6 of 6 regression checks unchanged$" \
+  || { cat "$work/log" >&2; fail "the last line does not give both counts"; }
+[ "$(grep -c 'unchanged since' "$work/log")" = 6 ] || { cat "$work/log" >&2; fail "not six values in band"; }
+[ "$(grep -c 'not expected to agree$' "$work/log")" = 6 ] || { cat "$work/log" >&2; fail "the 200 m grid is not said to be unconverged"; }
 
 # One wrong value: a tenth of the diffusion.
 sed -i 's/^ dkx = 75., dkz = 75./ dkx = 7.5, dkz = 7.5/' "$work/nml/straka/$case.nml"
 grep -q "dkx = 7.5" "$work/nml/straka/$case.nml" || fail "the namelist was not changed"
 [ "$(validate)" = 1 ] || { cat "$work/log" >&2; fail "a wrong diffusion passes"; }
-grep -q 'front position .*OUT OF BAND' "$work/log" || { cat "$work/log" >&2; fail 'the front is not reported out of band'; }
-grep -q "validation FAILED" "$work/log" || fail "no failure verdict"
+grep -q 'front position .*CHANGED (band kept since' "$work/log" || { cat "$work/log" >&2; fail 'the front is not reported changed'; }
+tail -1 "$work/log" | grep -q "^validation FAILED: 0 of 6 agreement checks hold" || fail "no failure verdict on the last line"
+
+# A set-up unlike the published one fails an agreement check: the 100 m case
+# with its cold bubble 200 m off centre in height.
+case=straka_100m_csnd340
+mkdir -p "$work/nml/straka" && rm -f "$work/nml/straka"/*.nml
+sed 's/^ zcnt = 3000./ zcnt = 3200./' "$KOSA_SOURCE_DIR/validation/straka/$case.nml" > "$work/nml/straka/$case.nml"
+[ "$(validate)" = 1 ] || { cat "$work/log" >&2; fail "a changed set-up passes"; }
+grep -q 'set-up: bubble centre height .* FAILS$' "$work/log" || { cat "$work/log" >&2; fail 'the set-up is not named'; }
+case=straka_200m_csnd340
 
 # A run that stops (a time step of 0) is a failure, not a pass with no values.
 cp "$KOSA_SOURCE_DIR/validation/straka/$case.nml" "$work/nml/straka/"

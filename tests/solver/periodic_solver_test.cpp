@@ -78,7 +78,7 @@ double periodic_residual(const PeriodicSystem& p, int idimy, const std::vector<f
       worst = std::max(worst, std::fabs(ax - y[j * idimy + i]));
       largest = std::max(largest, std::fabs(at(i, j)));
       scale = std::max<double>(scale, std::fabs(p.an[j]) + std::fabs(p.cn[j]) + std::fabs(p.bn[j] + p.bm[i]) +
-                                  std::fabs(p.am[i]) + std::fabs(p.cm[i]));
+                                          std::fabs(p.am[i]) + std::fabs(p.cm[i]));
     }
   return worst / (scale * largest);
 }

@@ -1,6 +1,8 @@
 #include "support/run_kosa.h"
 #include "support/child_process.h"
 
+#include "control/parameter_table.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -68,16 +70,14 @@ RunResult run_kosa(const std::string& input, std::string workdir, const std::vec
 }
 
 std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups) {
-  static const char* const order[] = {"experiment",        "grid_run",          "framework",    "numerics",
-                                      "environ",           "thermal",           "surface_flux", "streamfunction",
-                                      "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"};
   std::string text;
-  for (const char* g : order) {
+  for (const ParameterGroup& group : parameter_groups()) {
+    const std::string_view g = group.name;
     text += "&";
     text += g;
     text += "\n";
     for (const auto& [name, body] : groups) {
-      if (std::string(name) == g) {
+      if (std::string_view(name) == g) {
         text += body;
         text += "\n";
       }

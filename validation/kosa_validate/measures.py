@@ -1,26 +1,30 @@
 """The quantities the benchmarks publish, measured on a kosa run."""
 
+import os
+import sys
+
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import kosa_output  # noqa: E402
 
-def front_position(run, threshold=-1.0, time_index=-1):
+
+def front_position(run, threshold=-1.0, time_index=-1, side=1):
     """Distance (m) of the density current's front from the centre.
 
-    The outermost crossing of theta' = threshold at the lowest scalar level on
-    the right-hand side (x >= 0), linearly interpolated between the two
-    points that bracket it; NaN when no point is that cold.
+    The gust front of the scripts' reader (kosa_output.gust_front: the
+    outermost crossing of theta' = threshold at the lowest scalar level,
+    linearly interpolated) on the right-hand side (x >= 0; side = -1: on the
+    left-hand side, x <= 0, as a negative distance); NaN when no point there
+    is that cold.
     """
     thp = run.fields["thp"][time_index][0]
-    right = run.x >= 0.0
-    x, t = run.x[right], thp[right]
-    cold = np.nonzero(t <= threshold)[0]
-    if cold.size == 0:
-        return float("nan")
-    j = cold[-1]
-    if j == x.size - 1:
-        return float(x[j])
-    # t[j] <= threshold < t[j+1]
-    return float(x[j] + (threshold - t[j]) / (t[j + 1] - t[j]) * (x[j + 1] - x[j]))
+    half = run.x * side >= 0.0
+    row, x = thp[half], side * run.x[half]
+    if side < 0:  # outward from the centre, as on the right
+        row, x = row[::-1], x[::-1]
+    front = kosa_output.gust_front(row, x, threshold)
+    return float("nan") if front is None else side * front
 
 
 def extrema(run, name, time_index=-1, right_half=False):

@@ -64,7 +64,7 @@ def sounding(nz, dz, bv, psurf_mb):
 
 
 def u_amplitude_discrete(x, nz, dz, level=2, sb_ampl=0.000175, sb_x0=1000.0, sb_z0=1000.0, sb_period=1.0,
-                         sb_latitude=60.0, bv=0.01, psurf=965.0, csnd=50.0, boussinesq=False, nk=100001):
+                         sb_latitude=60.0, bv=0.01, psurf=965.0, csnd=50.0, boussinesq=False, nk=100001, f=None):
     """U(x) (m/s) at scalar level `level` (2 = the lowest) on kosa's grid of nz levels dz apart.
 
     boussinesq=True replaces the density and theta profiles by their values
@@ -78,7 +78,8 @@ def u_amplitude_discrete(x, nz, dz, level=2, sb_ampl=0.000175, sb_x0=1000.0, sb_
     else:
         th_w = th
     omega = 2.0 * math.pi / 86400.0 / sb_period
-    f = math.sin(math.radians(sb_latitude)) * EARTH_2OMEGA
+    if f is None:
+        f = math.sin(math.radians(sb_latitude)) * EARTH_2OMEGA
     big_f = f * f - omega * omega
     ns = nz - 2  # scalar levels 2..nz-1 -> 0..ns-1
     nw = nz - 3  # interior w levels 3..nz-1 -> 0..nw-1 (w = 0 at levels 2 and nz)
@@ -122,3 +123,12 @@ def u_amplitude_discrete(x, nz, dz, level=2, sb_ampl=0.000175, sb_x0=1000.0, sb_
         sl = slice(start, start + 100)
         kernel += weights[sl] @ (1.0 / (k[None, :] ** 2 + kappa2[sl, None]))
     return np.cos(np.outer(x, k)) @ (np.exp(-sb_x0 * k) * w * kernel)
+
+
+def u_amplitude_of_run(x, run, nk=100001):
+    """u_amplitude_discrete with every parameter the run was made with (its metadata)."""
+    return u_amplitude_discrete(x, run.nz, run.dz, sb_ampl=float(run.parameter("sb_ampl")),
+                                sb_x0=float(run.parameter("sb_x0")), sb_z0=float(run.parameter("sb_z0")),
+                                sb_period=float(run.parameter("sb_period")), bv=math.sqrt(run.stability()),
+                                psurf=float(run.parameter("psurf")), csnd=float(run.parameter("csnd")),
+                                f=float(run.derived("fcor")), nk=nk)

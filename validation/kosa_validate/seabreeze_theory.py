@@ -42,14 +42,26 @@ G = 9.8
 
 class Parameters:
     def __init__(self, sb_ampl=0.000175, sb_x0=1000.0, sb_z0=1000.0, sb_period=1.0, sb_latitude=60.0,
-                 bv=0.01, theta0=300.0, csnd=None, depth=20500.0):
+                 bv=0.01, theta0=300.0, csnd=None, depth=20500.0, f=None):
         self.sb_ampl, self.x0, self.z0 = sb_ampl, sb_x0, sb_z0
         self.omega = 2.0 * math.pi / 86400.0 / sb_period
-        self.f = math.sin(math.radians(sb_latitude)) * EARTH_2OMEGA
+        self.f = math.sin(math.radians(sb_latitude)) * EARTH_2OMEGA if f is None else f
         self.n2 = bv * bv
         self.theta0 = theta0
         self.csnd = csnd  # None: no slowing (infinite sound speed)
         self.depth = depth
+
+    @classmethod
+    def of_run(cls, run, csnd="run"):
+        """The parameters a run was made with, from its metadata: the heating, its period, the
+        Coriolis parameter the run derived, its one stability N, its depth and sound speed
+        (csnd=None: the theory without the slowed sound speed)."""
+        theta0, _ = run.base_state()
+        return cls(sb_ampl=float(run.parameter("sb_ampl")), sb_x0=float(run.parameter("sb_x0")),
+                   sb_z0=float(run.parameter("sb_z0")), sb_period=float(run.parameter("sb_period")),
+                   bv=math.sqrt(run.stability()), theta0=float(theta0[0]),
+                   csnd=float(run.parameter("csnd")) if csnd == "run" else csnd,
+                   depth=float(run.z[-1] + 0.5 * run.dz), f=float(run.derived("fcor")))
 
     @property
     def horizontal_scale(self):

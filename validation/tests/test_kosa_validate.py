@@ -17,8 +17,9 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from kosa_validate import benchmarks, measures  # noqa: E402
-from kosa_validate.grads import Run  # noqa: E402
+from kosa_validate import checks, convergence, measures, physics  # noqa: E402
+from kosa_validate.namelist import variant  # noqa: E402
+from kosa_validate.run import Run  # noqa: E402
 from kosa_validate.seabreeze_discrete import sounding, u_amplitude_discrete  # noqa: E402
 from kosa_validate.seabreeze_theory import Parameters, u_amplitude_fourier, u_amplitude_green  # noqa: E402
 
@@ -92,13 +93,129 @@ class Measures(unittest.TestCase):
         self.assertGreater(np.max(np.abs(a_plain - amp)), 0.01)  # the inertial part leaks without its terms
 
     def test_bands(self):
-        check = benchmarks.Check("q", "m/s", 2.0, ("rel", 0.9, 1.1), None)
-        self.assertEqual(benchmarks.resolve(check, None), (2.0, (1.8, 2.2)))
-        neg = benchmarks.Check("q", "m/s", -2.0, ("rel", 0.9, 1.1), None)
-        self.assertEqual(benchmarks.resolve(neg, None), (-2.0, (-2.2, -1.8)))
-        self.assertTrue(benchmarks.in_band(2.2, (1.8, 2.2)))
-        self.assertFalse(benchmarks.in_band(float("nan"), (1.8, 2.2)))
-        self.assertFalse(benchmarks.in_band(2.21, (1.8, 2.2)))
+        self.assertEqual(checks.resolve_band(("rel", 0.9, 1.1), 2.0), (1.8, 2.2))
+        self.assertEqual(checks.resolve_band(("rel", 0.9, 1.1), -2.0), (-2.2, -1.8))
+        self.assertTrue(checks.in_band(2.2, (1.8, 2.2)))
+        self.assertFalse(checks.in_band(float("nan"), (1.8, 2.2)))
+        self.assertFalse(checks.in_band(2.21, (1.8, 2.2)))
+
+    def test_left_front_mirrors_the_right(self):
+        t = np.zeros(21)
+        t[2:19] = -3.0  # x = -800 .. 800 m cold
+        t[1] = t[19] = -0.5
+        r = synthetic_run(t)
+        self.assertAlmostEqual(measures.front_position(r), 880.0, places=4)
+        self.assertAlmostEqual(measures.front_position(r, side=-1), -880.0, places=4)
+
+
+class Checks(unittest.TestCase):
+    def test_agreement_verdicts(self):
+        table = [  # value, tolerance, not expected, verdict
+            (2.05, 0.1, None, checks.HOLDS),
+            (2.2, 0.1, None, checks.FAILS),
+            (float("nan"), 0.1, None, checks.FAILS),
+            (2.0, float("nan"), None, checks.FAILS),
+            (2.2, 0.1, "coarse", checks.NOT_EXPECTED),
+            (2.0, 0.1, "coarse", checks.NOT_EXPECTED),  # even where it happens to agree
+        ]
+        for value, tol, why, verdict in table:
+            row = checks.Agreement("q", "K", 2.0, tol, "src", lambda run, v=value: v, not_expected=why).evaluate(None)
+            self.assertEqual(row["verdict"], verdict, (value, tol, why))
+            self.assertEqual(row["ok"], verdict != checks.FAILS)
+        rel = checks.Agreement("q", "K", lambda run: -4.0, ("rel", 0.05), "", lambda run: -4.19).evaluate(None)
+        self.assertEqual((rel["reference"], rel["tolerance"], rel["verdict"]), (-4.0, 0.2, checks.HOLDS))
+
+    def test_regression_and_the_last_line(self):
+        rows = [checks.Regression("q", "m", (1.0, 2.0), "2027-01-04", lambda run, v=v: v).evaluate(None)
+                for v in (1.5, 2.5)]
+        self.assertEqual([r["verdict"] for r in rows], [checks.UNCHANGED, checks.CHANGED])
+        rows.append(checks.Agreement("a", "m", 0.0, 1.0, "", lambda run: 0.5).evaluate(None))
+        rows.append(checks.Agreement("b", "m", 0.0, 1.0, "", lambda run: 5.0, not_expected="why").evaluate(None))
+        line, ok = checks.summary(checks.tally(rows), 0)
+        self.assertFalse(ok)
+        self.assertEqual(line, "validation FAILED: 1 of 2 agreement checks hold (1 not expected to agree), "
+                               "1 of 2 regression checks unchanged")
+        line, ok = checks.summary(checks.tally(rows[:1] + rows[2:]), 1)
+        self.assertFalse(ok)
+        self.assertTrue(line.endswith("1 of 1 regression checks unchanged, 1 run(s) failed"))
+        self.assertTrue(checks.summary(checks.tally(rows[:1] + rows[2:]), 0)[1])
+
+    def test_richardson_extrapolation(self):
+        # f(h) = 10 + 3 h^2 on h = 4, 2, 1: order 2, limit 10; changes that grow give no order.
+        p, f = convergence.extrapolate(10 + 48.0, 10 + 12.0, 10 + 3.0)
+        self.assertAlmostEqual(p, 2.0, places=12)
+        self.assertAlmostEqual(f, 10.0, places=12)
+        self.assertTrue(math.isnan(convergence.extrapolate(1.0, 2.0, 4.0)[0]))
+
+
+class Variants(unittest.TestCase):
+    BASE = "&experiment\n casename = 'a'\n/\n&numerics\n dkx = 10., dkz = 10.   ! dkx = 3 in a comment\n/\n&environ\n psurf = 1000.\n/\n"
+
+    def test_values_replaced_or_added_and_comments_kept(self):
+        text = variant(self.BASE, "b", {"numerics.dkx": "5.", "environ.usurf": "5"})
+        self.assertEqual(text, "&experiment\n casename = 'b'\n/\n&numerics\n dkx = 5., dkz = 10.   ! dkx = 3 in a "
+                               "comment\n/\n&environ\n usurf = 5\n psurf = 1000.\n/\n")
+
+    def test_a_doubled_or_missing_place_is_an_error(self):
+        with self.assertRaises(ValueError):
+            variant(self.BASE.replace("dkz = 10.", "dkx = 10."), "b", {"numerics.dkx": "5."})
+        with self.assertRaises(ValueError):
+            variant(self.BASE, "b", {"thermal.delt": "1."})
+
+
+def field_run(fields, dx, dz, times, n2=1e-4):
+    """A stand-in run on a grid of interior points, fields[name][t, k, i], theta0 = 300 K."""
+    r = Run.__new__(Run)
+    nt, nzi, nxi = next(iter(fields.values())).shape
+    r.fields, r.dx, r.dz, r.nx, r.nz = fields, dx, dz, nxi + 2, nzi + 2
+    r.ic = (r.nx + 1) // 2
+    r.x = dx * (np.arange(2, r.nx) - r.ic)
+    r.z = (np.arange(nzi) + 0.5) * dz
+    r.times = np.asarray(times, dtype=float)
+    r.stability = lambda: n2
+    r.base_state = lambda: (np.full(nzi, 300.0), np.ones(nzi))
+    return r
+
+
+class PhysicalMeasures(unittest.TestCase):
+    def test_sound_front_speed_of_a_moving_step(self):
+        times = np.arange(0.0, 31.0, 5.0)
+        x = 100.0 * (np.arange(2, 503) - 252)
+        front = 1000.0 + 340.0 * times
+        p = 0.5 * (1.0 - np.tanh((np.abs(x)[None, :] - front[:, None]) / 300.0))
+        r = field_run({"pip": p[:, None, :].repeat(3, axis=1)}, 100.0, 100.0, times)
+        self.assertAlmostEqual(physics.sound_speed(r, 150.0, first_time=10.0), 340.0, delta=0.2)
+
+    def test_mode_pulses_move_at_their_own_speeds(self):
+        times = np.arange(0.0, 21601.0, 1800.0)
+        nzi, dz, dx = 20, 250.0, 2000.0
+        h = (nzi + 2 - 2) * dz
+        x = dx * (np.arange(2, 403) - 202)
+        z = (np.arange(nzi) + 0.5) * dz
+        w = np.zeros((times.size, nzi, x.size))
+        for n, c in ((1, 15.9), (2, 8.0)):
+            pulse = np.exp(-((np.abs(x)[None, :] - 20e3 - c * times[:, None]) / 30e3) ** 2)
+            w -= np.sin(n * np.pi * z / h)[None, :, None] * pulse[:, None, :]
+        r = field_run({"w": w}, dx, dz, times)
+        self.assertAlmostEqual(physics.mode_speed(r, 1, beyond=60e3), 15.9, delta=0.05)
+        self.assertAlmostEqual(physics.mode_speed(r, 2, beyond=60e3), 8.0, delta=0.05)
+
+    def test_linear_gravity_wave_of_one_mode(self):
+        # theta' = cos(k x) sin(pi z / H) on a periodic stretch: the solution is the same times cos(omega t).
+        nzi, dz, dx, nxi = 16, 250.0, 1000.0, 64
+        h = nzi * dz
+        z = (np.arange(nzi) + 0.5) * dz
+        xi = np.arange(nxi) * dx
+        k = 2 * np.pi * 4 / (nxi * dx)
+        th = 0.01 * np.sin(np.pi * z / h)[:, None] * np.cos(k * xi)[None, :]
+        r = field_run({"thp": np.stack([th, th])}, dx, dz, [0.0, 600.0])
+        self.assertLess(np.max(np.abs(physics.boussinesq_theta(r, 0, pad=1) - th)), 1e-12)
+        m = np.pi / h
+        for discrete in (False, True):
+            kk, mm = (2 * np.sin(k * dx / 2) / dx, 2 * np.sin(m * dz / 2) / dz) if discrete else (k, m)
+            omega = 0.01 * kk / np.hypot(kk, mm)
+            got = physics.boussinesq_theta(r, 1, discrete=discrete, pad=1)
+            np.testing.assert_allclose(got, th * np.cos(omega * 600.0), atol=1e-12)
 
 
 class SeaBreezeTheory(unittest.TestCase):

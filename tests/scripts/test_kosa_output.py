@@ -1,0 +1,187 @@
+"""The scripts' reader of kosa's output (scripts/kosa_output) on real runs of
+the built kosa: every grid the model allows, the GrADS pair against the
+NetCDF file, metadata a time behind the pair, the sounding, the fronts."""
+
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+SOURCE = os.environ["KOSA_SOURCE_DIR"]
+KOSA = os.environ["KOSA_BINARY"]
+sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+import kosa_output  # noqa: E402
+
+GROUPS = ["experiment", "grid_run", "framework", "numerics", "environ", "thermal", "surface_flux",
+          "streamfunction", "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"]
+
+
+def namelist(**groups):
+    """A namelist of the eleven groups; keyword = the text inside a group."""
+    return "".join(f"&{g}\n {groups.get(g, '')}\n/\n" for g in GROUPS)
+
+
+def run_kosa(directory, text, *options):
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "case.nml")
+    with open(path, "w") as f:
+        f.write(text)
+    with open(os.path.join(directory, "console.txt"), "w") as out:
+        subprocess.run([KOSA, *options, path], cwd=directory, stdout=out, stderr=subprocess.DEVNULL, check=True)
+
+
+def records(dat, nvars, nz, nx):
+    """The data file read apart from the reader: [t, var, k, i]."""
+    raw = np.fromfile(dat, dtype="<f4").reshape(-1, nvars, nz, nx + 2)
+    assert (raw[..., 0].view("<i4") == 4 * nx).all() and (raw[..., -1].view("<i4") == 4 * nx).all()
+    return raw[..., 1:-1]
+
+
+# name, grid_run, nx and nz of the namelist
+GRIDS = [
+    ("default", "timend = 900., plot = 300.", 101, 84),
+    ("one_level", "nz = 3, timend = 600., plot = 300.", 101, 3),
+    ("one_column", "nx = 3, nz = 12, timend = 60., plot = 30.", 3, 12),
+    ("odd_spacing", "nx = 21, nz = 9, dx = 333.3, dz = 77.7, dt = 0.5, timend = 30., plot = 7.5", 21, 9),
+]
+
+
+@pytest.fixture(scope="module", params=GRIDS, ids=[g[0] for g in GRIDS])
+def grid_run(request, tmp_path_factory):
+    name, grid, nx, nz = request.param
+    where = str(tmp_path_factory.mktemp(name))
+    run_kosa(where, namelist(experiment=f"casename = '{name}'", grid_run=grid), "--netcdf")
+    return name, where, nx, nz
+
+
+def test_every_grid_reads_as_the_data_file_holds_it(grid_run):
+    name, where, nx, nz = grid_run
+    run = kosa_output.Run(os.path.join(where, name + ".ctl"))
+    meta = json.load(open(os.path.join(where, name + ".json")))
+    assert (run.nx, run.nz) == (nx, nz)
+    assert run.times == meta["output_times"] and run.nt == len(meta["output_times"])
+    # The model's spacing is a float32, printed shortest in the metadata.
+    dx, dz = (float(np.float32(meta["namelist"]["grid_run"][d]["value"])) for d in ("dx", "dz"))
+    assert run.x == [(i - 1.5) * dx for i in range(2, nx)]
+    assert run.z == [(k - 1.5) * dz for k in range(2, nz)]
+    data = records(os.path.join(where, name + ".dat"), len(run.fields.names), nz - 2, nx - 2)
+    assert data.shape[0] == run.nt
+    for v, field in enumerate(run.fields.names):
+        assert np.array_equal(run.array(field).view("u4"), data[:, v].view("u4")), field
+        assert np.array_equal(np.array(run.fields.field(run.nt - 1, field)).view("u4"), data[-1, v].view("u4"))
+    assert run.status() == ("completed", "")
+    assert kosa_output.parse_ctl(run.ctl_path)["levels"] == pytest.approx([z / 1000 for z in run.z], abs=5e-4)
+
+
+def test_the_netcdf_file_reads_as_the_pair(grid_run):
+    name, where, nx, nz = grid_run
+    pair = kosa_output.Run(os.path.join(where, name + ".ctl"))
+    nc = kosa_output.Run(os.path.join(where, name + ".nc"))
+    assert (nc.nx, nc.nz, nc.nt, nc.times, nc.x, nc.z) == (pair.nx, pair.nz, pair.nt, pair.times, pair.x, pair.z)
+    assert nc.fields.names == pair.fields.names
+    for field in pair.fields.names:
+        assert np.array_equal(nc.array(field).view("u4"), pair.array(field).view("u4")), field
+    assert nc.parameter("dt") == pair.parameter("dt") and nc.parameter("casename") == name
+    assert nc.status() == ("completed", "") and nc.summary() == pair.summary()
+
+
+def test_metadata_a_time_behind_the_pair(tmp_path):
+    """A kill or a full disk between the pair's commit and the metadata's
+    leaves the .json one output time short: the reader and the sweep's table
+    still take every time of the pair."""
+    where = str(tmp_path)
+    run_kosa(where, namelist(experiment="casename = 'behind'", grid_run="nx = 21, nz = 9, timend = 90., plot = 30."))
+    whole = kosa_output.Run(where).summary()
+    meta_path = os.path.join(where, "behind.json")
+    meta = json.load(open(meta_path))
+    meta["output_times"] = meta["output_times"][:-1]
+    meta["status"] = "running"
+    json.dump(meta, open(meta_path, "w"))
+    run = kosa_output.Run(where)
+    assert run.times == [0.0, 30.0, 60.0, 90.0]
+    row = run.summary()
+    assert row["last_time_s"] == 90.0 and row["output_times"] == 4
+    assert {k: row[k] for k in row if k.startswith(("max", "time"))} == \
+        {k: whole[k] for k in whole if k.startswith(("max", "time"))}
+
+
+def test_the_sounding_is_the_one_the_run_printed(tmp_path):
+    where = str(tmp_path)
+    run_kosa(where, namelist(experiment="casename = 'sounding'", grid_run="nx = 11, nz = 10, timend = 10., plot = 10.",
+                             environ="usurf = 3., shear1 = 0.001"))
+    run = kosa_output.Run(where)
+    sounding = run.sounding()
+    assert sounding["source"] == "console" and sorted(sounding["theta"]) == list(range(2, 10))
+    console = open(os.path.join(where, "console.txt")).read().split("\n")
+    for k in range(2, 10):
+        words = next(line.split() for line in console if line.split()[:3] == ["k", str(k), "tinit"])
+        assert (sounding["theta"][k], sounding["u"][k]) == (float(words[3]), float(words[5]))
+    assert sounding["theta"][2] == 300.0 and sounding["u"][9] > sounding["u"][2] == 3.0
+    assert sounding["zu"][2] == 125.0 and sounding["zw"][3] == 250.0 and 0.9 < sounding["pib"][2] < 1.0
+    # Without the console the fields stand in: th - thp and pi - pip of the first time.
+    os.remove(os.path.join(where, "console.txt"))
+    fallback = kosa_output.Run(where).sounding()
+    assert fallback["source"] == "fields"
+    for k in range(2, 10):
+        assert fallback["theta"][k] == pytest.approx(sounding["theta"][k], abs=1e-4)
+        assert fallback["pib"][k] == pytest.approx(sounding["pib"][k], abs=1e-6)
+        assert fallback["u"][k] == pytest.approx(sounding["u"][k], abs=1e-5)
+
+
+X = [0.0, 1.0, 2.0, 3.0, 4.0]
+FRONTS = [  # theta' along the level, threshold, the front's x
+    ([-3.0, -2.0, -1.0, 0.0, 0.0], -1.5, 1.5),  # between columns 1 and 2
+    ([-3.0, -2.0, -1.0, -0.5, 0.0], -1.0, 2.0),  # on a column exactly
+    ([-3.0, 0.0, -2.0, 0.0, 0.0], -1.0, 2.5),  # the outermost cold patch, not the first
+    ([-3.0, -3.0, -3.0, -3.0, -3.0], -1.0, 4.0),  # cold to the last column
+    ([0.0, -0.5, 0.0, 0.0, 0.0], -1.0, None),  # nowhere that cold
+    ([-3.0, -3.0, float("nan"), 0.0, 0.0], -1.0, None),  # a blown-up field
+]
+
+
+@pytest.mark.parametrize("row,threshold,want", FRONTS)
+def test_gust_front(row, threshold, want):
+    assert kosa_output.gust_front(row, X, threshold) == want
+
+
+@pytest.mark.parametrize("row,want", [
+    ([1.0, 1.0, -1.0, -1.0, 0.0], 1.5),  # the strongest convergence, on the face
+    ([0.0, 1.0, 2.0, 3.0, 4.0], None),  # divergent everywhere
+    ([1.0, float("nan"), 0.0, 0.0, 0.0], None),
+])
+def test_sea_breeze_front(row, want):
+    assert kosa_output.sea_breeze_front(row, X) == want
+
+
+@pytest.mark.parametrize("values,threshold", [
+    ({"icoolzone": 2, "cz_ampl": 4.5}, -0.9),
+    ({"icoolzone": 1, "cz_ampl": 3.0}, -0.6),
+    ({"ithermal": 1, "delt": -15.0}, -3.0),
+    ({"ithermal": 1, "delt": 3.0}, -1.0),  # a warm bubble has no cold pool
+    ({}, -1.0),
+])
+def test_the_gust_front_threshold_follows_the_case(values, threshold):
+    assert kosa_output.gust_front_threshold(values.get) == pytest.approx(threshold)
+
+
+@pytest.mark.parametrize("name,want", [
+    ("grid_run_nx", ("grid_run", "nx")), ("grid_run.nx", ("grid_run", "nx")),
+    ("rotunno_seabreeze_sb_x0", ("rotunno_seabreeze", "sb_x0")), ("experiment_casename", ("experiment", "casename")),
+    ("kosa_version", None), ("status", None), ("thermalx", None),
+])
+def test_attribute_names(name, want):
+    assert kosa_output.split_attribute_name(name) == want
+
+
+def test_a_directory_of_several_runs_reads_the_case_its_console_names(tmp_path):
+    where = str(tmp_path)
+    run_kosa(where, namelist(experiment="casename = 'zeta'", grid_run="nx = 11, nz = 5, timend = 2., plot = 1."))
+    shutil.copy(os.path.join(where, "zeta.ctl"), os.path.join(where, "alpha.ctl"))
+    assert kosa_output.find_ctl(where) == os.path.join(where, "zeta.ctl")
+    assert kosa_output.Run(where).case == "zeta"
+    assert kosa_output.find_ctl(where, "alpha") == os.path.join(where, "alpha.ctl")
