@@ -197,7 +197,7 @@ constexpr Parameter kNumerics[] = {
      .range_text = ">= 0"},
     {.name = "damp_time",
      .type = Type::real,
-     .default_value = 300.0f,
+     .default_value = 60.0f,
      .unit = "s",
      .meaning = "e-folding time of the absorbing layer at the lid and at the sides",
      .target = in_state<&ModelState::schemes, &Schemes::damp_time>,

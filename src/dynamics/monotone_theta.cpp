@@ -72,25 +72,45 @@ void low_order_level(ModelState& s, const ThetaStep& t, int k) {
   float* az = s.monotone.flux_z.row(k);
   const float d2t = t.d2t, dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
   const float row_k = b.row[k], row_up = b.row[k + 1];
-  // Through the u faces: speed u, between the columns i-1 and i.
-  for (int i = 2; i <= nx; ++i) {
+  // Through the u faces: speed u, between the columns i-1 and i; the faces
+  // whose stencil lies within the row (its ghost columns hold the wrapped
+  // ones on a periodic domain) in one loop that vectorises.
+  const float* qn = now.row(k);
+  const auto points = [&](const float* q, int l) -> FacePoints {
+    return {q[c.wrap(l - 2)], q[c.wrap(l - 1)], q[c.wrap(l)], q[c.wrap(l + 1)], q[c.wrap(l + 2)], q[c.wrap(l + 3)]};
+  };
+  const auto edge = [&](int i) {
     const int l = i - 1;
     const int order = c.periodic ? 5 : face_order(l, 1, nx);
-    const auto points = [&](const float* q) -> FacePoints {
-      return {q[c.wrap(l - 2)], q[c.wrap(l - 1)], q[c.wrap(l)], q[c.wrap(l + 1)], q[c.wrap(l + 2)], q[c.wrap(l + 3)]};
-    };
-    const float* qn = now.row(k);
-    ax[i] = order == 2 && !c.periodic ? 0.0f : antidiffusive(order, u[i], points(qn), points(tp));
+    ax[i] = order == 2 ? 0.0f : antidiffusive(order, u[i], points(qn, l), points(tp, l));
+  };
+  const int fast_first = 4, fast_last = nx - 2;  // l = i - 1 from 3 to nx - 3
+  for (int i = 2; i <= std::min(nx, fast_first - 1); ++i) edge(i);
+  for (int i = fast_first; i <= fast_last; ++i) {
+    const int l = i - 1;
+    const FacePoints n{qn[l - 2], qn[l - 1], qn[l], qn[l + 1], qn[l + 2], qn[l + 3]};
+    const FacePoints p{tp[l - 2], tp[l - 1], tp[l], tp[l + 1], tp[l + 2], tp[l + 3]};
+    ax[i] = antidiffusive(5, u[i], n, p);
   }
+  for (int i = std::max(fast_first, fast_last + 1); i <= nx; ++i) edge(i);
   // Through w level k: mass flux row w, between the levels k-1 and k.
   const int order = face_order(k - 1, 1, nz);
-  for (int i = 2; i <= nx - 1; ++i) {
-    const auto points = [&](const Field2D& q) -> FacePoints {
-      if (order == 5) return {q(i, k - 3), q(i, k - 2), q(i, k - 1), q(i, k), q(i, k + 1), q(i, k + 2)};
-      if (order == 3) return {0.0f, q(i, k - 2), q(i, k - 1), q(i, k), q(i, k + 1), 0.0f};
-      return {0.0f, 0.0f, q(i, k - 1), q(i, k), 0.0f, 0.0f};
-    };
-    az[i] = k == 2 ? 0.0f : antidiffusive(order, row_k * w[i], points(now), points(past));
+  if (k == 2) {
+    for (int i = 2; i <= nx - 1; ++i) az[i] = 0.0f;  // the ground
+  } else {
+    const int reach = order == 5 ? 2 : order == 3 ? 1 : 0;
+    const float* n[6];
+    const float* p[6];
+    for (int j = 0; j < 6; ++j) {
+      const int level = std::clamp(k - 3 + j, k - 1 - reach, k + reach);
+      n[j] = now.row(level);
+      p[j] = past.row(level);
+    }
+    for (int i = 2; i <= nx - 1; ++i) {
+      const FacePoints qn_i{n[0][i], n[1][i], n[2][i], n[3][i], n[4][i], n[5][i]};
+      const FacePoints qp_i{p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], p[5][i]};
+      az[i] = antidiffusive(order, row_k * w[i], qn_i, qp_i);
+    }
   }
   // The donor cell in advective form, and the diffusion.
   for (int i = 2; i <= nx - 1; ++i) {
@@ -119,19 +139,24 @@ void limits_level(ModelState& s, const ThetaStep& t, int k) {
   float* rp = s.monotone.limit_up.row(k);
   float* rm = s.monotone.limit_down.row(k);
   const float cx = t.d2t / s.grids.dx, cz = t.d2t / (s.grids.dz * s.base.rou[k]);
+  // The ghost levels are copies of their neighbours, beyond the ground and the lid.
+  const int below = std::max(k - 1, 2), above = std::min(k + 1, nz - 1);
+  const float* lo = low.row(k);
+  const float* lo_dn = low.row(below);
+  const float* lo_up = low.row(above);
+  const float* pa = past.row(k);
+  const float* pa_dn = past.row(below);
+  const float* pa_up = past.row(above);
   for (int i = 2; i <= nx - 1; ++i) {
-    float high = std::max(low(i, k), past(i, k)), small = std::min(low(i, k), past(i, k));
-    const int neighbours[4][2] = {{c.wrap(i - 1), k}, {c.wrap(i + 1), k}, {i, k - 1}, {i, k + 1}};
-    for (const auto& n : neighbours) {
-      // The ghost levels are copies of their neighbours, beyond the ground and the lid.
-      const int kk = std::clamp(n[1], 2, nz - 1);
-      high = std::max({high, low(n[0], kk), past(n[0], kk)});
-      small = std::min({small, low(n[0], kk), past(n[0], kk)});
-    }
+    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
+    const float high =
+        std::max({lo[i], pa[i], lo[left], pa[left], lo[right], pa[right], lo_dn[i], pa_dn[i], lo_up[i], pa_up[i]});
+    const float small =
+        std::min({lo[i], pa[i], lo[left], pa[left], lo[right], pa[right], lo_dn[i], pa_dn[i], lo_up[i], pa_up[i]});
     // What the fluxes would add and remove if they were not limited.
     const float in = cx * (plus(ax[i]) - minus(ax[i + 1])) + cz * (plus(az[i]) - minus(az_up[i]));
     const float out = cx * (plus(ax[i + 1]) - minus(ax[i])) + cz * (plus(az_up[i]) - minus(az[i]));
-    const float room_up = high - low(i, k), room_down = low(i, k) - small;
+    const float room_up = high - lo[i], room_down = lo[i] - small;
     rp[i] = in > 0.0f ? std::min(1.0f, room_up / in) : 0.0f;
     rm[i] = out > 0.0f ? std::min(1.0f, room_down / out) : 0.0f;
   }

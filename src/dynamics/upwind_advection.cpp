@@ -3,6 +3,7 @@
 // declarations.
 #include "dynamics/upwind_advection.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "state/lateral.h"
@@ -42,44 +43,90 @@ FacePoints row_points(const float* q, int l, const Columns& c) {
   return {q[c.wrap(l - 2)], q[c.wrap(l - 1)], q[c.wrap(l)], q[c.wrap(l + 1)], q[c.wrap(l + 2)], q[c.wrap(l + 3)]};
 }
 
-// The six points around the face between levels l and l+1 at column i.
-FacePoints column_points(const Field2D& f, int i, int l, int order) {
-  if (order == 5) return {f(i, l - 2), f(i, l - 1), f(i, l), f(i, l + 1), f(i, l + 2), f(i, l + 3)};
-  if (order == 3) return {0.0f, f(i, l - 1), f(i, l), f(i, l + 1), f(i, l + 2), 0.0f};
-  return {};
-}
-
 // The horizontal departures of the faces between columns l and l+1 for
-// l = l_first..l_last into flux[l]: the advecting speed v(l) given per face.
-template <typename Speed>
+// l = l_first..l_last into flux[l], the advecting speed of face l in
+// speed[l].  Where the whole stencil lies on the valid points of the row
+// (which on a periodic domain hold the wrapped columns too: its ghost
+// columns are copies), the 5th-order loop reads the row directly and
+// vectorises; the faces near the sides take the order and the wrapping their
+// place allows.
 void row_departures(const Field2D& now, const Field2D& past, int k, int l_first, int l_last, const Columns& c,
-                    int valid_first, int valid_last, Speed speed, float* flux) {
-  const float* qn = now.row(k);
-  const float* qp = past.row(k);
-  for (int l = l_first; l <= l_last; ++l) {
+                    int valid_first, int valid_last, const float* __restrict speed, float* __restrict flux) {
+  const float* __restrict qn = now.row(k);
+  const float* __restrict qp = past.row(k);
+  const int fast_first = std::max(l_first, valid_first + 2), fast_last = std::min(l_last, valid_last - 3);
+  const auto edge = [&](int l) {
     const int order = c.periodic ? 5 : face_order(l, valid_first, valid_last);
-    flux[l] = order == 2 ? 0.0f : upwind_departure(order, speed(l), row_points(qn, l, c), row_points(qp, l, c));
+    flux[l] = order == 2 ? 0.0f : upwind_departure(order, speed[l], row_points(qn, l, c), row_points(qp, l, c));
+  };
+  for (int l = l_first; l <= std::min(l_last, fast_first - 1); ++l) edge(l);
+  for (int l = fast_first; l <= fast_last; ++l) {
+    const FacePoints n{qn[l - 2], qn[l - 1], qn[l], qn[l + 1], qn[l + 2], qn[l + 3]};
+    const FacePoints p{qp[l - 2], qp[l - 1], qp[l], qp[l + 1], qp[l + 2], qp[l + 3]};
+    flux[l] = upwind_departure(5, speed[l], n, p);
   }
+  for (int l = std::max(l_first, fast_last + 1); l <= l_last; ++l) edge(l);
 }
 
-// The vertical departures through the face between levels l and l+1, at
-// columns i_first..i_last into flux[i]: the mass-weighted speed given per column.
-template <typename Speed>
-void level_departures(const Field2D& now, const Field2D& past, int l, int i_first, int i_last, int valid_first,
-                      int valid_last, Speed speed, float* flux) {
-  const int order = face_order(l, valid_first, valid_last);
+// The vertical departures through the face between levels l and l+1 at
+// columns i_first..i_last into flux[i], the mass-weighted speed of column i
+// in speed[i].  The order is the level's, so the loop over the columns
+// vectorises.
+template <int Order>
+void level_departures_of_order(const float* const* n, const float* const* p, int i_first, int i_last,
+                               const float* __restrict speed, float* __restrict flux) {
+  const float* __restrict n0 = n[0];
+  const float* __restrict n1 = n[1];
+  const float* __restrict n2 = n[2];
+  const float* __restrict n3 = n[3];
+  const float* __restrict n4 = n[4];
+  const float* __restrict n5 = n[5];
+  const float* __restrict p0 = p[0];
+  const float* __restrict p1 = p[1];
+  const float* __restrict p2 = p[2];
+  const float* __restrict p3 = p[3];
+  const float* __restrict p4 = p[4];
+  const float* __restrict p5 = p[5];
   for (int i = i_first; i <= i_last; ++i) {
-    flux[i] = order == 2 ? 0.0f
-                         : upwind_departure(order, speed(i), column_points(now, i, l, order),
-                                            column_points(past, i, l, order));
+    const FacePoints qn{n0[i], n1[i], n2[i], n3[i], n4[i], n5[i]};
+    const FacePoints qp{p0[i], p1[i], p2[i], p3[i], p4[i], p5[i]};
+    flux[i] = upwind_departure(Order, speed[i], qn, qp);
   }
 }
 
-// Scratch rows of one level, on the stack of the calling level.
+void level_departures(const Field2D& now, const Field2D& past, int l, int i_first, int i_last, int valid_first,
+                      int valid_last, const float* speed, float* flux) {
+  const int order = face_order(l, valid_first, valid_last);
+  if (order == 2) {
+    for (int i = i_first; i <= i_last; ++i) flux[i] = 0.0f;
+    return;
+  }
+  // Rows l-2..l+3; those outside the 3rd-order stencil are not read.
+  const int reach = order == 5 ? 2 : 1;
+  const float* n[6];
+  const float* p[6];
+  for (int j = 0; j < 6; ++j) {
+    const int level = std::clamp(l - 2 + j, l - reach, l + 1 + reach);
+    n[j] = now.row(level);
+    p[j] = past.row(level);
+  }
+  if (order == 5) {
+    level_departures_of_order<5>(n, p, i_first, i_last, speed, flux);
+  } else {
+    level_departures_of_order<3>(n, p, i_first, i_last, speed, flux);
+  }
+}
+
+// Scratch rows of one level, on the stack of the calling level: the
+// departures through the faces along x and through the levels below and
+// above, and the speeds of each.
 struct LevelFluxes {
   float x[field_stride + 4];
   float below[field_stride + 4];
   float above[field_stride + 4];
+  float speed_x[field_stride + 4];
+  float speed_below[field_stride + 4];
+  float speed_above[field_stride + 4];
 };
 
 }  // namespace
@@ -92,15 +139,19 @@ void theta_upwind_rate(const ModelState& s, int k, float* rate) {
   const Field2D& now = s.ptemp.th_now;
   const Field2D& past = s.ptemp.th_past;
   const float* u = s.uwind.u_now.row(k);
-  const Field2D& w = s.wwind.w_now;
+  const float* w = s.wwind.w_now.row(k);
+  const float* w_up = s.wwind.w_now.row(k + 1);
   const Base& b = s.base;
   LevelFluxes f;
-  row_departures(
-      now, past, k, 1, nx - 1, c, 1, nx, [u](int l) { return u[l + 1]; }, f.x);
-  level_departures(
-      now, past, k - 1, 2, nx - 1, 1, nz, [&](int i) { return b.row[k] * w(i, k); }, f.below);
-  level_departures(
-      now, past, k, 2, nx - 1, 1, nz, [&](int i) { return b.row[k + 1] * w(i, k + 1); }, f.above);
+  for (int l = 1; l <= nx - 1; ++l) f.speed_x[l] = u[l + 1];
+  const float row_k = b.row[k], row_up = b.row[k + 1];
+  for (int i = 2; i <= nx - 1; ++i) {
+    f.speed_below[i] = row_k * w[i];
+    f.speed_above[i] = row_up * w_up[i];
+  }
+  row_departures(now, past, k, 1, nx - 1, c, 1, nx, f.speed_x, f.x);
+  level_departures(now, past, k - 1, 2, nx - 1, 1, nz, f.speed_below, f.below);
+  level_departures(now, past, k, 2, nx - 1, 1, nz, f.speed_above, f.above);
   const float dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
   for (int i = 2; i <= nx - 1; ++i) rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_rou);
 }
@@ -115,18 +166,21 @@ void face_upwind_rate(const ModelState& s, const Field2D& now, const Field2D& pa
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const Columns c = columns(s);
   const float* u = s.uwind.u_now.row(k);
-  const Field2D& w = s.wwind.w_now;
+  const float* w = s.wwind.w_now.row(k);
+  const float* w_up = s.wwind.w_now.row(k + 1);
   const Base& b = s.base;
   LevelFluxes f;
   const int first = c.periodic ? 2 : 3;
-  row_departures(
-      now, past, k, first - 1, nx - 1, c, 2, nx, [u, &c](int l) { return 0.5f * (u[c.wrap(l)] + u[c.wrap(l + 1)]); },
-      f.x);
-  const auto corner = [&](int level) {
-    return [&, level](int i) { return b.row[level] * (0.5f * (w(c.wrap(i - 1), level) + w(i, level))); };
-  };
-  level_departures(now, past, k - 1, first, nx - 1, 1, nz, corner(k), f.below);
-  level_departures(now, past, k, first, nx - 1, 1, nz, corner(k + 1), f.above);
+  // Column 1 of w is column nx-1's copy on a periodic domain.
+  for (int l = first - 1; l <= nx - 1; ++l) f.speed_x[l] = 0.5f * (u[l] + u[l + 1]);
+  const float row_k = b.row[k], row_up = b.row[k + 1];
+  for (int i = first; i <= nx - 1; ++i) {
+    f.speed_below[i] = row_k * (0.5f * (w[i - 1] + w[i]));
+    f.speed_above[i] = row_up * (0.5f * (w_up[i - 1] + w_up[i]));
+  }
+  row_departures(now, past, k, first - 1, nx - 1, c, 2, nx, f.speed_x, f.x);
+  level_departures(now, past, k - 1, first, nx - 1, 1, nz, f.speed_below, f.below);
+  level_departures(now, past, k, first, nx - 1, 1, nz, f.speed_above, f.above);
   const float dx = s.grids.dx, dz_rou = s.grids.dz * b.rou[k];
   for (int i = first; i <= nx - 1; ++i) rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_rou);
 }
@@ -151,15 +205,20 @@ void w_upwind_rate(const ModelState& s, int k, float* rate) {
   const Field2D& past = s.wwind.w_past;
   const float* u = s.uwind.u_now.row(k);
   const float* u_below = s.uwind.u_now.row(k - 1);
+  const float* w_dn = now.row(k - 1);
+  const float* w = now.row(k);
+  const float* w_up = now.row(k + 1);
   const Base& b = s.base;
   LevelFluxes f;
-  row_departures(
-      now, past, k, 1, nx - 1, c, 1, nx, [&](int l) { return 0.5f * (u_below[l + 1] + u[l + 1]); }, f.x);
-  const auto centre = [&](int level) {
-    return [&, level](int i) { return b.rou[level] * (0.5f * (now(i, level) + now(i, level + 1))); };
-  };
-  level_departures(now, past, k - 1, 2, nx - 1, 2, nz, centre(k - 1), f.below);
-  level_departures(now, past, k, 2, nx - 1, 2, nz, centre(k), f.above);
+  for (int l = 1; l <= nx - 1; ++l) f.speed_x[l] = 0.5f * (u_below[l + 1] + u[l + 1]);
+  const float rou_dn = b.rou[k - 1], rou_k = b.rou[k];
+  for (int i = 2; i <= nx - 1; ++i) {
+    f.speed_below[i] = rou_dn * (0.5f * (w_dn[i] + w[i]));
+    f.speed_above[i] = rou_k * (0.5f * (w[i] + w_up[i]));
+  }
+  row_departures(now, past, k, 1, nx - 1, c, 1, nx, f.speed_x, f.x);
+  level_departures(now, past, k - 1, 2, nx - 1, 2, nz, f.speed_below, f.below);
+  level_departures(now, past, k, 2, nx - 1, 2, nz, f.speed_above, f.above);
   const float dx = s.grids.dx, dz_row = s.grids.dz * b.row[k];
   for (int i = 2; i <= nx - 1; ++i) rate[i] = -((f.x[i] - f.x[i - 1]) / dx + (f.above[i] - f.below[i]) / dz_row);
 }
