@@ -17,7 +17,16 @@ namespace {
 using kosa::ModelState;
 using kosa::test::StateFixture;
 
-enum Option : int { centred, upwind5_theta, upwind5_momentum, upwind5_both, monotone, absorbing, full_gradient, periodic };
+enum Option : int {
+  centred,
+  upwind5_theta,
+  upwind5_momentum,
+  upwind5_both,
+  monotone,
+  absorbing,
+  full_gradient,
+  periodic
+};
 
 std::unique_ptr<StateFixture> thermal_run(int nx, int nz, Option option, bool anelastic) {
   auto f = std::make_unique<StateFixture>([&](ModelState& s) {
@@ -27,7 +36,8 @@ std::unique_ptr<StateFixture> thermal_run(int nx, int nz, Option option, bool an
     s.base.usurf = 10.0f;
     s.comp.ianelastic = anelastic ? 1 : 0;
     kosa::Schemes& c = s.schemes;
-    if (option == upwind5_theta || option == upwind5_both) c.advect_theta = static_cast<int>(kosa::ThetaAdvection::upwind5);
+    if (option == upwind5_theta || option == upwind5_both)
+      c.advect_theta = static_cast<int>(kosa::ThetaAdvection::upwind5);
     if (option == upwind5_momentum || option == upwind5_both || option == monotone)
       c.advect_momentum = static_cast<int>(kosa::MomentumAdvection::upwind5);
     if (option == monotone) c.advect_theta = static_cast<int>(kosa::ThetaAdvection::monotone);

@@ -52,6 +52,30 @@ float antidiffusive(int order, float v, const FacePoints& now, const FacePoints&
   return high - low;
 }
 
+// The antidiffusive fluxes through w level k at the columns 2..nx-1, rows
+// n[j], p[j] the levels k-3..k+2 of the now and past theta'.
+template <int Order>
+void vertical_antidiffusive(const float* const* n, const float* const* p, const float* __restrict w, float row_k,
+                            int nx, float* __restrict az) {
+  const float* __restrict n0 = n[0];
+  const float* __restrict n1 = n[1];
+  const float* __restrict n2 = n[2];
+  const float* __restrict n3 = n[3];
+  const float* __restrict n4 = n[4];
+  const float* __restrict n5 = n[5];
+  const float* __restrict p0 = p[0];
+  const float* __restrict p1 = p[1];
+  const float* __restrict p2 = p[2];
+  const float* __restrict p3 = p[3];
+  const float* __restrict p4 = p[4];
+  const float* __restrict p5 = p[5];
+  for (int i = 2; i <= nx - 1; ++i) {
+    const FacePoints qn{n0[i], n1[i], n2[i], n3[i], n4[i], n5[i]};
+    const FacePoints qp{p0[i], p1[i], p2[i], p3[i], p4[i], p5[i]};
+    az[i] = antidiffusive(Order, row_k * w[i], qn, qp);
+  }
+}
+
 // Pass 1 at level k: the low-order solution, the antidiffusive fluxes
 // through the u faces 2..nx of the level (flux_x(i,k) through face i) and
 // through its bottom w level (flux_z(i,k) through w level k).
@@ -106,15 +130,19 @@ void low_order_level(ModelState& s, const ThetaStep& t, int k) {
       n[j] = now.row(level);
       p[j] = past.row(level);
     }
-    for (int i = 2; i <= nx - 1; ++i) {
-      const FacePoints qn_i{n[0][i], n[1][i], n[2][i], n[3][i], n[4][i], n[5][i]};
-      const FacePoints qp_i{p[0][i], p[1][i], p[2][i], p[3][i], p[4][i], p[5][i]};
-      az[i] = antidiffusive(order, row_k * w[i], qn_i, qp_i);
+    if (order == 5) {
+      vertical_antidiffusive<5>(n, p, w, row_k, nx, az);
+    } else if (order == 3) {
+      vertical_antidiffusive<3>(n, p, w, row_k, nx, az);
+    } else {
+      vertical_antidiffusive<2>(n, p, w, row_k, nx, az);
     }
   }
   // The donor cell in advective form, and the diffusion.
+  // The neighbouring columns from the ghost columns, which hold the
+  // neighbours across the period on a periodic domain.
   for (int i = 2; i <= nx - 1; ++i) {
-    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
+    const int left = i - 1, right = i + 1;
     const float fx_right = plus(u[i + 1]) * tp[i] + minus(u[i + 1]) * tp[right];
     const float fx_left = plus(u[i]) * tp[left] + minus(u[i]) * tp[i];
     const float gz_up = plus(row_up * w_up[i]) * tp[i] + minus(row_up * w_up[i]) * tp_up[i];
@@ -130,7 +158,6 @@ void low_order_level(ModelState& s, const ThetaStep& t, int k) {
 // Pass 2 at level k: the fractions R+ and R- of every cell.
 void limits_level(ModelState& s, const ThetaStep& t, int k) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const Columns c = columns(s);
   const Field2D& low = s.monotone.low;
   const Field2D& past = s.ptemp.th_past;
   const float* ax = s.monotone.flux_x.row(k);
@@ -148,7 +175,7 @@ void limits_level(ModelState& s, const ThetaStep& t, int k) {
   const float* pa_dn = past.row(below);
   const float* pa_up = past.row(above);
   for (int i = 2; i <= nx - 1; ++i) {
-    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
+    const int left = i - 1, right = i + 1;  // the ghost columns of the fields hold the neighbours
     const float high =
         std::max({lo[i], pa[i], lo[left], pa[left], lo[right], pa[right], lo_dn[i], pa_dn[i], lo_up[i], pa_up[i]});
     const float small =
@@ -173,24 +200,29 @@ float limited(float a, float rp_l, float rm_l, float rp_r, float rm_r) {
 // Pass 3 at level k: th_next from the low-order solution and the limited fluxes.
 void corrected_level(ModelState& s, const ThetaStep& t, int k) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const Columns c = columns(s);
   const MonotoneWork& m = s.monotone;
-  const float* low = m.low.row(k);
-  const float* ax = m.flux_x.row(k);
-  const float* az = m.flux_z.row(k);
-  const float* az_up = m.flux_z.row(k + 1);
-  const float* rp = m.limit_up.row(k);
-  const float* rm = m.limit_down.row(k);
-  float* next = s.ptemp.th_next.row(k);
+  const float* __restrict low = m.low.row(k);
+  const float* __restrict ax = m.flux_x.row(k);
+  const float* __restrict az = m.flux_z.row(k);
+  const float* __restrict az_up = m.flux_z.row(k + 1);
+  const float* __restrict rp = m.limit_up.row(k);
+  const float* __restrict rm = m.limit_down.row(k);
+  // The levels beyond the ground and the lid take no flux (their rows are not read).
+  const float* __restrict rp_dn = m.limit_up.row(std::max(k - 1, 2));
+  const float* __restrict rm_dn = m.limit_down.row(std::max(k - 1, 2));
+  const float* __restrict rp_up = m.limit_up.row(std::min(k + 1, nz - 1));
+  const float* __restrict rm_up = m.limit_down.row(std::min(k + 1, nz - 1));
+  const float bottom = k > 2 ? 1.0f : 0.0f, top = k < nz - 1 ? 1.0f : 0.0f;
+  float* __restrict next = s.ptemp.th_next.row(k);
   const float cx = t.d2t / s.grids.dx, cz = t.d2t / (s.grids.dz * s.base.rou[k]);
+  // The neighbouring columns' fractions from the ghost columns (across the
+  // period on a periodic domain).
   for (int i = 2; i <= nx - 1; ++i) {
-    const int left = c.wrap(i - 1), right = c.wrap(i + 1);
-    const float fx_left = limited(ax[i], rp[left], rm[left], rp[i], rm[i]);
-    const float fx_right = limited(ax[i + 1], rp[i], rm[i], rp[right], rm[right]);
-    // The w levels k (from level k-1) and k+1 (to level k+1); none through the ground or the lid.
-    const float fz_dn = k > 2 ? limited(az[i], m.limit_up(i, k - 1), m.limit_down(i, k - 1), rp[i], rm[i]) : 0.0f;
-    const float fz_up =
-        k < nz - 1 ? limited(az_up[i], rp[i], rm[i], m.limit_up(i, k + 1), m.limit_down(i, k + 1)) : 0.0f;
+    const float fx_left = limited(ax[i], rp[i - 1], rm[i - 1], rp[i], rm[i]);
+    const float fx_right = limited(ax[i + 1], rp[i], rm[i], rp[i + 1], rm[i + 1]);
+    // The w levels k (from level k-1) and k+1 (to level k+1).
+    const float fz_dn = bottom * limited(az[i], rp_dn[i], rm_dn[i], rp[i], rm[i]);
+    const float fz_up = top * limited(az_up[i], rp[i], rm[i], rp_up[i], rm_up[i]);
     next[i] = low[i] - cx * (fx_right - fx_left) - cz * (fz_up - fz_dn);
   }
 }

@@ -10,21 +10,6 @@
 
 namespace kosa {
 
-float upwind_departure(int order, float v, const FacePoints& n, const FacePoints& p) {
-  if (order == 5) {
-    // 6th-order centred minus 2nd-order centred, and the 5th-order dissipation.
-    const float centred = (7.0f * (n.l + n.r) - 8.0f * (n.m1 + n.p1) + (n.m2 + n.p2)) / 60.0f;
-    const float dissipation = (10.0f * (p.r - p.l) - 5.0f * (p.p1 - p.m1) + (p.p2 - p.m2)) / 60.0f;
-    return v * centred - std::fabs(v) * dissipation;
-  }
-  if (order == 3) {
-    const float centred = ((n.l + n.r) - (n.m1 + n.p1)) / 12.0f;
-    const float dissipation = (3.0f * (p.r - p.l) - (p.p1 - p.m1)) / 12.0f;
-    return v * centred - std::fabs(v) * dissipation;
-  }
-  return 0.0f;
-}
-
 namespace {
 
 // The order a face between L and L+1 of a line whose valid points are

@@ -121,7 +121,8 @@ class SchemeRefusal : public ::testing::TestWithParam<Refusal> {};
 TEST_P(SchemeRefusal, StopsBeforeAnyFileIsWritten) {
   const Refusal c = GetParam();
   const std::string thermal = "ithermal = 1";
-  const auto r = run_kosa(namelist({{c.group, c.text}, {"thermal", thermal.c_str()}, {"rotunno_seabreeze", "iseabreeze = 0"}}));
+  const auto r =
+      run_kosa(namelist({{c.group, c.text}, {"thermal", thermal.c_str()}, {"rotunno_seabreeze", "iseabreeze = 0"}}));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.err, std::string("STOP ") + c.stop + "\n");
   EXPECT_EQ(read_file(r.workdir + "/testcase.dat"), "");
@@ -135,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FullThetaAnelastic", "framework", "pgf_theta = 'full', ianelastic = 1",
                 "pgf_theta = 'full' is for the compressible model: the anelastic pressure equation keeps the base "
                 "state"},
-        Refusal{"NegativeLayer", "numerics", "damp_depth = -100.", "damp_depth and damp_width must not be negative (0: no layer)"}),
+        Refusal{"NegativeLayer", "numerics", "damp_depth = -100.",
+                "damp_depth and damp_width must not be negative (0: no layer)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
