@@ -4,6 +4,8 @@
 #   make test   build and run the whole test suite
 #   make bench  build and run the benchmarks
 #   make regenerate-reference  store the results the suite compares against anew
+#   make python  build the Python module: import kosa with PYTHONPATH=$(BUILD)/python
+#   make install-python  install it for /usr/bin/python3 (PYTHON_SITE, below)
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -13,7 +15,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test python install-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -29,6 +31,7 @@ test-deps:
 	@scripts/ensure-packages slurm
 	@scripts/ensure-packages report
 	@scripts/ensure-packages validate
+	@scripts/ensure-packages python
 
 # Warnings are errors in CI (CI=true), or whenever WERROR=ON.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
@@ -136,3 +139,23 @@ validate-convergence: build $(BUILD)-large/CMakeCache.txt
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-large
+
+# The Python module kosa for the Debian interpreter: built in $(BUILD)/python
+# (PYTHONPATH=$(BUILD)/python, or python/ of the checkout, which links to
+# it), or installed into that interpreter's site directory.
+PYTHON ?= /usr/bin/python3
+PYTHON_SITE ?= $(shell $(PYTHON) -c 'import sysconfig; print(sysconfig.get_path("platlib"))' 2>/dev/null)
+python: deps $(BUILD)/CMakeCache.txt
+	@scripts/ensure-packages python
+	cmake -S . -B $(BUILD) -DKOSA_BUILD_PYTHON=ON -DKOSA_PYTHON=$(PYTHON)
+	cmake --build $(BUILD) -j $(JOBS) --target kosa kosa_python
+	ln -sfn $(abspath $(BUILD))/python/kosa/$$(cd $(BUILD)/python/kosa && ls _kosa*.so) python/kosa/
+	@echo "import kosa: PYTHONPATH=$(abspath python) $(PYTHON)   (or: make install-python)"
+
+install-python: python
+	@[ -n "$(PYTHON_SITE)" ] || { echo "make install-python: no site directory of $(PYTHON)" >&2; exit 1; }
+	rm -rf $(PYTHON_SITE)/kosa
+	mkdir -p $(PYTHON_SITE)/kosa/_output
+	cp $(BUILD)/python/kosa/*.py $(BUILD)/python/kosa/_kosa*.so $(PYTHON_SITE)/kosa/
+	cp $(BUILD)/python/kosa/_output/*.py $(PYTHON_SITE)/kosa/_output/
+	@echo "installed in $(PYTHON_SITE)/kosa"

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -44,7 +45,8 @@ std::string unreadable(const std::string& path) {
 }  // namespace
 
 int run_command_line(int argc, const char* const* argv) {
-  const ParsedOptions parsed = parse_options(argc, argv);
+  // --threads wins over the environment's KOSA_THREADS.
+  const ParsedOptions parsed = with_thread_variable(parse_options(argc, argv), std::getenv("KOSA_THREADS"));
   switch (parsed.action) {
     case ParsedOptions::Action::help:
       return write_out(STDOUT_FILENO, help_text(), 0);

@@ -8,6 +8,11 @@ namespace kosa {
 
 ConfigLocals store_defaults(ModelState& s) {
   s.constants.pival = 3.1415927f;
+  // The cases, and the blocks of those that keep theirs with the case, before
+  // the rows that point into them get their defaults.
+  s.cases = forcing_cases();
+  s.case_blocks.clear();
+  for (const ForcingCase* c : s.cases) s.case_blocks.push_back(c->make_block != nullptr ? c->make_block() : nullptr);
   ConfigLocals locals{};
   for (const ParameterGroup& group : parameter_groups()) {
     for (const Parameter& p : group.parameters) store_default(p, s, locals);
@@ -18,7 +23,7 @@ ConfigLocals store_defaults(ModelState& s) {
 void finish_configuration(ModelState& s, const ConfigLocals& locals) {
   // The echo shows the values as read; zeroing and conversions come after it.
   echo_general(s, locals);
-  for (const ForcingCase* c : forcing_cases()) c->echo_or_zero(s, locals);
+  for (const ForcingCase* c : s.cases) c->echo_or_zero(s, locals);
 
   Constants& c = s.constants;
   c.g = 9.8f;

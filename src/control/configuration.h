@@ -3,7 +3,7 @@
 // benchmarks call them instead of typing values.
 #pragma once
 
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "state/model_state.h"
 
 namespace kosa {

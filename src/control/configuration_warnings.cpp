@@ -6,6 +6,7 @@
 #include "control/run_plan.h"
 #include "io/console.h"
 #include "io/text_format.h"
+#include "state/forcing_case.h"
 #include "state/truncate.h"
 
 namespace kosa {
@@ -15,30 +16,14 @@ namespace {
 std::string real(float x) { return io::free_real(x); }
 
 // A case switch keeps its meaning (only 1, or 1 and 2 for the cooling zone,
-// switch a case on), but any other value than 0 is more likely a slip.
+// switch a case on), but any other value than 0 is more likely a slip.  The
+// switch is the first row of the case's group.
 void warn_about_switches(ModelState& s) {
-  const struct {
-    const char* name;
-    int value;
-    const char* what;
-  } switches[] = {
-      {"ithermal", s.thermal_case.ithermal, "the thermal is off (1 switches it on)"},
-      {"ishflux", s.heatflux_case.ishflux, "the surface heat flux is off (1 switches it on)"},
-      {"istrfcn", s.strfcn_case.istrfcn, "the momentum source is off (1 switches it on)"},
-      {"ihsrc", s.heatsrc_case.ihsrc, "the heat source is off (1 switches it on)"},
-      {"iseabreeze", s.seabreeze_case.iseabreeze, "the sea breeze is off (1 switches it on)"},
-      {"icoolzone", s.coolzone_case.icoolzone,
-       s.coolzone_case.icoolzone > 2
-           // Start-up runs the cooling zone for any positive value, on parameters
-           // the configuration zeroed: it stops there for the zero cooling rate.
-           ? "the cooling zone's parameters are zero and its start-up stops the run (1 switches on the cooling "
-             "zone, 2 the cold block)"
-           : "the cooling zone is off (1 switches on the cooling zone, 2 the cold block)"},
-  };
-  for (const auto& sw : switches) {
-    const int highest = std::string(sw.name) == "icoolzone" ? 2 : 1;
-    if (sw.value >= 0 && sw.value <= highest) continue;
-    warn(s, std::string(sw.name) + " = " + io::free_int(sw.value) + " is not a value of the switch: " + sw.what);
+  for (const ForcingCase* c : s.cases) {
+    const int value = c->switch_value(s);
+    if (value >= 0 && value <= c->highest_switch) continue;
+    warn(s, std::string(c->parameters.front().name) + " = " + io::free_int(value) +
+                " is not a value of the switch: " + c->switch_slip(value));
   }
 }
 

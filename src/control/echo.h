@@ -1,7 +1,7 @@
 // The parameter echo: the values a run was configured with, as they were read.
 #pragma once
 
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "state/model_state.h"
 
 namespace kosa {

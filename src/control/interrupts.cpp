@@ -7,6 +7,7 @@
 
 #include "io/stop.h"
 #include "io/text_format.h"
+#include "state/run_observer.h"
 
 namespace kosa {
 
@@ -51,6 +52,10 @@ void arm_interrupts() { armed = 1; }
 
 int interrupt_signal() { return noted_signal; }
 
+int interrupt_signal(const ModelState& s) {
+  return s.units.observer != nullptr ? s.units.observer->interrupt(s) : interrupt_signal();
+}
+
 std::string signal_name(int signal) {
   switch (signal) {
     case SIGINT:
@@ -65,7 +70,7 @@ std::string signal_name(int signal) {
 }
 
 void stop_if_interrupted(const ModelState& s, int step, int steps) {
-  const int signal = interrupt_signal();
+  const int signal = interrupt_signal(s);
   if (signal == 0) return;
   std::string text = "interrupted by " + signal_name(signal);
   if (step == 0) {

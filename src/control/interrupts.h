@@ -18,6 +18,10 @@ void install_interrupt_handlers();
 void arm_interrupts();
 // The signal noted since the run was armed, or 0.
 int interrupt_signal();
+// The signal that ends this run at the step boundary: for a run embedded in
+// another program its observer's answer (that program owns the signals),
+// otherwise the one noted since the run was armed; or 0.
+int interrupt_signal(const ModelState& s);
 // "SIGINT", "SIGTERM", "SIGHUP" (the signal's number for any other).
 std::string signal_name(int signal);
 

@@ -7,6 +7,7 @@
 #include "control/progress.h"
 #include "control/readnl.h"
 #include "control/run_outcome.h"
+#include "control/thread_choice.h"
 #include "control/time_loop.h"
 #include "io/print.h"
 #include "io/stop.h"
@@ -30,8 +31,11 @@ namespace {
 void run_model(ModelState& s, const RunOptions& options) {
   // A configuration error stops before any file is opened.
   readnl(s);
-  // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary.
-  arm_interrupts();
+  // The run's threads, for its grid; the results do not depend on them.
+  start_threads(s, options);
+  // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary
+  // (an embedded run's signals belong to the program around it).
+  if (s.units.observer == nullptr) arm_interrupts();
   open_output_files(s);
   const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
   int steps_since_output = plan.steps_since_output;
@@ -40,7 +44,7 @@ void run_model(ModelState& s, const RunOptions& options) {
   for (;;) {
     // An interrupted run keeps its state at this step boundary, unless the
     // restart file of the output time just written already holds it.
-    if (plan.write_restart && interrupt_signal() != 0 && steps_since_output != 0) {
+    if (plan.write_restart && interrupt_signal(s) != 0 && steps_since_output != 0) {
       save_restart(s, s.grids.nstep, steps_since_output);
     }
     stop_if_interrupted(s, s.grids.nstep, plan.total_steps);

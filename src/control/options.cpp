@@ -60,6 +60,16 @@ constexpr std::array kOptions = {
                 }
                 p.options.restart_path = std::string(value);
               }},
+    OptionRow{"--threads", "", "N",
+              "run on N threads, with the same results for any N (default: KOSA_THREADS, else by the grid)",
+              [](ParsedOptions& p, std::string_view value) {
+                p.options.threads = thread_count(value);
+                if (p.options.threads == 0) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--threads' needs a whole number from 1 to " + std::to_string(max_threads) +
+                            ", not '" + std::string(value) + "'";
+                }
+              }},
 };
 
 const OptionRow* find_row(std::string_view word) {
@@ -131,6 +141,26 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     have_namelist = true;
   }
   parsed.action = requested;
+  return parsed;
+}
+
+int thread_count(std::string_view text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return 0;
+    n = 10 * n + (c - '0');
+  }
+  return n >= 1 && n <= max_threads ? n : 0;
+}
+
+ParsedOptions with_thread_variable(ParsedOptions parsed, const char* value) {
+  if (parsed.action != ParsedOptions::Action::run || parsed.options.threads != 0) return parsed;
+  if (value == nullptr || *value == '\0') return parsed;
+  parsed.options.threads = thread_count(value);
+  if (parsed.options.threads == 0)
+    return usage_error("KOSA_THREADS needs a whole number from 1 to " + std::to_string(max_threads) + ", not '" +
+                       std::string(value) + "'");
   return parsed;
 }
 

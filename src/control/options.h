@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kosa {
 
@@ -17,6 +18,7 @@ struct RunOptions {
   bool netcdf_compress = true;
   bool write_restart = false;
   std::string restart_path;  // continue the run from this restart file
+  int threads = 0;           // --threads N (or KOSA_THREADS); 0: the run chooses (thread_choice.h)
   // Not options: how the process was started.
   bool progress = false;                // standard error is a terminal: show a progress line there
   bool progress_shares_output = false;  // standard output is a terminal too
@@ -32,6 +34,16 @@ struct ParsedOptions {
 };
 
 ParsedOptions parse_options(int argc, const char* const* argv);
+
+// The number of threads in `text` (--threads, KOSA_THREADS): a whole number
+// from 1 to max_threads in decimal digits, else 0.
+inline constexpr int max_threads = 1024;
+int thread_count(std::string_view text);
+
+// The environment's KOSA_THREADS for options that do not set --threads:
+// unset or empty leaves them alone, a valid count sets it, anything else is
+// a usage error.
+ParsedOptions with_thread_variable(ParsedOptions parsed, const char* value);
 
 // The one line of usage printed after a usage error.
 std::string usage_line();

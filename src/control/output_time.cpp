@@ -8,6 +8,7 @@
 #include "io/print.h"
 #include "output/grads.h"
 #include "output/run_metadata.h"
+#include "state/run_observer.h"
 
 namespace kosa {
 
@@ -43,6 +44,7 @@ void write_output_time(ModelState& s, const RunPlan& plan, OutputTime when) {
   record_output_time(s, plan.nplot, plan.total_steps, version());
   if (when == OutputTime::after_step) print_diagnostics(s);
   stop_if_blown_up(s);
+  if (s.units.observer != nullptr) s.units.observer->output_time(s);
 }
 
 }  // namespace kosa

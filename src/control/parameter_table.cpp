@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/group_checks.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 
 namespace kosa {
 
@@ -298,7 +298,8 @@ std::vector<ParameterGroup> all_groups() {
       {.name = "environ", .parameters = kEnviron},
   };
   for (const ForcingCase* c : forcing_cases())
-    groups.push_back({.name = c->group, .parameters = c->parameters, .forcing_case = c});
+    groups.push_back(
+        {.name = c->group, .parameters = c->parameters, .forcing_case = c, .may_be_absent = c->group_may_be_absent});
   return groups;
 }
 

@@ -21,6 +21,10 @@ struct ParameterGroup {
   void (*check_first)(const ModelState&) = nullptr;
   void (*after_checks)(ModelState&, ConfigLocals&) = nullptr;
   const ForcingCase* forcing_case = nullptr;  // the case whose group it is; nullptr for a general group
+  // A group that a namelist may leave out, its defaults standing: only after
+  // every group that must be there, since the search for a missing group
+  // reads the rest of the input.
+  bool may_be_absent = false;
 };
 
 // Every group in reading order: experiment, grid_run, the three other

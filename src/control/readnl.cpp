@@ -12,7 +12,7 @@
 #include "control/configuration_warnings.h"
 #include "control/parameter_table.h"
 #include "control/scheme_checks.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/console.h"
 #include "io/namelist.h"
 #include "io/print.h"
@@ -49,16 +49,18 @@ std::vector<NamelistVariable> bindings(ModelState& s, ConfigLocals& locals, cons
 }
 
 // Reads one group; the end of the input stops the run with the error block,
-// a fault in the group ends it with the reader's diagnostic.
-void read_group(ModelState& s, io::NamelistReader& reader, std::string_view group,
+// unless the group may be absent (false: it was not read), a fault in the
+// group ends it with the reader's diagnostic.
+bool read_group(ModelState& s, io::NamelistReader& reader, const ParameterGroup& group,
                 std::span<const NamelistVariable> variables) {
   io::GroupOutcome outcome;
   try {
-    outcome = reader.read_group(group, variables);
+    outcome = reader.read_group(group.name, variables);
   } catch (const io::NamelistError& e) {
-    throw FatalError("error reading namelist group " + std::string(group) + " from " + s.units.input_name + "\n" +
+    throw FatalError("error reading namelist group " + std::string(group.name) + " from " + s.units.input_name + "\n" +
                      e.what());
   }
+  if (outcome == io::GroupOutcome::end_of_input && group.may_be_absent) return false;
   if (outcome == io::GroupOutcome::end_of_input) {
     print(s, " *********************************************** ");
     print(s, " THERE WAS AN ERROR READING THE INPUT NAMELIST.");
@@ -66,6 +68,7 @@ void read_group(ModelState& s, io::NamelistReader& reader, std::string_view grou
     print(s, " *********************************************** ");
     stop("error");
   }
+  return true;
 }
 
 // The choices' texts as read become their indices; an unknown one is refused.
@@ -149,14 +152,14 @@ void read_parameter_group(ModelState& s, io::NamelistReader& reader, const Param
                           ConfigLocals& locals) {
   std::vector<std::string> choice_texts;
   const std::vector<NamelistVariable> variables = bindings(s, locals, group, choice_texts);
-  read_group(s, reader, group.name, variables);
+  const bool read = read_group(s, reader, group, variables);
   take_choices(s, locals, group, choice_texts);
   if (group.check_first != nullptr) group.check_first(s);
   check_finite(s, locals, group);
   check_ranges(s, locals, group);
   record_group(s, locals, group);
   if (group.after_checks != nullptr) group.after_checks(s, locals);
-  if (group.confirmed) s.units.console->record("Namelist " + std::string(group.name) + " sucessfully read.");
+  if (group.confirmed && read) s.units.console->record("Namelist " + std::string(group.name) + " sucessfully read.");
 }
 
 void readnl(ModelState& s) {
@@ -171,7 +174,7 @@ void readnl(ModelState& s) {
   // A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.
   std::int64_t switches = 0;
-  for (const ForcingCase* c : forcing_cases()) switches += c->switch_value(s);
+  for (const ForcingCase* c : s.cases) switches += c->switch_value(s);
   if (switches == 0) {
     print(s, " ***** NO CASE SPECIFIED IN NAMELIST ***** ");
     print(s, " Please activate a case. ");

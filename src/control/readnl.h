@@ -12,7 +12,8 @@ void readnl(ModelState& s);
 
 // One group as readnl reads it: its variables into their rows' targets, the
 // refusals of values outside the rows' ranges (a stop), the values recorded
-// in s.namelist_record, the group's own steps and its confirmation line.
+// in s.namelist_record, the group's own steps and its confirmation line (none
+// for a group that may be absent and is: its defaults stand).
 void read_parameter_group(ModelState& s, io::NamelistReader& reader, const ParameterGroup& group, ConfigLocals& locals);
 
 }  // namespace kosa

@@ -67,8 +67,8 @@ void report_fatal(io::Console& err, const std::string& what) {
   }
 }
 
-// Runs the model and says how it ended.  A run that does not end normally
-// leaves its files cut back to the last complete output time.
+}  // namespace
+
 RunOutcome run_model(ModelState& s, const RunOptions& options) {
   RunOutcome outcome;
   try {
@@ -94,8 +94,6 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
   s.units.lock->release();
   return outcome;
 }
-
-}  // namespace
 
 int run_process(std::istream& input, const RunOptions& options, const std::string& input_name) {
   const bool input_closed = hold_closed_standard_streams();

@@ -5,7 +5,14 @@
 #include <string>
 
 #include "control/options.h"
+#include "control/run_outcome.h"
+#include "state/model_state.h"
 namespace kosa {
+// Runs the model on a state whose channels are set and says how it ended;
+// never throws for a stop or a failure of the run.  A run that does not end
+// normally leaves its files cut back to the last complete output time.
+RunOutcome run_model(ModelState& s, const RunOptions& options);
+
 // Runs the model with its namelist on `input` (named `input_name` in
 // messages), standard output and standard error as consoles; returns the
 // exit status: 0 normal end or stop without text, 1 stop with a text (an

@@ -8,7 +8,7 @@
 
 #include "dynamics/dynamics.h"
 #include "dynamics/scheme_start.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
@@ -30,7 +30,10 @@ std::string file_name(const std::string& padded) {
 }
 
 void open_output_files(ModelState& s) {
-  const std::string ctl = file_name(s.grads.ctlfile), dat = file_name(s.grads.datfile);
+  // A run in memory keeps its output to itself.
+  if (!s.units.files) return;
+  const std::string ctl = run_file_path(s, file_name(s.grads.ctlfile));
+  const std::string dat = run_file_path(s, file_name(s.grads.datfile));
   s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
   s.units.ctl->open(ctl);
   s.units.dat->open(dat);
@@ -39,7 +42,7 @@ void open_output_files(ModelState& s) {
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
 
 void start_cases(ModelState& s) {
-  for (const ForcingCase* c : forcing_cases())
+  for (const ForcingCase* c : s.cases)
     if (c->starts(s)) c->set_up(s);
   // Rotation from fcor and the absorbing layer, which the namelist's numerical options set.
   start_schemes(s);
@@ -83,7 +86,8 @@ void save_restart(ModelState& s, int steps, int steps_since_output) {
   if (!prognostic_fields_finite(s)) return;
   // Only the very first step is a forward step over dt (end_step).
   const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
-  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()), restart_file_name(s));
+  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()),
+                run_file_path(s, restart_file_name(s)));
 }
 
 RunPlan start_up(ModelState& s, const RunOptions& options) {

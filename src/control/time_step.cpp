@@ -2,7 +2,7 @@
 #include "control/run_plan.h"
 #include "control/time_loop.h"
 #include "dynamics/dynamics.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/stop.h"
 
 namespace kosa {
@@ -20,7 +20,7 @@ bool begin_step(ModelState& s) {
 
 void set_time_factors(ModelState& s) {
   // Every case's factor, on or off: with a case off its frequency is 0.
-  for (const ForcingCase* c : forcing_cases())
+  for (const ForcingCase* c : s.cases)
     if (c->time_factor != nullptr) c->time_factor(s);
 }
 
@@ -30,6 +30,9 @@ void take_step(ModelState& s) {
   } else {
     leapfrog(s);
   }
+  // What the cases do to the new time levels, in the order of the cases.
+  for (const ForcingCase* c : s.cases)
+    if (c->after_step != nullptr) c->after_step(s);
 }
 
 void end_step(ModelState& s) { s.grids.d2t = 2.0f * s.grids.dt; }

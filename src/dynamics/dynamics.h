@@ -28,5 +28,7 @@ void complete_step(ModelState& s, StepKind kind);
 // theta', pi' from (2,k) to (1,k+1) ((1,1) with level 1, and the top level
 // to (nx,nz)), and the cooling-zone tracking once every level is done.
 void filter_and_rotate_level(ModelState& s, int k);
+// The same for the fields that a step of the given kind filters.
+void filter_and_rotate_level(ModelState& s, StepKind kind, int k);
 void track_cooling_zone(ModelState& s);
 }  // namespace kosa

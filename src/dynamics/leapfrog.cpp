@@ -128,16 +128,19 @@ void u_interior(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   }
 }
 
-// The flux through w level 2, the bottom of the first level of u.
+// The flux through w level k, the bottom of u level k: at k = 2 the ground,
+// above it the same expression as the flux through the top of level k-1
+// (u_interior), so that a block of levels that starts at k carries on with
+// the very values a sweep from the ground would have carried up to it.
 template <bool Linear>
-void u_ground_flux(const ModelState& s, const StepFactors& f, float* __restrict below) {
-  const LevelRows r(f.stride, 2);
+void u_flux_below(const ModelState& s, const StepFactors& f, int k, float* __restrict below) {
+  const LevelRows r(f.stride, k);
   using namespace stencil;
   const Base& b = s.base;
   const float* __restrict const un = s.uwind.u_now.row_at(r.at);
   const float* __restrict const un_dn = s.uwind.u_now.row_at(r.down);
   const float* __restrict const w = s.wwind.w_now.row_at(r.at);
-  const float row_k = b.row[2], ui_sum = b.uinit[2] + b.uinit[1];
+  const float row_k = b.row[k], ui_sum = b.uinit[k] + b.uinit[k - 1];
   for (int i = f.first_face; i <= f.nx - 1; ++i)
     below[i] = face_flux_at_u(row_k, w, Linear ? ui_sum : un[i] + un_dn[i], i);
 }
@@ -280,6 +283,12 @@ void radiate(Field2D& next, const Field2D& past, int k, float speed_left, float 
   n[nx] = p[nx] - f.dtx * stencil::outflow_speed_right(speed_right, f.cstar) * (p[nx] - p[nx - 1]);
 }
 
+// Column 1 of the copied levels 1 and nz of u or v, across the period.
+void periodic_top_and_bottom(const ModelState& s, Field2D& f, int nz) {
+  side_columns_at(s, f, 1);
+  side_columns_at(s, f, nz);
+}
+
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
   if (nz < 2) return;  // no level below the top to copy from
@@ -359,11 +368,8 @@ void ghost_points(ModelState& s, const StepFactors& f) {
   copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
   if constexpr (Rotating) copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
   if (f.periodic) {
-    // Column 1 of the copied levels, across the period.
-    for (const int k : {1, f.nz}) {
-      side_columns_at(s, s.uwind.u_next, k);
-      if constexpr (Rotating) side_columns_at(s, s.vwind.v_next, k);
-    }
+    periodic_top_and_bottom(s, s.uwind.u_next, f.nz);
+    if constexpr (Rotating) periodic_top_and_bottom(s, s.vwind.v_next, f.nz);
   }
   wbc_ends(s, s.wwind.w_next);
   scalarbc_ends(s, s.ptemp.th_next);
@@ -384,7 +390,7 @@ template <bool Linear, bool Rotating>
 void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz;
-  if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
+  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
   if constexpr (Rotating)
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
@@ -415,7 +421,7 @@ template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
   FaceFluxes fz;
-  if (f.nz >= 3) u_ground_flux<Linear>(s, f, fz.below);
+  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
     u_at<Linear>(s, f, k, fz, stream);
     if constexpr (Rotating) v_level<Linear>(s, f, k);
@@ -431,9 +437,113 @@ void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t,
   }
 }
 
+// ---- the step on a team of threads -------------------------------------------------
+
+// The equations of the interior levels lo..hi, by one member of the team.
+// No equation carries anything from one level to the next but u's face flux,
+// which the block starts from its own lowest level (u_flux_below), so every
+// level's values are those of the sweep from the ground.  With `filter` (by
+// levels only) level k-1 is filtered and rotated once the equations of level
+// k are done, as in equations_by_level, for the levels that nothing outside
+// the block reads: not lo and hi, which the blocks beside read, nor 2 and
+// nz-1, which the ghost points read.
+template <bool Linear, bool Rotating>
+void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t, Block levels, bool by_level,
+                        bool filter) {
+  if (levels.lo > levels.hi) return;
+  const bool stream = s.strfcn_case.istrfcn == 1;
+  FaceFluxes fz;
+  u_flux_below<Linear>(s, f, levels.lo, fz.below);
+  if (by_level) {
+    for (int k = levels.lo; k <= levels.hi; ++k) {
+      u_at<Linear>(s, f, k, fz, stream);
+      if constexpr (Rotating) v_level<Linear>(s, f, k);
+      if (k >= 3) w_at<Linear>(s, f, k, stream);
+      if (!t.monotone) theta_at(s, t, k);
+      pi_at(s, f, k);
+      if (filter && k - 1 > levels.lo && k - 1 > 2 && k - 1 < f.nz - 1) filter_and_rotate_level(s, k - 1);
+    }
+    return;
+  }
+  for (int k = levels.lo; k <= levels.hi; ++k) u_at<Linear>(s, f, k, fz, stream);
+  if constexpr (Rotating)
+    for (int k = levels.lo; k <= levels.hi; ++k) v_level<Linear>(s, f, k);
+  for (int k = std::max(3, levels.lo); k <= levels.hi; ++k) w_at<Linear>(s, f, k, stream);
+  if (!t.monotone)
+    for (int k = levels.lo; k <= levels.hi; ++k) theta_at(s, t, k);
+  for (int k = levels.lo; k <= levels.hi; ++k) pi_at(s, f, k);
+}
+
+// What a block filters once the ghost points are done: everything but the
+// levels its sweep filtered, and the ghost levels beside it (level 1 with the
+// block of level 2, nz with that of nz-1).
+void filter_rest_of_block(ModelState& s, const StepFactors& f, Block levels, bool filtered_in_sweep) {
+  if (levels.lo > levels.hi) return;
+  const int first = levels.lo == 2 ? 1 : levels.lo;
+  const int last = levels.hi == f.nz - 1 ? f.nz : levels.hi;
+  for (int k = first; k <= last; ++k) {
+    const bool in_sweep = k > levels.lo && k < levels.hi && k > 2 && k < f.nz - 1;
+    if (!filtered_in_sweep || !in_sweep) filter_and_rotate_level(s, k);
+  }
+}
+
+// The ghost points of ghost_points, one field per member in turn.
+template <bool Rotating>
+void ghost_points_of_member(ModelState& s, const StepFactors& f, int member, int members) {
+  for (int field = member; field < 5; field += members) {
+    switch (field) {
+      case 0:
+        copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
+        if (f.periodic) periodic_top_and_bottom(s, s.uwind.u_next, f.nz);
+        break;
+      case 1:
+        if constexpr (Rotating) {
+          copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+          if (f.periodic) periodic_top_and_bottom(s, s.vwind.v_next, f.nz);
+        }
+        break;
+      case 2:
+        wbc_ends(s, s.wwind.w_next);
+        break;
+      case 3:
+        scalarbc_ends(s, s.ptemp.th_next);
+        break;
+      default:
+        scalarbc_ends(s, s.piprt.pi_next);
+        break;
+    }
+  }
+}
+
+// Each member takes a block of levels; the ghost points, which read the new
+// levels 2 and nz-1 of other blocks, follow a barrier; with `filter` the
+// time filter and rotation of the levels left follow another (a level's
+// filter rotates rows that the equations of the levels beside it read, and
+// the ghost points write levels 1, 2 and nz).  Each member filters the
+// levels it computed, while they are in its own caches.
+template <bool Linear, bool Rotating>
+void equations_on_team(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_level, bool filter,
+                       ThreadTeam& team) {
+  team.run([&](int member) {
+    const int members = team.size();
+    const Block levels = block_of(2, f.nz - 1, member, members);
+    equations_of_block<Linear, Rotating>(s, f, t, levels, by_level, filter && by_level);
+    // The monotone theta' over all levels at once (it reads only the now and
+    // past levels, which no member changes before the barrier).
+    if (t.monotone && member == 0) monotone_theta(s, t);
+    team.barrier();
+    ghost_points_of_member<Rotating>(s, f, member, members);
+    if (!filter) return;
+    team.barrier();
+    filter_rest_of_block(s, f, levels, by_level);
+  });
+}
+
 template <bool Linear, bool Rotating>
 void equations(ModelState& s, const StepFactors& f, const ThetaStep& t, bool by_level, bool filter) {
-  if (by_level) {
+  if (ThreadTeam* team = parallel_team(s)) {
+    equations_on_team<Linear, Rotating>(s, f, t, by_level, filter, *team);
+  } else if (by_level) {
     equations_by_level<Linear, Rotating>(s, f, t, filter);
   } else {
     equations_by_field<Linear, Rotating>(s, f, t);
@@ -493,7 +603,12 @@ void leapfrog(ModelState& s, FilterPlacement placement) {
   // The monotone theta' needs every level's low-order solution before it
   // limits one: its equation runs over all levels of its own.
   const bool by_level = sweeps_by_level(s) && !t.monotone;
-  const bool filter = placement == FilterPlacement::in_the_sweep && filters_in_the_sweep(s);
+  // On a team the filter goes into the step's parallel pass wherever the
+  // decomposition does not come between, and the upwind-biased stencils,
+  // which read three levels up and down, do not either.
+  const bool wide = f.terms.upwind_theta || f.terms.upwind_momentum;
+  const bool filter = placement == FilterPlacement::in_the_sweep && !wide &&
+                      (parallel_team(s) != nullptr ? s.blktr.ipressure != 1 : filters_in_the_sweep(s));
   if (s.model.linear == 1) {
     if (rotating) {
       equations<true, true>(s, f, t, by_level, filter);

@@ -307,47 +307,69 @@ void right_hand_sides_level(ModelState& s, int k) {
   }
 }
 
-// The anelastic step's pass: level k's right-hand sides need the u forcing of
-// level k and the w forcings of w levels k and k+1, so w runs one level ahead.
-template <bool StoreParts, bool Stream>
-void anelastic_forcing_levels(ModelState& s) {
+// The anelastic step's pass over the interior levels lo..hi: level k's
+// right-hand sides need the u forcing of level k and the w forcings of w
+// levels k and k+1, so w runs one level ahead, and the right-hand sides of
+// the block's top level wait for the w forcing of the level above it, which
+// the block above computes (`done_below`: returns once every block has
+// computed its forcings; a team's barrier, nothing for one block of all
+// levels).  The w forcings are 0 at levels 1, 2 (the ground) and nz (the top),
+// as wbc leaves them; the pass writes only the levels between, and the block
+// of level 2 sets those three.
+template <bool StoreParts, bool Stream, typename Wait>
+void anelastic_forcing_block(ModelState& s, Block levels, Wait&& done_below) {
   constexpr MomentumForcing Full = MomentumForcing::full_tendency;
-  const int nz = s.dsize.nz;
   const SchemeTerms terms = scheme_terms(s);
   const bool momentum_terms = terms.upwind_momentum || terms.absorbing;
   const bool periodic = periodic_sides(s);
   Blktr& b = s.blktr;
-  // The w forcings are 0 at levels 1, 2 (the ground) and nz (the top), as wbc
-  // leaves them; the pass below writes only the levels between.
-  wbc_ends(s, b.advw);
-  wbc_ends(s, b.buoyw);
-  for (int k = 2; k <= nz - 1; ++k) {
+  const auto w_at = [&s, &b, &terms, momentum_terms](int k) {
+    w_forcing_level<Full, Stream, true>(s, k);
+    if (momentum_terms) w_scheme_rates(s, terms, k);
+    // Their ghost columns as wbc makes them.
+    side_columns_at(s, b.advw, k);
+    side_columns_at(s, b.buoyw, k);
+  };
+  if (levels.lo == 2) {
+    wbc_ends(s, b.advw);
+    wbc_ends(s, b.buoyw);
+  }
+  if (levels.lo <= levels.hi && levels.lo >= 3) w_at(levels.lo);
+  for (int k = levels.lo; k <= levels.hi; ++k) {
     u_forcing_level<Full, Stream, true>(s, k);
     if (momentum_terms) u_scheme_rates(s, terms, k);
     if (periodic) {
       side_columns_at(s, b.advu, k);
       side_columns_at(s, s.uwind.u_next, k);
     }
-    if (k + 1 <= nz - 1) {
-      w_forcing_level<Full, Stream, true>(s, k + 1);
-      if (momentum_terms) w_scheme_rates(s, terms, k + 1);
-      // Their ghost columns as wbc makes them.
-      side_columns_at(s, b.advw, k + 1);
-      side_columns_at(s, b.buoyw, k + 1);
-    }
-    right_hand_sides_level<StoreParts, true>(s, k);
+    if (k + 1 <= levels.hi) w_at(k + 1);
+    if (k < levels.hi) right_hand_sides_level<StoreParts, true>(s, k);
+  }
+  done_below();
+  if (levels.lo <= levels.hi) right_hand_sides_level<StoreParts, true>(s, levels.hi);
+}
+
+template <typename Wait>
+void anelastic_forcing_block(ModelState& s, bool store_parts, Block levels, Wait&& done_below) {
+  const bool stream = s.strfcn_case.istrfcn == 1;
+  if (store_parts) {
+    stream ? anelastic_forcing_block<true, true>(s, levels, done_below)
+           : anelastic_forcing_block<true, false>(s, levels, done_below);
+  } else {
+    stream ? anelastic_forcing_block<false, true>(s, levels, done_below)
+           : anelastic_forcing_block<false, false>(s, levels, done_below);
   }
 }
 
 }  // namespace
 
 void anelastic_forcing(ModelState& s, bool store_parts) {
-  const bool stream = s.strfcn_case.istrfcn == 1;
-  if (store_parts) {
-    stream ? anelastic_forcing_levels<true, true>(s) : anelastic_forcing_levels<true, false>(s);
-  } else {
-    stream ? anelastic_forcing_levels<false, true>(s) : anelastic_forcing_levels<false, false>(s);
-  }
+  anelastic_forcing_block(s, store_parts, Block{2, s.dsize.nz - 1}, [] {});
+}
+
+void anelastic_forcing_of_member(ModelState& s, bool store_parts, ThreadTeam& team, int member) {
+  anelastic_forcing_block(s, store_parts, block_of(2, s.dsize.nz - 1, member, team.size()),
+                          [&team] { team.barrier(); });
 }
 
 void pressure_right_hand_sides(ModelState& s) {

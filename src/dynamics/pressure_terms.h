@@ -29,6 +29,9 @@ void pressure_right_hand_sides(ModelState& s);
 // u_next = u_past + d2t advu, w_next = w_past + d2t (advw + buoyw) at the
 // points that the wind update then completes with the pressure gradient.
 void anelastic_forcing(ModelState& s, bool store_parts);
+// The same pass by one member of a team: its block of levels, with one
+// barrier of the team inside.
+void anelastic_forcing_of_member(ModelState& s, bool store_parts, ThreadTeam& team, int member);
 
 // One solve of the pressure equation in place; a nonzero solver code prints
 // the label with the code and stops with "blktri".

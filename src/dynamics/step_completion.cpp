@@ -75,8 +75,10 @@ template <typename Levels>
 
 }  // namespace
 
-void filter_and_rotate_level(ModelState& s, int k) {
-  for_each_filtered_field(s, StepKind::compressible, [&s, k](Field2D& next, Field2D& now, Field2D& past) {
+void filter_and_rotate_level(ModelState& s, int k) { filter_and_rotate_level(s, StepKind::compressible, k); }
+
+void filter_and_rotate_level(ModelState& s, StepKind kind, int k) {
+  for_each_filtered_field(s, kind, [&s, k](Field2D& next, Field2D& now, Field2D& past) {
     filter_and_rotate_stretch(s, next, now, past, k);
   });
 }
@@ -87,6 +89,16 @@ void track_cooling_zone(ModelState& s) {
 }
 
 void complete_step(ModelState& s, StepKind kind) {
+  // On a team, each member filters a block of levels: level by level the
+  // filter makes the same points as the one loop over each field.
+  if (ThreadTeam* team = parallel_team(s)) {
+    team->run([&](int member) {
+      const Block levels = block_of(1, s.dsize.nz, member, team->size());
+      for (int k = levels.lo; k <= levels.hi; ++k) filter_and_rotate_level(s, kind, k);
+    });
+    track_cooling_zone(s);
+    return;
+  }
   for_each_filtered_field(s, kind,
                           [&s](Field2D& next, Field2D& now, Field2D& past) { filter_and_rotate(s, next, now, past); });
   track_cooling_zone(s);

@@ -1,5 +1,5 @@
 // The forcing cases, in the order of their namelist groups.
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 
 namespace kosa {
 

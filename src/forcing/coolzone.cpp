@@ -7,7 +7,7 @@
 //   icoolzone = 2  impulsive cold block: the same rectangle is set to
 //                  -cz_ampl once, here, and left to the dynamics.
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
+#include "state/forcing_case.h"
 
 #include <algorithm>
 
@@ -139,17 +139,38 @@ void cooling_zone_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   }
 }
 
+// The zone's columns as they are at the time of the metadata: the zone moves.
+void cooling_zone_metadata(const ModelState& s, CaseMetadata& m) {
+  const CoolzoneCase& cz = s.coolzone_case;
+  if (cz.icoolzone != 1 && cz.icoolzone != 2) return;
+  m.name(cz.icoolzone == 1 ? "cooling_zone" : "cold_block");
+  m.value("cz_left_column", cz.icooll);
+  m.value("cz_right_column", cz.icoolr);
+}
+
 }  // namespace
 
 extern const ForcingCase cooling_zone_entry{
-    "cooling_zone",
-    kCoolingZoneParameters,
-    [](const ModelState& s) { return s.coolzone_case.icoolzone; },
-    cooling_zone_echo_or_zero,
-    [](const ModelState& s) { return s.coolzone_case.icoolzone > 0; },
-    coolzone,
-    nullptr,
-    nullptr,
+    .group = "cooling_zone",
+    .parameters = kCoolingZoneParameters,
+    .switch_value = [](const ModelState& s) { return s.coolzone_case.icoolzone; },
+    .highest_switch = 2,
+    .switch_slip =
+        [](int value) {
+          // Start-up runs the cooling zone for any positive value, on parameters
+          // the configuration zeroed: it stops there for the zero cooling rate.
+          return value > 2 ? "the cooling zone's parameters are zero and its start-up stops the run (1 switches on the "
+                             "cooling zone, 2 the cold block)"
+                           : "the cooling zone is off (1 switches on the cooling zone, 2 the cold block)";
+        },
+    .echo_or_zero = cooling_zone_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.coolzone_case.icoolzone > 0; },
+    .set_up = coolzone,
+    .time_factor = nullptr,
+    .after_step = nullptr,
+    .output = nullptr,
+    .metadata = cooling_zone_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

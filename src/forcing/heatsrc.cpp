@@ -6,8 +6,8 @@
 // removed.  The theta equation adds h_fac * hsrc every step.  Points outside
 // the ellipse keep the zero zeroit left there.
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
 #include "io/print.h"
+#include "state/forcing_case.h"
 
 #include <cmath>
 
@@ -128,17 +128,28 @@ const CaseOutput heat_source_output{
     "K s-1",
 };
 
+void heat_source_metadata(const ModelState& s, CaseMetadata& m) {
+  if (s.heatsrc_case.ihsrc != 1) return;
+  m.name("atmos_heat_source");
+  m.value("center_x", column_x(s, (s.dsize.nx + 1) / 2));  // the source's centre column
+}
+
 }  // namespace
 
 extern const ForcingCase heat_source_entry{
-    "atmos_heat_source",
-    kHeatSourceParameters,
-    [](const ModelState& s) { return s.heatsrc_case.ihsrc; },
-    heat_source_echo_or_zero,
-    [](const ModelState& s) { return s.heatsrc_case.ihsrc == 1; },
-    heatsrc,
-    heat_source_factor,
-    &heat_source_output,
+    .group = "atmos_heat_source",
+    .parameters = kHeatSourceParameters,
+    .switch_value = [](const ModelState& s) { return s.heatsrc_case.ihsrc; },
+    .highest_switch = 1,
+    .switch_slip = [](int) { return "the heat source is off (1 switches it on)"; },
+    .echo_or_zero = heat_source_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.heatsrc_case.ihsrc == 1; },
+    .set_up = heatsrc,
+    .time_factor = heat_source_factor,
+    .after_step = nullptr,
+    .output = &heat_source_output,
+    .metadata = heat_source_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
 #include "io/print.h"
 #include "io/stop.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -130,17 +130,30 @@ const CaseOutput seabreeze_output{
     "K s-1",
 };
 
+// The coast lies on the centre column; a surface flux's coast, given first, stays.
+void seabreeze_metadata(const ModelState& s, CaseMetadata& m) {
+  if (s.seabreeze_case.iseabreeze != 1) return;
+  m.name("rotunno_seabreeze");
+  m.value("coast_x", column_x(s, (s.dsize.nx + 1) / 2));
+  m.value("sb_omega", s.seabreeze_case.sb_omega);
+}
+
 }  // namespace
 
 extern const ForcingCase seabreeze_entry{
-    "rotunno_seabreeze",
-    kSeabreezeParameters,
-    [](const ModelState& s) { return s.seabreeze_case.iseabreeze; },
-    seabreeze_echo_or_zero,
-    [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; },
-    seabreeze,
-    seabreeze_factor,
-    &seabreeze_output,
+    .group = "rotunno_seabreeze",
+    .parameters = kSeabreezeParameters,
+    .switch_value = [](const ModelState& s) { return s.seabreeze_case.iseabreeze; },
+    .highest_switch = 1,
+    .switch_slip = [](int) { return "the sea breeze is off (1 switches it on)"; },
+    .echo_or_zero = seabreeze_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; },
+    .set_up = seabreeze,
+    .time_factor = seabreeze_factor,
+    .after_step = nullptr,
+    .output = &seabreeze_output,
+    .metadata = seabreeze_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

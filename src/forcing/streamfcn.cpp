@@ -7,8 +7,8 @@
 // force u with the vertical difference of s_fac * str.  The ghost points keep
 // the zeros sounding left there.
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
 #include "io/print.h"
+#include "state/forcing_case.h"
 
 #include <cmath>
 
@@ -140,17 +140,29 @@ const CaseOutput streamfunction_output{
     "kg m-1 s-2",
 };
 
+void streamfunction_metadata(const ModelState& s, CaseMetadata& m) {
+  if (s.strfcn_case.istrfcn != 1) return;
+  m.name("streamfunction");
+  m.value("center_x", column_x(s, (s.dsize.nx + 1) / 2));  // the source's centre column
+  m.value("s_omega", s.strfcn_case.s_omega);
+}
+
 }  // namespace
 
 extern const ForcingCase streamfunction_entry{
-    "streamfunction",
-    kStreamfunctionParameters,
-    [](const ModelState& s) { return s.strfcn_case.istrfcn; },
-    streamfunction_echo_or_zero,
-    [](const ModelState& s) { return s.strfcn_case.istrfcn == 1; },
-    streamfcn,
-    streamfunction_factor,
-    &streamfunction_output,
+    .group = "streamfunction",
+    .parameters = kStreamfunctionParameters,
+    .switch_value = [](const ModelState& s) { return s.strfcn_case.istrfcn; },
+    .highest_switch = 1,
+    .switch_slip = [](int) { return "the momentum source is off (1 switches it on)"; },
+    .echo_or_zero = streamfunction_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.strfcn_case.istrfcn == 1; },
+    .set_up = streamfcn,
+    .time_factor = streamfunction_factor,
+    .after_step = nullptr,
+    .output = &streamfunction_output,
+    .metadata = streamfunction_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

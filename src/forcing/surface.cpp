@@ -4,8 +4,8 @@
 // program calls it when ishflux = 1.  The flux itself is computed every step
 // by the theta equation from these rows, cdh and the wind.
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
 #include "io/print.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -83,17 +83,29 @@ void surface_flux_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   print(s, kEchoSeparator);
 }
 
+// The coast is the left face of column icoast, where the land begins.
+void surface_flux_metadata(const ModelState& s, CaseMetadata& m) {
+  if (s.heatflux_case.ishflux != 1) return;
+  m.name("surface_flux");
+  m.value("coast_x", column_x(s, s.heatflux_case.icoast) - 0.5f * s.grids.dx);
+}
+
 }  // namespace
 
 extern const ForcingCase surface_flux_entry{
-    "surface_flux",
-    kSurfaceFluxParameters,
-    [](const ModelState& s) { return s.heatflux_case.ishflux; },
-    surface_flux_echo_or_zero,
-    [](const ModelState& s) { return s.heatflux_case.ishflux == 1; },
-    surface,
-    nullptr,
-    nullptr,
+    .group = "surface_flux",
+    .parameters = kSurfaceFluxParameters,
+    .switch_value = [](const ModelState& s) { return s.heatflux_case.ishflux; },
+    .highest_switch = 1,
+    .switch_slip = [](int) { return "the surface heat flux is off (1 switches it on)"; },
+    .echo_or_zero = surface_flux_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.heatflux_case.ishflux == 1; },
+    .set_up = surface,
+    .time_factor = nullptr,
+    .after_step = nullptr,
+    .output = nullptr,
+    .metadata = surface_flux_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

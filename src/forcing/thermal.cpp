@@ -12,10 +12,10 @@
 #include <cmath>
 
 #include "forcing/cases.h"
-#include "forcing/forcing_case.h"
 #include "io/print.h"
 #include "io/stop.h"
 #include "state/boundary.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -155,17 +155,28 @@ void thermal_echo_or_zero(ModelState& s, const ConfigLocals& locals) {
   print(s, kEchoSeparator);
 }
 
+void thermal_metadata(const ModelState& s, CaseMetadata& m) {
+  if (s.thermal_case.ithermal != 1) return;
+  m.name("thermal");
+  m.value("center_x", column_x(s, (s.dsize.nx + 1) / 2));  // the bubble's centre column
+}
+
 }  // namespace
 
 extern const ForcingCase thermal_entry{
-    "thermal",
-    kThermalParameters,
-    [](const ModelState& s) { return s.thermal_case.ithermal; },
-    thermal_echo_or_zero,
-    [](const ModelState& s) { return s.thermal_case.ithermal == 1; },
-    thermal,
-    nullptr,
-    nullptr,
+    .group = "thermal",
+    .parameters = kThermalParameters,
+    .switch_value = [](const ModelState& s) { return s.thermal_case.ithermal; },
+    .highest_switch = 1,
+    .switch_slip = [](int) { return "the thermal is off (1 switches it on)"; },
+    .echo_or_zero = thermal_echo_or_zero,
+    .starts = [](const ModelState& s) { return s.thermal_case.ithermal == 1; },
+    .set_up = thermal,
+    .time_factor = nullptr,
+    .after_step = nullptr,
+    .output = nullptr,
+    .metadata = thermal_metadata,
+    .make_block = nullptr,
 };
 
 }  // namespace kosa

@@ -27,6 +27,8 @@ class Console {
   }
 
   const std::string& text() const { return captured_; }
+  // Room for `bytes` of captured text, so that records seldom allocate.
+  void reserve(std::size_t bytes) { captured_.reserve(bytes); }
   void clear() { captured_.clear(); }
 
  private:

@@ -7,6 +7,7 @@ namespace kosa {
 void commit_output_time(ModelState& s, int nplot) {
   io::RecordFile& dat = *s.units.dat;
   io::TextFile& ctl = *s.units.ctl;
+  if (!dat.is_open()) return;  // a run in memory
   // Both new texts are complete on disk before either takes a name: until
   // then an older pair stays as it was, whatever fails.
   dat.flush();

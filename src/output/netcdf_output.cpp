@@ -88,7 +88,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
   io::NetcdfSeries& nc = *s.units.nc;
   io::NetcdfFile& f = nc.file();
-  nc.create(netcdf_file_name(s));
+  nc.create(run_file_path(s, netcdf_file_name(s)));
 
   f.put_text(NC_GLOBAL, "Conventions", "CF-1.8");
   f.put_text(NC_GLOBAL, "title", "KOSA demo simulation");

@@ -1,6 +1,6 @@
 #include "output/output_variables.h"
 
-#include "forcing/forcing_case.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -89,7 +89,7 @@ std::vector<OutputVariable> output_variables(const ModelState& s) {
   for (const FixedField& f : kFixedFields)
     if (written(f.when, s)) v.push_back(variable(f.lead, f.trail, f.units, f.standard_name, f.staggering));
   // Then the field of every case that writes one, in the order of the cases.
-  for (const ForcingCase* c : forcing_cases()) {
+  for (const ForcingCase* c : s.cases) {
     const CaseOutput* out = c->output;
     if (out != nullptr && out->written(s))
       v.push_back(variable(out->lead, out->trail, out->units, "", staggering_of_mode(out->mode)));

@@ -1,9 +1,9 @@
 // prepare_grads: appends one output time (every field of the current switches) to the data file.
 #include "output/grads.h"
 
-#include "forcing/forcing_case.h"
 #include "io/netcdf_series.h"
 #include "io/print.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -14,7 +14,7 @@ int count_fields(const ModelState& s) {
   int n = 8;
   if (s.vwind.ivflag == 1) n += 1;
   if (s.blktr.ipressure == 1) n += 9;
-  for (const ForcingCase* c : forcing_cases())
+  for (const ForcingCase* c : s.cases)
     if (c->output != nullptr && c->output->written(s)) n += 1;
   return n;
 }
@@ -100,7 +100,7 @@ void prepare_grads(ModelState& s) {
   }
 
   // The sources at their current phase, each at its own points.
-  for (const ForcingCase* c : forcing_cases()) {
+  for (const ForcingCase* c : s.cases) {
     const CaseOutput* out = c->output;
     if (out == nullptr || !out->written(s)) continue;
     scaled(tmp, out->shape(s), out->factor(s), nx, nz);

@@ -12,6 +12,7 @@
 #include "io/output_file.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -64,9 +65,6 @@ void append_namelist(std::string& out, const NamelistRecord& record) {
   out += "\n  },\n";
 }
 
-// x of column i of the scalar grid, m: the axis of the output files.
-float column_x(const ModelState& s, int i) { return (static_cast<float>(i) - 1.5f) * s.grids.dx; }
-
 void append_derived(std::string& out, const ModelState& s) {
   const RunRecord& r = s.record;
   auto number = [&out](std::string_view key, auto value) {
@@ -87,42 +85,20 @@ void append_derived(std::string& out, const ModelState& s) {
   number("ivflag", s.vwind.ivflag);
   number("fcor", s.rotate.fcor);
   number("psurf_pa", s.base.psurf);
+  // Each case that is on gives its name and the values derived from it.
+  CaseMetadata cases;
+  for (const ForcingCase* c : s.cases) {
+    if (c->metadata != nullptr) c->metadata(s, cases);
+  }
   out += ",\n";
   append_key(out, "    ", "cases");
   out += "[";
-  bool first = true;
-  auto item = [&](bool on, std::string_view name) {
-    if (!on) return;
-    if (!first) out += ", ";
-    append_json_string(out, name);
-    first = false;
-  };
-  item(s.thermal_case.ithermal == 1, "thermal");
-  item(s.heatflux_case.ishflux == 1, "surface_flux");
-  item(s.strfcn_case.istrfcn == 1, "streamfunction");
-  item(s.heatsrc_case.ihsrc == 1, "atmos_heat_source");
-  item(s.seabreeze_case.iseabreeze == 1, "rotunno_seabreeze");
-  item(s.coolzone_case.icoolzone == 1, "cooling_zone");
-  item(s.coolzone_case.icoolzone == 2, "cold_block");
+  for (std::size_t n = 0; n < cases.names().size(); ++n) {
+    if (n > 0) out += ", ";
+    append_json_string(out, cases.names()[n]);
+  }
   out += "]";
-  // The thermal, the heat source and the momentum source are centred on the
-  // middle column, the sea breeze's coast lies there; the surface flux's coast
-  // is the left face of column icoast, where the land begins.
-  const int ic = (s.dsize.nx + 1) / 2;
-  if (s.thermal_case.ithermal == 1 || s.heatsrc_case.ihsrc == 1 || s.strfcn_case.istrfcn == 1) {
-    number("center_x", column_x(s, ic));
-  }
-  if (s.heatflux_case.ishflux == 1) {
-    number("coast_x", column_x(s, s.heatflux_case.icoast) - 0.5f * s.grids.dx);
-  } else if (s.seabreeze_case.iseabreeze == 1) {
-    number("coast_x", column_x(s, ic));
-  }
-  if (s.seabreeze_case.iseabreeze == 1) number("sb_omega", s.seabreeze_case.sb_omega);
-  if (s.strfcn_case.istrfcn == 1) number("s_omega", s.strfcn_case.s_omega);
-  if (s.coolzone_case.icoolzone == 1 || s.coolzone_case.icoolzone == 2) {
-    number("cz_left_column", s.coolzone_case.icooll);
-    number("cz_right_column", s.coolzone_case.icoolr);
-  }
+  for (const auto& [key, value] : cases.values()) std::visit([&](auto v) { number(key, v); }, value);
   out += "\n  },\n";
 }
 
@@ -252,7 +228,7 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.version = std::string(version);
     r.steps = steps;
     r.steps_per_output = nplot;
-    r.path = metadata_file_name(s);
+    r.path = run_file_path(s, metadata_file_name(s));
     r.temp_path = r.path + ".tmp";
     const std::size_t outputs = nplot > 0 ? static_cast<std::size_t>(steps / nplot) + 2 : 2;
     r.output_times.reserve(outputs);
@@ -262,11 +238,11 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
   r.output_times.push_back(s.grids.time);
   if (r.output_times.size() > 1) r.times_text += ", ";
   append_json_number(r.times_text, s.grids.time);
-  write_file(s, RunStatus::running, {});
+  if (s.units.files) write_file(s, RunStatus::running, {});
 }
 
 void finish_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
-  if (s.record.output_times.empty()) return;
+  if (s.record.output_times.empty() || !s.units.files) return;
   write_file(s, status, stop_text);
 }
 

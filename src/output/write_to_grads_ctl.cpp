@@ -125,6 +125,7 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot) {
   }
 
   // The whole text, put in place in one step.
+  if (!s.units.ctl->is_open()) return;  // a run in memory
   s.units.ctl->replace(grads_ctl_text(s, nxg, nzg, nplot));
   s.units.ctl->close();
 }

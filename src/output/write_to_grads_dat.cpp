@@ -2,6 +2,7 @@
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
 #include "output/grads.h"
+#include "state/run_observer.h"
 
 namespace kosa {
 
@@ -93,7 +94,10 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*l
   // columns has no interior: its records are empty, as for nx = 2, rather
   // than framed by a negative length no reader can skip.
   const int count = nx - 2 > 0 ? nx - 2 : 0;
-  for (int k = 2; k <= nz - 1; ++k) s.units.dat->write_record(t.row(k) + 2, count);
+  if (s.units.dat->is_open()) {
+    for (int k = 2; k <= nz - 1; ++k) s.units.dat->write_record(t.row(k) + 2, count);
+  }
+  if (s.units.observer != nullptr) s.units.observer->output_field(s, t);
   // The NetCDF file gets the very same numbers.
   if (s.units.nc->is_open()) {
     for (int k = 2; k <= nz - 1; ++k) s.units.nc->put_level(k - 2, t.row(k) + 2);

@@ -90,6 +90,8 @@ struct Blktri::Impl {
 Blktri::Blktri(Method method) : impl_(std::make_unique<Impl>()) { impl_->method = method; }
 Blktri::~Blktri() = default;
 
+void Blktri::set_team(ThreadTeam* team) { impl_->cosine.use_team(team); }
+
 double Blktri::workspace_length(int n, int m) {
   int k = 2;
   while ((static_cast<long long>(1) << k) < static_cast<long long>(n) + 1) ++k;

@@ -72,6 +72,8 @@
 
 namespace kosa {
 
+class ThreadTeam;
+
 class Blktri {
  public:
   // automatic: the fastest method that suits the coefficients; general: always
@@ -85,6 +87,11 @@ class Blktri {
 
   void operator()(int iflg, int np, int n, const float* an, const float* bn, const float* cn, int mp, int m,
                   const float* am, const float* bm, const float* cm, int idimy, float* y, int& ierror, float* w);
+
+  // Solves on this team from now on (nullptr: on the calling thread), with
+  // the same results; set it outside the time loop (the fast method plans
+  // each member's transforms).
+  void set_team(ThreadTeam* team);
 
   // The workspace length stored in w(1) (as a real by the call).
   static double workspace_length(int n, int m);

@@ -84,10 +84,16 @@ void substitute_above(int count, float coupling, const float* __restrict above, 
 }  // namespace
 
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
-  const auto at = [ld](auto* rows, int j) { return rows + static_cast<size_t>(j) * ld; };
-  for (int j = 1; j < n; ++j) eliminate_below(ld, an[j], at(modes, j - 1), at(inverse_pivot, j - 1), at(modes, j));
-  scale_row(ld, at(inverse_pivot, n - 1), at(modes, n - 1));
-  for (int j = n - 2; j >= 0; --j) substitute_above(ld, cn[j], at(modes, j + 1), at(inverse_pivot, j), at(modes, j));
+  sweep_mode_columns(n, ld, 0, ld, an, cn, inverse_pivot, modes);
+}
+
+void sweep_mode_columns(int n, int ld, int first, int end, const float* an, const float* cn, const float* inverse_pivot,
+                        float* modes) {
+  const int count = end - first;
+  const auto at = [ld, first](auto* rows, int j) { return rows + static_cast<size_t>(j) * ld + first; };
+  for (int j = 1; j < n; ++j) eliminate_below(count, an[j], at(modes, j - 1), at(inverse_pivot, j - 1), at(modes, j));
+  scale_row(count, at(inverse_pivot, n - 1), at(modes, n - 1));
+  for (int j = n - 2; j >= 0; --j) substitute_above(count, cn[j], at(modes, j + 1), at(inverse_pivot, j), at(modes, j));
 }
 
 }  // namespace portable
@@ -284,9 +290,14 @@ constexpr std::array<SweepColumn, sizeof...(widths)> sweep_columns(std::integer_
 }  // namespace
 
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
+  sweep_mode_columns(n, ld, 0, ld, an, cn, inverse_pivot, modes);
+}
+
+void sweep_mode_columns(int n, int ld, int first, int end, const float* an, const float* cn, const float* inverse_pivot,
+                        float* modes) {
   constexpr auto column_of = sweep_columns(std::make_integer_sequence<int, widest>());  // [vectors - 1]
-  for (int p0 = 0; p0 < ld;) {
-    const int vectors = std::min(widest, (ld - p0) / lanes);
+  for (int p0 = first; p0 < end;) {
+    const int vectors = std::min(widest, (end - p0) / lanes);
     column_of[vectors - 1](n, ld, p0, an, cn, inverse_pivot, modes);
     p0 += vectors * lanes;
   }
@@ -306,6 +317,10 @@ void join_spectra(int m, const float* a, const float* b, const float* cosine, co
 }
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes) {
   portable::sweep_modes(n, ld, an, cn, inverse_pivot, modes);
+}
+void sweep_mode_columns(int n, int ld, int first, int end, const float* an, const float* cn, const float* inverse_pivot,
+                        float* modes) {
+  portable::sweep_mode_columns(n, ld, first, end, an, cn, inverse_pivot, modes);
 }
 
 #endif

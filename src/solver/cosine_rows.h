@@ -38,6 +38,10 @@ void join_spectra(int m, const float* a, const float* b, const float* cosine, co
 // row(j) = (row(j) - cn(j) row(j+1)) pivot(j).
 constexpr int sweep_block = 16;
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes);
+// The same for the modes first .. end-1 alone (multiples of sweep_block):
+// every mode is swept on its own, so the modes may go in any grouping.
+void sweep_mode_columns(int n, int ld, int first, int end, const float* an, const float* cn, const float* inverse_pivot,
+                        float* modes);
 
 // The portable forms themselves, on every machine (the vector forms are held
 // to them bit for bit).
@@ -47,6 +51,8 @@ void unpack_pair(int m, const float* z, float* xa, float* xb);
 void split_spectra(int m, const float* z, const float* half_cos, const float* half_sin, float* a, float* b);
 void join_spectra(int m, const float* a, const float* b, const float* cosine, const float* sine, float* z);
 void sweep_modes(int n, int ld, const float* an, const float* cn, const float* inverse_pivot, float* modes);
+void sweep_mode_columns(int n, int ld, int first, int end, const float* an, const float* cn, const float* inverse_pivot,
+                        float* modes);
 }  // namespace portable
 
 }  // namespace kosa::solver

@@ -48,6 +48,8 @@ void assemble_pressure_operator(ModelState& s) {
 int initialise_pressure_solver(ModelState& s) {
   assemble_pressure_operator(s);
   Blktr& b = s.blktr;
+  // The solves run on the run's team, whose transforms are planned here.
+  b.blktri->set_team(parallel_team(s));
   int ierror = 0;
   (*b.blktri)(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), x_period_flag(s), s.dsize.nx - 2,
               b.am.data(), b.bm.data(), b.cm.data(), b.yinit.stride(), b.yinit.data(), ierror, b.wa.data());

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "state/fields.h"
 #include "state/parameter.h"
 #include "state/schemes.h"
+#include "state/thread_team.h"
 
 namespace kosa {
 
 // The state holds the solver and the run's channels without depending on
 // their layers: make_model_state builds them.
 class Blktri;
+class RunObserver;
 namespace io {
 class Console;
 class TextFile;
@@ -189,6 +192,13 @@ struct CoolzoneCase {
   int igf;             // gust-front column, 9999 while none
 };
 
+// The block of a case that keeps its state with the case (state/forcing_case.h):
+// the case's file derives its own block from it.
+struct CaseBlock {
+  virtual ~CaseBlock() = default;
+};
+struct ForcingCase;
+
 // ---- pressure solver and decomposition --------------------------------------
 
 // The solver workspace: 8000 reals, or more when the grid capacity is so wide
@@ -261,6 +271,11 @@ struct Units {
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
   std::string line;                           // buffer of the free-form record being built
+  // A run embedded in another program: where its files go, whether it writes
+  // any of its own, and who watches it (control/embedded_run.h).
+  std::string directory;            // prefix of every file's path: empty, or a directory ending in '/'
+  bool files = true;                // false: no lock, GrADS pair or metadata file (NetCDF and restarts as asked)
+  RunObserver* observer = nullptr;  // told of every output time, asked at every step boundary
   ~Units();
 };
 
@@ -275,6 +290,15 @@ struct RunRecord {
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
+};
+
+// ---- the threads of the run ---------------------------------------------------
+
+// The team that runs the steps' level blocks, the solver's rows and modes and
+// the output's levels; none (or one member) runs everything on the calling
+// thread.  Every output bit is the same for any number of members.
+struct Threads {
+  std::unique_ptr<ThreadTeam> team;
 };
 
 struct ModelState {
@@ -303,6 +327,11 @@ struct ModelState {
   HeatsrcCase heatsrc_case;
   SeabreezeCase seabreeze_case;
   CoolzoneCase coolzone_case;
+  // Every forcing case in the order of their groups, and the blocks of the
+  // cases that keep theirs with the case (nullptr for the others), one per
+  // case: set by the configuration's defaults.
+  std::span<const ForcingCase* const> cases;
+  std::vector<std::unique_ptr<CaseBlock>> case_blocks;
   Blktr blktr;
   Accel accel;
   Grads grads;
@@ -310,6 +339,7 @@ struct ModelState {
   NamelistRecord namelist_record;
   Units units;
   RunRecord record;
+  Threads threads;
 
   // The state lives in a mapping of its own, in huge pages where the system
   // offers them on request (model_state.cpp).
@@ -318,6 +348,12 @@ struct ModelState {
   static void operator delete(void* state, std::size_t size) noexcept;
   static void operator delete(void* state, std::size_t size, std::align_val_t alignment) noexcept;
 };
+
+// The run's team when it has workers, else nullptr (the steps then take
+// their one-thread paths).
+inline ThreadTeam* parallel_team(const ModelState& s) {
+  return s.threads.team != nullptr && s.threads.team->size() > 1 ? s.threads.team.get() : nullptr;
+}
 
 // The one allocation of a run: every block zero-filled, the solver and the
 // two output files (not yet open) built.
@@ -331,5 +367,9 @@ std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 // every one of its fields.  Called wherever a grid is set, while the fields
 // hold no data yet: the rows already written would not move with it.
 void set_row_stride(ModelState& s, int nx);
+
+// The path of one of the run's files named `name`: in the working directory,
+// or in the directory an embedding program gave the run.
+inline std::string run_file_path(const ModelState& s, const std::string& name) { return s.units.directory + name; }
 
 }  // namespace kosa

@@ -8,11 +8,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "control/configuration.h"
 #include "control/parameter_reference.h"
 #include "control/readnl.h"
-#include "forcing/forcing_case.h"
+#include "forcing/case_list.h"
 #include "io/console.h"
 #include "io/stop.h"
 
@@ -50,6 +51,12 @@ TEST(ParameterTable, CasesFollowTheGeneralGroupsInTheOrderOfTheirList) {
   for (std::size_t n = 0; n < groups.size(); ++n) {
     EXPECT_EQ(groups[n].forcing_case, n < 5 ? nullptr : cases[n - 5]) << groups[n].name;
     EXPECT_EQ(groups[n].confirmed, n > 0) << groups[n].name;
+  }
+  // A group that may be absent only after every group that must be there.
+  bool optional_seen = false;
+  for (const ParameterGroup& group : groups) {
+    EXPECT_FALSE(optional_seen && !group.may_be_absent) << group.name << " after a group that may be absent";
+    optional_seen = optional_seen || group.may_be_absent;
   }
   EXPECT_EQ(find_parameter("rotunno_seabreeze", "sb_latitude")->unit, "degrees_north");
   EXPECT_EQ(find_parameter("thermal", "sb_latitude"), nullptr);
@@ -144,6 +151,29 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"OutOfRange", "xcnt = 2000.5", -1, "xcnt must lie between 0 and 2000", ""},
         ChoiceCase{"NotANumber", "xcnt = NaN", -1, "xcnt must be a finite number", ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// A group that may be absent keeps its defaults when it is, without a
+// confirmation line; when it is there it is read and confirmed.
+TEST(ParameterTable, AGroupThatMayBeAbsentKeepsItsDefaults) {
+  constexpr ParameterGroup optional{.name = "trial", .parameters = kTrial, .may_be_absent = true};
+  for (const auto& [input, zcnt, console] :
+       {std::tuple<const char*, float, const char*>{"", 1500.0f, ""},
+        {"&other x = 1 /\n", 1500.0f, ""},
+        {"&trial xcnt = 250. /\n", 250.0f, "Namelist trial sucessfully read.\r\n"}}) {
+    auto owner = make_model_state();
+    ModelState& s = *owner;
+    io::Console out = io::Console::capture();
+    s.units.console = &out;
+    ConfigLocals locals{};
+    for (const Parameter& p : kTrial) store_default(p, s, locals);
+    std::istringstream in(input);
+    io::NamelistReader reader(in);
+    read_parameter_group(s, reader, optional, locals);
+    EXPECT_EQ(s.thermal_case.zcnt, zcnt) << input;
+    EXPECT_EQ(out.text(), console) << input;
+    EXPECT_EQ(s.namelist_record.values.size(), 2u) << input;
+  }
+}
 
 // The reference lists every row once, in reading order.
 TEST(ParameterReference, JsonAndMarkdownHaveOneLinePerRow) {

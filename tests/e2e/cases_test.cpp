@@ -55,9 +55,21 @@ std::vector<std::string> headers(const std::string& text) {
 TEST(ReadyCases, EveryFileHoldsEveryGroupInOrder) {
   const std::vector<std::string> files = case_files();
   ASSERT_GE(files.size(), 8u);
+  // The groups a namelist may leave out come last, so any of them may follow.
   std::vector<std::string> expected;
-  for (const ParameterGroup& group : parameter_groups()) expected.emplace_back(group.name);
-  for (const std::string& f : files) EXPECT_EQ(headers(read_file(source_path("cases/" + f))), expected) << f;
+  for (const ParameterGroup& group : parameter_groups()) {
+    if (!group.may_be_absent) expected.emplace_back(group.name);
+  }
+  for (const std::string& f : files) {
+    std::vector<std::string> found = headers(read_file(source_path("cases/" + f)));
+    std::erase_if(found, [](const std::string& name) {
+      for (const ParameterGroup& group : parameter_groups()) {
+        if (group.name == name) return group.may_be_absent;
+      }
+      return false;
+    });
+    EXPECT_EQ(found, expected) << f;
+  }
 }
 
 struct ReadyCase {

@@ -1,0 +1,78 @@
+"""The Dataset form of a run: what `kosa --netcdf` writes, in memory.
+
+Dimensions time, z, x; coordinates x and z in m at the cell centres and
+time in seconds since 2000-01-01 00:00:00 (the exact model times); every
+field of the data file in its order, float32, with its units, long_name,
+standard_name and staggering; as global attributes the conventions, the
+program's version, the run's status and every namelist variable as
+<group>.<name>.  A run from Python adds its console transcript (`console`)
+and its metadata (`metadata`, the text of CASE.json).
+"""
+
+import numpy as np
+import xarray as xr
+
+from . import _kosa
+
+# The coordinates' attributes, as the NetCDF file has them.
+TIME_ATTRS = {
+    "standard_name": "time",
+    "long_name": "model time",
+    "units": "seconds since 2000-01-01 00:00:00",
+    "calendar": "standard",
+    "axis": "T",
+}
+Z_ATTRS = {
+    "standard_name": "height",
+    "long_name": "height above the ground",
+    "units": "m",
+    "positive": "up",
+    "axis": "Z",
+    "staggering": "scalar levels (cell centres) k = 2 .. nz-1 at (k - 1.5) dz; the model's w levels lie at the "
+                  "bottom cell faces, (k - 2) dz, level 2 being the ground",
+}
+X_ATTRS = {
+    "standard_name": "projection_x_coordinate",
+    "long_name": "horizontal distance",
+    "units": "m",
+    "axis": "X",
+    "staggering": "scalar columns (cell centres) i = 2 .. nx-1 at (i - 1.5) dx; the model's u and v columns lie at "
+                  "the left cell faces, (i - 2) dx",
+}
+
+
+def attribute_name(group, name):
+    """The global attribute of a namelist variable, named as the NetCDF file names it."""
+    return f"{group}.{name}"
+
+
+def run_attributes(namelist, status):
+    """The global attributes of a run of `namelist` that ended with `status`."""
+    version = _kosa.version()
+    attrs = {"Conventions": "CF-1.8", "title": "KOSA demo simulation", "status": status,
+             "source": f"kosa {version}", "kosa_version": version}
+    for group, name, value in namelist.items():
+        if isinstance(value, int):
+            value = np.int32(value)
+        elif isinstance(value, float):
+            value = np.float32(value)
+        attrs[attribute_name(group, name)] = value
+    return attrs
+
+
+def build(times, frames, description, attrs):
+    """A Dataset of the output times `times` (s), `frames` [(field, z, x)]."""
+    x = np.asarray(description["x"], dtype=np.float64)
+    z = np.asarray(description["z"], dtype=np.float64)
+    shape = (len(times), len(z), len(x))
+    data = np.stack(frames) if frames else np.zeros((0, len(description["variables"])) + shape[1:], np.float32)
+    variables = {}
+    for j, v in enumerate(description["variables"]):
+        va = {"long_name": v["long_name"], "units": v["units"]}
+        if v["standard_name"]:
+            va["standard_name"] = v["standard_name"]
+        va["staggering"] = v["staggering"]
+        variables[v["name"]] = (("time", "z", "x"), data[:, j], va)
+    coords = {"time": ("time", np.asarray(times, dtype=np.float64), TIME_ATTRS),
+              "z": ("z", z, Z_ATTRS), "x": ("x", x, X_ATTRS)}
+    return xr.Dataset(variables, coords=coords, attrs=dict(attrs))

@@ -1,0 +1,46 @@
+"""kosa.Namelist: the model's variables and defaults, read and written as files."""
+
+import kosa
+from conftest import CASES
+
+
+def test_the_defaults_are_the_default_case():
+    default = [c for c in CASES if c.stem == "default"][0]
+    assert kosa.Namelist.read(default) == kosa.Namelist()
+    nml = kosa.Namelist()
+    assert (nml.grid_run.nx, nml.grid_run.dt, nml.experiment.casename) == (101, 1.0, "testcase")
+    assert nml.rotunno_seabreeze.iseabreeze == 1 and nml["sb_latitude"] == 60.0
+
+
+def test_a_written_namelist_reads_back_the_same(tmp_path):
+    for case in CASES:
+        nml = kosa.Namelist.read(case)
+        nml.write(tmp_path / "copy.nml")
+        assert kosa.Namelist.read(tmp_path / "copy.nml") == nml, case.stem
+    odd = kosa.Namelist().set(casename="it's", dx=0.1, eps=1e-7, sb_ampl=3.0e-38)
+    odd.write(tmp_path / "odd.nml")
+    assert kosa.Namelist.read(tmp_path / "odd.nml") == odd
+
+
+def test_variables_by_group_and_by_name():
+    nml = kosa.Namelist()
+    nml.thermal.delt = 2
+    nml["grid_run.dt"] = 0.5
+    assert nml.thermal.delt == 2.0 and isinstance(nml.thermal.delt, float) and nml.grid_run.dt == 0.5
+    assert nml.changed() == {"grid_run.dt": 0.5, "thermal.delt": 2.0}
+    assert nml.copy() == nml and nml != kosa.Namelist()
+
+
+def test_the_variables_and_their_documentation_are_the_parameter_table():
+    import json
+    import subprocess
+    from conftest import KOSA
+    table = [json.loads(line.rstrip(",")) for line in
+             subprocess.run([str(KOSA), "--parameters"], capture_output=True, text=True, check=True).stdout.splitlines()
+             if line.startswith("  {")]
+    rows = kosa.parameters()
+    assert [{k: r[k] for k in t} for r, t in zip(rows, table)] == table and len(rows) == len(table)
+    assert kosa.Namelist().numerics.eps == 0.005
+    assert [(g, n) for g, n, _ in kosa.Namelist().items()] == [(t["group"], t["name"]) for t in table]
+    dt = [t for t in table if t["name"] == "dt"][0]
+    assert kosa.Namelist().grid_run.doc("dt") == f"grid_run.dt (real, default 1.0) [s]: {dt['meaning']}; {dt['range']}"

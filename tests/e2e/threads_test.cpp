@@ -1,0 +1,99 @@
+// Runs on several threads give the very bits of the run on one: the same
+// standard output, control file and data file for 1, 2, 3, 4 and 7 threads
+// (and for KOSA_THREADS), on compressible, anelastic and decomposition runs
+// whose interior level counts (61 and 25) no thread count divides evenly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/run_kosa.h"
+
+namespace kosa {
+namespace {
+
+using test::namelist;
+using test::read_file;
+using test::run_kosa;
+
+struct ThreadedCase {
+  const char* name;
+  std::string input;
+};
+
+// 301 x 63 holds more than the second-level cache, so the compressible step
+// sweeps all its equations level by level with the filter inside; 61 x 27
+// takes each equation over all levels in turn.
+std::string case_text(const char* grid, const char* framework, const char* forcing_group, const char* forcing) {
+  return namelist(
+      {{"experiment", "casename = 'threads'"},
+       {"grid_run", grid},
+       {"framework", framework},
+       {forcing_group, forcing},
+       {"rotunno_seabreeze", std::string(forcing_group) == "rotunno_seabreeze" ? forcing : "iseabreeze=0"}});
+}
+
+class ThreadedRuns : public ::testing::TestWithParam<ThreadedCase> {};
+
+TEST_P(ThreadedRuns, GiveTheSameBitsOnAnyNumberOfThreads) {
+  const ThreadedCase& c = GetParam();
+  const auto one = run_kosa(c.input, "", {"--threads", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string ctl = read_file(one.workdir + "/threads.ctl");
+  const std::string dat = read_file(one.workdir + "/threads.dat");
+  ASSERT_FALSE(dat.empty());
+  for (const char* threads : {"2", "3", "4", "7"}) {
+    const auto many = run_kosa(c.input, "", {"--threads", threads});
+    ASSERT_EQ(many.status, 0) << threads << ": " << many.err;
+    EXPECT_EQ(many.out, one.out) << threads << " threads";
+    EXPECT_EQ(read_file(many.workdir + "/threads.ctl"), ctl) << threads << " threads";
+    EXPECT_TRUE(read_file(many.workdir + "/threads.dat") == dat) << threads << " threads: the data differ";
+  }
+}
+
+const char* const kWide = "nx=301, nz=63, dx=500., dz=250., timend=24., plot=8.";
+const char* const kSmall = "nx=61, nz=27, dx=500., dz=250., timend=30., plot=10.";
+const char* const kThermal = "ithermal=1, delt=3., radx=4000., radz=2000., zcnt=3000.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadedRuns,
+    ::testing::Values(ThreadedCase{"CompressibleThermalSweptByLevels", case_text(kWide, "", "thermal", kThermal)},
+                      ThreadedCase{"CompressibleSeaBreezeRotating",
+                                   case_text(kSmall, "", "rotunno_seabreeze", "iseabreeze=1, sb_latitude=60.")},
+                      ThreadedCase{"CompressibleCoolingZoneAndSurfaceFlux",
+                                   case_text(kSmall, "", "cooling_zone", "icoolzone=1, cz_depth=1500.")},
+                      ThreadedCase{"CompressibleSurfaceFluxSweptByLevels",
+                                   case_text(kWide, "", "surface_flux", "ishflux=1, tdelt=8., icoast=100")},
+                      ThreadedCase{"Anelastic", case_text(kSmall, "ianelastic=1", "thermal", kThermal)},
+                      ThreadedCase{"AnelasticWide", case_text(kWide, "ianelastic=1", "thermal", kThermal)},
+                      ThreadedCase{"CompressibleDecomposition", case_text(kWide, "ipressure=1", "thermal", kThermal)},
+                      ThreadedCase{"AnelasticDecomposition",
+                                   case_text(kSmall, "ianelastic=1, ipressure=1", "thermal", kThermal)}),
+    [](const ::testing::TestParamInfo<ThreadedCase>& info) { return std::string(info.param.name); });
+
+// KOSA_THREADS asks as --threads does; --threads wins; a bad value is a
+// usage error that runs nothing.
+TEST(ThreadedRuns, TheVariableAsksAsTheOptionDoes) {
+  const std::string input = case_text(kSmall, "ianelastic=1", "thermal", kThermal);
+  const auto one = run_kosa(input, "", {"--threads", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ::setenv("KOSA_THREADS", "3", 1);
+  const auto from_variable = run_kosa(input);
+  ::setenv("KOSA_THREADS", "zero", 1);
+  const auto bad = run_kosa(input);
+  const auto option_wins = run_kosa(input, "", {"--threads", "2"});
+  ::unsetenv("KOSA_THREADS");
+  EXPECT_EQ(from_variable.status, 0) << from_variable.err;
+  EXPECT_EQ(from_variable.out, one.out);
+  EXPECT_TRUE(read_file(from_variable.workdir + "/threads.dat") == read_file(one.workdir + "/threads.dat"));
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err,
+            "kosa: KOSA_THREADS needs a whole number from 1 to 1024, not 'zero'\n"
+            "usage: kosa [OPTION]... [NAMELIST]   (kosa --help for the options)\n");
+  EXPECT_EQ(option_wins.status, 0) << option_wins.err;
+  EXPECT_EQ(option_wins.out, one.out);
+}
+
+}  // namespace
+}  // namespace kosa
