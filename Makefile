@@ -15,7 +15,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test python install-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test python install-python bench-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -105,6 +105,7 @@ fuzz: deps
 # The stored results the suite compares against (tests/reference_runs), written
 # anew from this build: only for a change that is meant to alter results.
 regenerate-reference: build
+	cmake --build $(BUILD) -j $(JOBS) --target solver_checksums
 	scripts/regenerate-reference $(BUILD)/kosa
 
 # Pictures of a finished run (default: the run of `make run`), written beside
@@ -119,26 +120,20 @@ plot:
 # The validation benchmarks (validation/README.md): kosa against published
 # solutions, one table per benchmark; fails when a value leaves its band.
 # `validate` is the quick set (a minute at most, run by CI); the convergence
-# set adds the fine grids, which need the build of larger capacity.
+# set adds the fine grids.
 VALIDATE_OUT ?= $(BUILD)/validate
-LARGE_NXM ?= 2050
-LARGE_NZM ?= 258
 validate: build
 	@scripts/ensure-packages validate
 	scripts/validate --set quick --kosa $(BUILD)/kosa --out $(VALIDATE_OUT)/quick
 
-$(BUILD)-large/CMakeCache.txt:
-	cmake -S . -B $(BUILD)-large -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF \
-	  -DKOSA_NXM=$(LARGE_NXM) -DKOSA_NZM=$(LARGE_NZM) $(CMAKE_FLAGS)
-
-validate-convergence: build $(BUILD)-large/CMakeCache.txt
+# Every grid runs on the one build: the fine grids take the same binary.
+validate-convergence: build
 	@scripts/ensure-packages validate
-	cmake --build $(BUILD)-large -j $(JOBS) --target kosa
-	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)-large/kosa \
+	scripts/validate --set convergence --kosa $(BUILD)/kosa --kosa-large $(BUILD)/kosa \
 	  --out $(VALIDATE_OUT)/convergence
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz $(BUILD)-large
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
 
 # The Python module kosa for the Debian interpreter: built in $(BUILD)/python
 # (PYTHONPATH=$(BUILD)/python, or python/ of the checkout, which links to
@@ -151,6 +146,10 @@ python: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target kosa kosa_python
 	ln -sfn $(abspath $(BUILD))/python/kosa/$$(cd $(BUILD)/python/kosa && ls _kosa*.so) python/kosa/
 	@echo "import kosa: PYTHONPATH=$(abspath python) $(PYTHON)   (or: make install-python)"
+
+# The cost of a run from Python against the command line's (interleaved rounds).
+bench-python: python
+	PYTHONPATH=$(abspath $(BUILD))/python $(BENCH_PIN) $(PYTHON) python/bench/overhead.py --kosa $(abspath $(BUILD))/kosa
 
 install-python: python
 	@[ -n "$(PYTHON_SITE)" ] || { echo "make install-python: no site directory of $(PYTHON)" >&2; exit 1; }

@@ -9,12 +9,13 @@
 
 namespace kosa::bench {
 
-// 51 x 42, the default 101 x 84, 201 x 122 and the full capacity (those
-// that fit a build of smaller capacity).
+// 51 x 42, the default 101 x 84, 201 x 122, 503 x 122 (the old build-time
+// capacity) and the large grid of the convergence series, 2050 x 258.
 inline void step_grids(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz"});
-  for (auto [nx, nz] : {std::pair{51, 42}, std::pair{101, 84}, std::pair{201, 122}, std::pair{nxm, nzm}})
-    if (nx <= nxm && nz <= nzm) b->Args({nx, nz});
+  for (auto [nx, nz] :
+       {std::pair{51, 42}, std::pair{101, 84}, std::pair{201, 122}, std::pair{503, 122}, std::pair{2050, 258}})
+    b->Args({nx, nz});
 }
 
 // Nanoseconds per grid point (nx x nz) and step, from the CPU time.

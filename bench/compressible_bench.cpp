@@ -61,7 +61,7 @@ void BM_DefaultRunWithoutOutput(benchmark::State& state) {
   for (auto _ : state) {
     f = seabreeze_run(101, 84);
     kosa::test::run_steps(f->s, 7200);
-    benchmark::DoNotOptimize(f->s.uwind.u_now.v[1]);
+    benchmark::DoNotOptimize(f->s.uwind.u_now.values()[1]);
   }
   kosa::bench::report_per_point(state, f->s, 7200.0 * static_cast<double>(state.iterations()));
 }

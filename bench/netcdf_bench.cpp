@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/main_program.h"
+#include "control/make_model_state.h"
 #include "control/options.h"
 #include "io/console.h"
 #include "io/output_file.h"

@@ -55,25 +55,22 @@ void BM_Solve(benchmark::State& state) {
     state.ResumeTiming();
     solver(1, 1, n, b.an.data(), b.bn.data(), b.cn.data(), 1, m, b.am.data(), b.bm.data(), b.cm.data(), stride,
            b.rhst.data(), ierror, b.wa.data());
-    benchmark::DoNotOptimize(b.rhst.v[1]);
+    benchmark::DoNotOptimize(b.rhst.values()[1]);
   }
   state.counters["unknowns"] = static_cast<double>(m) * n;
   state.counters["ns_per_unknown"] = benchmark::Counter(static_cast<double>(state.iterations()) * m * n,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 // Every transform length of the step grids and the awkward ones between them,
-// all with the full capacity's 120 levels, plus the default grid (99 x 82
-// unknowns), with the method the solver chooses (0); the general method (1)
-// on the default grid and at full capacity.
+// all with 120 levels (122 points), plus the default grid (99 x 82 unknowns),
+// with the method the solver chooses (0); the general method (1) on the
+// default grid and at 503 x 122.
 void solve_lengths(benchmark::internal::Benchmark* b) {
   b->ArgNames({"nx", "nz", "general"});
-  for (int nx : {51, 101, 201, 253, 333, kosa::nxm})
-    if (nx <= kosa::nxm) b->Args({nx, kosa::nzm, 0});
-  if (kosa::nzm >= 84) {
-    b->Args({101, 84, 0});
-    b->Args({101, 84, 1});
-  }
-  b->Args({kosa::nxm, kosa::nzm, 1});
+  for (int nx : {51, 101, 201, 253, 333, 503}) b->Args({nx, 122, 0});
+  b->Args({101, 84, 0});
+  b->Args({101, 84, 1});
+  b->Args({503, 122, 1});
 }
 BENCHMARK(BM_Solve)->Apply(solve_lengths)->Unit(benchmark::kMicrosecond);
 

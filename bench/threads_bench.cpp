@@ -75,7 +75,6 @@ void threaded_grids(benchmark::internal::Benchmark* b) {
   const int cores = kosa::usable_cores();
   for (int anelastic : {0, 1})
     for (auto [nx, nz] : {std::pair{101, 84}, std::pair{201, 122}, std::pair{503, 122}, std::pair{2050, 258}}) {
-      if (nx > kosa::nxm || nz > kosa::nzm) continue;
       for (int threads : {1, 2, 4, 8})
         if (threads <= cores) b->Args({anelastic, nx, nz, threads});
     }
@@ -112,9 +111,8 @@ void BM_Straka25m(benchmark::State& state) {
   fs::remove_all(dir);
 }
 
-// Only where the build's grids hold 2003 x 258, on 8 threads or the cores there are.
+// On 8 threads or the cores there are.
 [[maybe_unused]] const bool straka_registered = [] {
-  if (2003 > kosa::nxm || 258 > kosa::nzm) return false;
   const int cores = kosa::usable_cores();
   benchmark::RegisterBenchmark("Straka25mRun", BM_Straka25m)
       ->ArgNames({"threads"})

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "control/main_program.h"
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "control/time_loop.h"
 #include "io/console.h"

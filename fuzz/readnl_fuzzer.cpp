@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "io/console.h"
 #include "io/stop.h"
@@ -53,38 +54,11 @@ std::string digest(const ModelState& s) {
   return d + s.grads.ctlfile + "|" + s.grads.datfile;
 }
 
-// The model state is large (mostly fields that the configuration never
-// touches); one instance is kept, and every block the configuration may read
-// or write is set back to zero before each run, as in a fresh state.
-ModelState& zeroed_state() {
-  static std::unique_ptr<ModelState> state = kosa::make_model_state();
-  ModelState& s = *state;
-  s.vwind.ivflag = 0;
-  s.dsize = {};
-  s.grids = {};
-  s.leap = {};
-  s.comp = {};
-  s.sound = {};
-  s.difus = {};
-  s.model = {};
-  s.rotate = {};
-  s.constants = {};
-  s.base = {};
-  s.thermal_case = {};
-  s.heatflux_case = {};
-  s.strfcn_case = {};
-  s.heatsrc_case = {};
-  s.seabreeze_case = {};
-  s.coolzone_case = {};
-  s.blktr.ipressure = 0;
-  s.grads = {};
-  s.units.console = nullptr;
-  s.units.input = nullptr;
-  return s;
-}
-
 Outcome configure(const std::string& input) {
-  ModelState& s = zeroed_state();
+  // A fresh state for every input, as a run has: its arrays get memory only
+  // for the grid the configuration accepts.
+  const std::unique_ptr<ModelState> state = kosa::make_model_state();
+  ModelState& s = *state;
   auto console = kosa::io::Console::capture();
   std::istringstream in(input);
   s.units.console = &console;
@@ -111,7 +85,7 @@ Outcome configure(const std::string& input) {
   if (o.console.size() > 65536) fail("the console text grows with the input");
   switch (o.kind) {
     case Outcome::returned:
-      if (s.dsize.nx > 503 || s.dsize.nz > 122) fail("a grid beyond the capacity was accepted");
+      if (s.dsize.nx < 2 || s.dsize.nz < 3) fail("a grid without an interior point was accepted");
       if (s.grads.ctlfile.size() != 80 || s.grads.datfile.size() != 80) fail("file names are not 80 positions");
       if (s.grads.ilen < 0 || s.grads.ilen > 80) fail("ilen outside 0..80");
       {

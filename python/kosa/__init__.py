@@ -21,7 +21,8 @@ from ._sweep import sweep
 
 __version__ = _version()
 
+# kosa.open is left out, so that "from kosa import *" keeps the builtin open.
 __all__ = [
     "BlownUp", "ConfigurationError", "Group", "Interrupted", "KosaError", "KosaWarning", "Namelist",
-    "RunStopped", "open", "parameters", "run", "stream", "sweep", "__version__",
+    "RunStopped", "parameters", "run", "stream", "sweep", "__version__",
 ]

@@ -71,7 +71,8 @@ def build(times, frames, description, attrs):
         va = {"long_name": v["long_name"], "units": v["units"]}
         if v["standard_name"]:
             va["standard_name"] = v["standard_name"]
-        va["staggering"] = v["staggering"]
+        if v["staggering"]:
+            va["staggering"] = v["staggering"]
         variables[v["name"]] = (("time", "z", "x"), data[:, j], va)
     coords = {"time": ("time", np.asarray(times, dtype=np.float64), TIME_ATTRS),
               "z": ("z", z, Z_ATTRS), "x": ("x", x, X_ATTRS)}

@@ -30,7 +30,7 @@ class KosaError(RuntimeError):
 class ConfigurationError(KosaError, ValueError):
     """The model refused the namelist: a namelist error, or a stop in the
     configuration, its start-up or its first step ("no_case",
-    "nx exceeds nxm in storage.txt", " anelastic - nonlinear", ...)."""
+    "nx must be at least 2", " anelastic - nonlinear", ...)."""
 
 
 class BlownUp(KosaError):

@@ -45,6 +45,15 @@ def describe(nml):
     return collector.description
 
 
+def files_description(run):
+    """The variables and grid as the run's files describe them."""
+    known = {v.get("name"): v for v in ((run.meta or {}).get("variables") or [])}
+    variables = [{"name": n, "units": known.get(n, {}).get("units", ""),
+                  "long_name": known.get(n, {}).get("long_name", ""), "standard_name": "", "staggering": ""}
+                 for n in run.fields.names]
+    return {"variables": variables, "x": list(run.x), "z": list(run.z)}
+
+
 def open(path):
     """Reads the run at `path` (its directory, CASE.ctl or CASE.nc) into an
     xarray.Dataset of the form kosa.run returns."""
@@ -55,10 +64,15 @@ def open(path):
     if run.fields is None or run.nt == 0:
         raise ValueError(f"{path}: no output time to read")
     nml = namelist_of_metadata(run.meta)
-    description = describe(nml)
+    try:
+        description = describe(nml)
+    except ValueError:
+        description = None
+    if description is None or [v["name"] for v in description["variables"]] != list(run.fields.names):
+        # A run of another version, or one without its metadata: the files'
+        # own names, units and descriptions.
+        description = files_description(run)
     names = [v["name"] for v in description["variables"]]
-    if names != list(run.fields.names):
-        raise ValueError(f"{path}: its fields {run.fields.names} are not those of its namelist, {names}")
     data = np.stack([run.array(name) for name in names], axis=1)
     status = run.status()[0]
     attrs = _dataset.run_attributes(nml, status)

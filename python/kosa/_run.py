@@ -67,10 +67,12 @@ class _Collector:
     def on_output(self, time, fields, description, console):
         if description is not None:
             self.description = description
-        if self.verbose and console:
-            sys.stdout.write(console.decode("latin-1").replace("\r\n", "\n"))
+        # The console's text in whole records, so its line ends convert piece by piece.
+        text = console.decode("latin-1").replace("\r\n", "\n")
+        if self.verbose and text:
+            sys.stdout.write(text)
             sys.stdout.flush()
-        self.shown += len(console)
+        self.shown += len(text)
         if self.bar is not None:
             self.bar.update(time - self.bar.n)
         if self.deliver is not None:
@@ -116,7 +118,7 @@ def _finish(nml, outcome, collector, verbose, times=None, frames=None):
     console = outcome["console"].decode("latin-1").replace("\r\n", "\n")
     warned = outcome["warnings"].decode("latin-1").replace("\r\n", "\n")
     if verbose:
-        sys.stdout.write(console[collector.shown:] if collector.shown else console)
+        sys.stdout.write(console[collector.shown:])
         sys.stdout.flush()
     for line in warned.splitlines():
         if line.startswith("kosa: warning: "):
@@ -204,7 +206,7 @@ def stream(nml=None, *, workdir=None, netcdf=False, write_restart=False, restart
             except queue.Full:
                 continue
 
-    collector = _Collector(False, None, deliver)
+    collector = _Collector(verbose, None, deliver)
     ended = {}
 
     def work():

@@ -18,6 +18,7 @@
 
 #include "control/configuration.h"
 #include "control/embedded_run.h"
+#include "control/make_model_state.h"
 #include "control/parameter_reference.h"
 #include "control/parameter_table.h"
 #include "control/version.h"
@@ -124,7 +125,7 @@ constexpr std::size_t kChoiceLength = 80;
 // reading order: (group, name, value), a choice as the text read.  Nothing
 // is checked beyond the syntax: the run's configuration does that.  Raises
 // ValueError with the reader's message for a fault, or for a group that is
-// missing or out of order.
+// missing (and may not be) or out of order.
 py::list read_namelist(const std::string& text, const std::string& name) {
   std::unique_ptr<ModelState> state = make_model_state();
   ModelState& s = *state;
@@ -147,7 +148,8 @@ py::list read_namelist(const std::string& text, const std::string& name) {
     }
     const std::string group(g.name);
     try {
-      if (reader.read_group(g.name, variables) == io::GroupOutcome::end_of_input) {
+      // A group added after the model's first ones may be missing: its defaults stand.
+      if (reader.read_group(g.name, variables) == io::GroupOutcome::end_of_input && !g.may_be_absent) {
         throw py::value_error("namelist group " + group + " not found in " + name +
                               " (every group is needed, in its order)");
       }

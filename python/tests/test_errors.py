@@ -18,7 +18,7 @@ from conftest import SOURCE, dataset_records
 REFUSED = [
     # (variables set, the model's stop text)
     ({"iseabreeze": 0}, "no_case"),
-    ({"nx": 1000}, "nx exceeds nxm in storage.txt"),
+    ({"nx": 1}, "nx must be at least 2"),
     ({"dt": -1.0}, "dt must be positive and finite"),
     ({"csnd": float("nan")}, "csnd must be a finite number"),
     ({"ianelastic": 1}, " anelastic - nonlinear"),
@@ -96,7 +96,7 @@ def test_ctrl_c_stops_a_long_run_and_the_interpreter_goes_on(plot, tmp_path):
     while not metadata.exists() and child.poll() is None:
         time.sleep(0.01)
     child.send_signal(signal.SIGINT)
-    out, err = child.communicate(timeout=120)
+    out, err = child.communicate(timeout=60)
     assert child.returncode == 0, err.decode()
     lines = out.decode().splitlines()
     assert lines[0].startswith("interrupted after ") and lines[-1] == "the interpreter goes on: 45"

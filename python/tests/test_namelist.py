@@ -17,7 +17,7 @@ def test_a_written_namelist_reads_back_the_same(tmp_path):
         nml = kosa.Namelist.read(case)
         nml.write(tmp_path / "copy.nml")
         assert kosa.Namelist.read(tmp_path / "copy.nml") == nml, case.stem
-    odd = kosa.Namelist().set(casename="it's", dx=0.1, eps=1e-7, sb_ampl=3.0e-38)
+    odd = kosa.Namelist().set(casename="it's", dx=0.1, eps=1e-7, sb_ampl=3.0e-38, cz_ampl=1 / 3)
     odd.write(tmp_path / "odd.nml")
     assert kosa.Namelist.read(tmp_path / "odd.nml") == odd
 
@@ -44,3 +44,10 @@ def test_the_variables_and_their_documentation_are_the_parameter_table():
     assert [(g, n) for g, n, _ in kosa.Namelist().items()] == [(t["group"], t["name"]) for t in table]
     dt = [t for t in table if t["name"] == "dt"][0]
     assert kosa.Namelist().grid_run.doc("dt") == f"grid_run.dt (real, default 1.0) [s]: {dt['meaning']}; {dt['range']}"
+
+
+def test_a_notebook_shows_the_namelist_as_the_table_with_its_changes():
+    nml = kosa.Namelist().set(sb_latitude=30.0)
+    shown = nml._repr_html_()
+    assert shown.count("<tr>") == len(kosa.parameters()) + 1
+    assert "<td>sb_latitude</td><td><b>30.0</b></td>" in shown and "<td>nx</td><td>101</td>" in shown

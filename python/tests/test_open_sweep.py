@@ -55,3 +55,14 @@ def test_a_failing_member_is_a_row_of_its_own():
     ds = kosa.sweep(kosa.Namelist.read(case("cold_block")), {"dt": [1.0, -1.0]}, fields=False)
     assert list(ds.status.values) == ["completed", "stopped"]
     assert ds.stop_text.sel(dt=-1.0).item() == "dt must be positive and finite"
+
+
+def test_open_reads_a_pair_without_its_metadata(command_line):
+    cli = command_line(case("warm_thermal"))
+    (cli.dir / f"{cli.case}.json").unlink()
+    opened = kosa.open(cli.dir / f"{cli.case}.ctl")
+    ran = kosa.run(case("warm_thermal"))
+    assert list(opened.data_vars) == list(ran.data_vars)
+    for name in ran.data_vars:
+        assert np.array_equal(opened[name].values.view(np.uint32), ran[name].values.view(np.uint32)), name
+    assert np.allclose(opened.x.values, ran.x.values) and np.allclose(opened.z.values, ran.z.values)

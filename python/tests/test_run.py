@@ -1,5 +1,6 @@
 """kosa.run and kosa.stream against the command line's run of the same namelist."""
 
+import json
 import os
 
 import numpy as np
@@ -50,14 +51,18 @@ def test_streamed_times_are_the_output_times():
         assert np.array_equal(joined[name].values.view(np.uint32), whole[name].values.view(np.uint32)), name
 
 
-def test_leaving_a_stream_stops_the_run():
-    nml = kosa.Namelist()
-    nml.grid_run.timend = 10 * 86400.0
-    for n, one in enumerate(kosa.stream(nml)):
-        if n == 2:
-            break
+def test_leaving_a_stream_stops_the_run_at_once(tmp_path):
+    # Ten days with no output time after the first: only the step boundary
+    # after the reader has gone can end the run early.
+    nml = kosa.Namelist().set(timend=10 * 86400.0, plot=10 * 86400.0)
+    times = kosa.stream(nml, workdir=tmp_path)
+    next(times)
+    times.close()
+    metadata = json.loads((tmp_path / "testcase.json").read_text())
+    assert metadata["status"] == "interrupted" and metadata["output_times"] == [0.0]
     # The model's thread has ended: another run goes on as usual.
     nml.grid_run.timend = 600.0
+    nml.grid_run.plot = 300.0
     assert kosa.run(nml).sizes["time"] == 3
 
 
@@ -75,3 +80,38 @@ def test_workdir_gets_the_command_lines_files(command_line, tmp_path):
         ours = (tmp_path / "py" / f"{cli.case}{suffix}").read_bytes()
         assert ours == (cli.dir / f"{cli.case}{suffix}").read_bytes(), suffix
     assert sorted(os.listdir(tmp_path / "py")) == sorted(f"{cli.case}{s}" for s in (".ctl", ".dat", ".json", ".nc"))
+
+
+@pytest.mark.parametrize("in_memory", [False, True], ids=["workdir", "in_memory"])
+def test_a_restarted_run_continues_bit_for_bit(in_memory, tmp_path, monkeypatch):
+    nml = kosa.Namelist.read([c for c in CASES if c.stem == "cooling_zone"][0])
+    whole = kosa.run(nml)
+    first = nml.copy()
+    first.grid_run.timend = float(whole.time[len(whole.time) // 2])
+    case = nml.experiment.casename
+    if in_memory:
+        # Only the files asked for, in the working directory.
+        monkeypatch.chdir(tmp_path)
+        kosa.run(first, write_restart=True, netcdf=True)
+        assert sorted(os.listdir(tmp_path)) == [f"{case}.nc", f"{case}.restart.nc"]
+    else:
+        kosa.run(first, workdir=tmp_path, write_restart=True)
+    rest = kosa.run(nml, restart=tmp_path / f"{case}.restart.nc")
+    later = whole.sel(time=rest.time)
+    for name in whole.data_vars:
+        assert np.array_equal(rest[name].values.view(np.uint32), later[name].values.view(np.uint32)), name
+
+
+def test_verbose_prints_the_console_as_it_goes(capsys, command_line):
+    cli = command_line(CASES[0])
+    ds = kosa.run(CASES[0], verbose=True)
+    printed = capsys.readouterr().out
+    assert printed == ds.attrs["console"] == cli.stdout.decode("latin-1").replace("\r\n", "\n")
+
+
+def test_the_interpreters_floating_point_mode_is_left_as_it_was():
+    # The model flushes subnormal numbers to zero while it runs; the
+    # interpreter's own arithmetic afterwards keeps them.
+    tiny = np.array([1.0e-39], dtype=np.float32)
+    kosa.run(kosa.Namelist().set(timend=60.0, plot=60.0))
+    assert (tiny * np.float32(1.0))[0] == tiny[0] != 0.0

@@ -54,15 +54,33 @@ bool prognostic_fields_finite(const ModelState& s) {
   return true;
 }
 
-void stop_if_blown_up(const ModelState& s) {
+namespace {
+
+// "model blown up at time 600.: u is NaN at i = 2, k = 1", or empty while
+// the fields are finite.
+std::string blown_up_text(const ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   for (const Prognostic& f : prognostic_fields(s)) {
     if (!f.present) continue;
     const Point p = first_non_finite(f.field, nx, nz);
     if (p.i == 0) continue;
-    stop_blown_up(std::string("model blown up at time") + io::free_form(s.grids.time) + ": " + f.name + " is " +
-                  io::free_real(f.field(p.i, p.k)) + " at i = " + io::free_int(p.i) + ", k = " + io::free_int(p.k) +
-                  " (written as output time " + io::free_int(s.grads.nwrite) + ")");
+    return std::string("model blown up at time") + io::free_form(s.grids.time) + ": " + f.name + " is " +
+           io::free_real(f.field(p.i, p.k)) + " at i = " + io::free_int(p.i) + ", k = " + io::free_int(p.k);
+  }
+  return {};
+}
+
+}  // namespace
+
+void stop_if_blown_up(const ModelState& s) {
+  const std::string text = blown_up_text(s);
+  if (!text.empty()) stop_blown_up(text + " (written as output time " + io::free_int(s.grads.nwrite) + ")");
+}
+
+void stop_if_blown_up_at_end(const ModelState& s) {
+  const std::string text = blown_up_text(s);
+  if (!text.empty()) {
+    stop_blown_up(text + " (after the last output time, " + io::free_int(s.grads.nwrite) + ", not written)");
   }
 }
 

@@ -12,6 +12,11 @@ namespace kosa {
 // value, the grid point and the model time.
 void stop_if_blown_up(const ModelState& s);
 
+// At the end of the run, after its last step: the same stop, for a run
+// whose last steps follow no output time (plot beyond timend, or timend not
+// a multiple of the output interval), which would otherwise end normally.
+void stop_if_blown_up_at_end(const ModelState& s);
+
 // Whether those fields hold finite numbers only.
 bool prognostic_fields_finite(const ModelState& s);
 

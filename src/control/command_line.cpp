@@ -1,11 +1,11 @@
 // The program's entry behind main(): the command line, then the run.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <string>
 
@@ -38,6 +38,9 @@ std::string unreadable(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  // A device gives no namelist, or one without end (/dev/zero).
+  if (S_ISCHR(st.st_mode)) return "it is a character device, not a namelist file";
+  if (S_ISBLK(st.st_mode)) return "it is a block device, not a namelist file";
   if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
   return {};
 }
@@ -74,14 +77,18 @@ int run_command_line(int argc, const char* const* argv) {
   }
   const std::string& path = options.namelist_path;
   std::string reason = unreadable(path);
-  std::ifstream file;
+  int fd = -1;
   if (reason.empty()) {
-    file.open(path, std::ios::binary);
-    if (!file) reason = std::strerror(errno != 0 ? errno : EIO);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) reason = std::strerror(errno);
   }
   if (!reason.empty())
     return write_out(STDERR_FILENO, "kosa: fatal: cannot open namelist " + path + ": " + reason + "\n", 2);
-  return run_process(file, options, path);
+  io::DescriptorInput file_input(fd, "namelist " + path);
+  std::istream file(&file_input);
+  const int status = run_process(file, options, path);
+  ::close(fd);
+  return status;
 }
 
 }  // namespace kosa

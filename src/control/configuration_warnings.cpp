@@ -15,15 +15,27 @@ namespace {
 
 std::string real(float x) { return io::free_real(x); }
 
-// A case switch keeps its meaning (only 1, or 1 and 2 for the cooling zone,
-// switch a case on), but any other value than 0 is more likely a slip.  The
-// switch is the first row of the case's group.
+// A switch keeps its meaning (only 1, or 1 and 2 for the cooling zone,
+// switch a case or a part of the model on), but any other value than 0 is
+// more likely a slip.  A case's switch is the first row of its group.
 void warn_about_switches(ModelState& s) {
   for (const ForcingCase* c : s.cases) {
     const int value = c->switch_value(s);
     if (value >= 0 && value <= c->highest_switch) continue;
     warn(s, std::string(c->parameters.front().name) + " = " + io::free_int(value) +
                 " is not a value of the switch: " + c->switch_slip(value));
+  }
+  const struct {
+    const char* name;
+    int value;
+    const char* what;
+  } model_switches[] = {
+      {"ianelastic", s.comp.ianelastic, "the model is compressible (1 switches the anelastic model on)"},
+      {"ipressure", s.blktr.ipressure, "the pressure decomposition is off (1 switches it on)"},
+  };
+  for (const auto& sw : model_switches) {
+    if (sw.value == 0 || sw.value == 1) continue;
+    warn(s, std::string(sw.name) + " = " + io::free_int(sw.value) + " is not a value of the switch: " + sw.what);
   }
 }
 

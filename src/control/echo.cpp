@@ -37,11 +37,14 @@ void echo_general(ModelState& s, const ConfigLocals& locals) {
   print(s, "   1st layer shear ", b.shear1, " (1/s); depth ", b.sdepth1, " m");
   print(s, "   2nd layer shear ", b.shear2, " (1/s); depth ", b.sdepth2, " m");
   print(s, "   3rd layer shear ", b.shear3, " (1/s)");
-  // The general groups' newer variables, each only when it is not its default.
-  for (const ParameterGroup& group : parameter_groups()) {
+  echo_changed_general(s, locals, parameter_groups());
+  print(s, kEchoSeparator);
+}
+
+void echo_changed_general(ModelState& s, const ConfigLocals& locals, std::span<const ParameterGroup> groups) {
+  for (const ParameterGroup& group : groups) {
     if (group.forcing_case == nullptr) echo_changed(s, locals, group.parameters, " ");
   }
-  print(s, kEchoSeparator);
 }
 
 }  // namespace kosa

@@ -5,8 +5,10 @@
 #include <new>
 #include <sstream>
 
+#include "control/make_model_state.h"
 #include "control/run.h"
 #include "io/console.h"
+#include "io/float_mode.h"
 #include "output/run_metadata.h"
 #include "state/model_state.h"
 
@@ -21,6 +23,8 @@ constexpr std::size_t kTranscriptReserve = std::size_t{1} << 16;
 }  // namespace
 
 EmbeddedOutcome run_embedded(const EmbeddedRun& run) {
+  // As the program computes, and the caller's mode again afterwards.
+  const FlushToZeroScope flush_to_zero;
   EmbeddedOutcome result;
   std::unique_ptr<ModelState> state;
   try {

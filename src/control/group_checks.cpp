@@ -2,9 +2,11 @@
 #include "control/group_checks.h"
 
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "control/memory_check.h"
 #include "control/run_plan.h"
 #include "io/print.h"
 #include "io/stop.h"
@@ -59,21 +61,17 @@ void name_output_files(ModelState& s, ConfigLocals& locals) {
   check_file_stem(locals.casename, s.grads.ilen);
 }
 
-// The ghost-point routines copy column nx-1 into column nx and level nz-1
-// into level nz, which lie outside the arrays for fewer than two columns and
-// three levels, and with two levels there is no level to write (the control
-// file would declare none, which GrADS cannot read): the rows' ranges refuse
-// those, after this.
-void check_grid_capacity(const ModelState& s) {
-  if (s.dsize.nx > nxm) stop("nx exceeds nxm in storage.txt");
-  if (s.dsize.nz > nzm) stop("nz exceeds nzm in storage.txt");
-}
-
+// The rows' ranges have refused fewer than two columns and three levels: the
+// ghost-point routines copy column nx-1 into column nx and level nz-1 into
+// level nz, and with two levels there is no level to write (the control file
+// would declare none, which GrADS cannot read).
 void finish_grid(ModelState& s, ConfigLocals&) {
   // The steps are counted in an integer.
   if (steps_of_run(s.grids) == INT_MAX) stop("timend too long for dt: a run takes at most 2147483646 steps");
-  // The fields hold nothing yet: their rows take the grid's stride now.
-  set_row_stride(s, s.dsize.nx);
+  // The arrays hold nothing yet: they are made for the grid now, if it fits.
+  check_memory(s.dsize.nx, s.dsize.nz);
+  size_fields_or_stop(s);
+  s.record.memory_bytes = static_cast<std::uint64_t>(run_memory_bytes(s.dsize.nx, s.dsize.nz));
 }
 
 }  // namespace kosa

@@ -1,5 +1,5 @@
 // What readnl does with the groups experiment and grid_run beyond their rows'
-// ranges: the names of the output files, the grid's capacity and steps.
+// ranges: the names of the output files, the grid's steps and memory.
 #pragma once
 
 #include "state/model_state.h"
@@ -10,11 +10,8 @@ namespace kosa {
 // refuses a case name that cannot name them.
 void name_output_files(ModelState& s, ConfigLocals& locals);
 
-// The grid must fit the arrays; checked before the rows' ranges.
-void check_grid_capacity(const ModelState& s);
-
-// The run's steps must fit their counter; then the fields' rows take the
-// grid's stride.
+// The run's steps must fit their counter and the grid's arrays the memory
+// the run may take (check_memory); then the arrays are made for the grid.
 void finish_grid(ModelState& s, ConfigLocals& locals);
 
 }  // namespace kosa

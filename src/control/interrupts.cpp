@@ -5,6 +5,7 @@
 #include <csignal>
 #include <string>
 
+#include "io/interrupt_flag.h"
 #include "io/stop.h"
 #include "io/text_format.h"
 #include "state/run_observer.h"
@@ -13,20 +14,15 @@ namespace kosa {
 
 namespace {
 
-// What a signal handler may touch: the one piece of process-wide state of the
-// program, written by the handler and read at step boundaries.
-volatile std::sig_atomic_t noted_signal = 0;
-volatile std::sig_atomic_t armed = 0;
-
 extern "C" void note_signal(int signal) {
-  if (armed == 0) {
+  if (!io::interrupt_flag_armed()) {
     // Not yet running: the default action, now (the signal is blocked while
     // the handler runs and arrives as soon as it returns).
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     return;
   }
-  if (noted_signal == 0) noted_signal = signal;
+  io::note_interrupt(signal);
 }
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
@@ -38,8 +34,10 @@ void install_interrupt_handlers() {
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);
   for (int signal : kInterrupts) sigaddset(&action.sa_mask, signal);
-  // SA_RESETHAND: the second signal of a kind takes the default action.
-  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  // SA_RESETHAND: the second signal of a kind takes the default action.  No
+  // SA_RESTART: a write blocked on a reader that does not read (a full pipe,
+  // a FIFO) returns, and the run ends as asked instead of waiting on it.
+  action.sa_flags = SA_RESETHAND;
   for (int signal : kInterrupts) {
     struct sigaction old {};
     // A signal ignored by whoever started the run (nohup) stays ignored.
@@ -48,26 +46,15 @@ void install_interrupt_handlers() {
   }
 }
 
-void arm_interrupts() { armed = 1; }
+void arm_interrupts() { io::arm_interrupt_flag(); }
 
-int interrupt_signal() { return noted_signal; }
+int interrupt_signal() { return io::noted_interrupt(); }
 
 int interrupt_signal(const ModelState& s) {
   return s.units.observer != nullptr ? s.units.observer->interrupt(s) : interrupt_signal();
 }
 
-std::string signal_name(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "SIGINT";
-    case SIGTERM:
-      return "SIGTERM";
-    case SIGHUP:
-      return "SIGHUP";
-    default:
-      return "signal " + std::to_string(signal);
-  }
-}
+std::string signal_name(int signal) { return io::signal_name(signal); }
 
 void stop_if_interrupted(const ModelState& s, int step, int steps) {
   const int signal = interrupt_signal(s);

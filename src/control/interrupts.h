@@ -5,7 +5,9 @@
 // act only once a run is armed, after its configuration has been read: before
 // that nothing has been written, and a signal ends the process at once, as it
 // would by default (a read of a terminal is never left waiting).  A second
-// signal of the same kind is not caught and ends the process at once.
+// signal of the same kind is not caught and ends the process at once.  A
+// write that blocks when the signal comes (standard output to a pipe nobody
+// reads) gives up, and the run ends there (io/write_fully.h).
 #pragma once
 
 #include <string>

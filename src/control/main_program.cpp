@@ -3,17 +3,17 @@
 
 #include <unistd.h>
 
+#include "control/blow_up.h"
 #include "control/interrupts.h"
 #include "control/progress.h"
 #include "control/readnl.h"
-#include "control/run_outcome.h"
 #include "control/thread_choice.h"
 #include "control/time_loop.h"
 #include "io/print.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
-#include "output/run_metadata.h"
+#include "output/restart.h"
 
 namespace kosa {
 
@@ -36,7 +36,7 @@ void run_model(ModelState& s, const RunOptions& options) {
   // From here on SIGINT, SIGTERM and SIGHUP end the run at a step boundary
   // (an embedded run's signals belong to the program around it).
   if (s.units.observer == nullptr) arm_interrupts();
-  open_output_files(s);
+  open_output_files(s, options);
   const RunPlan plan = options.restart_path.empty() ? start_up(s, options) : continue_run(s, options);
   int steps_since_output = plan.steps_since_output;
   ProgressLine progress(STDERR_FILENO, options.progress, options.progress_shares_output ? s.units.console : nullptr);
@@ -46,6 +46,7 @@ void run_model(ModelState& s, const RunOptions& options) {
     // restart file of the output time just written already holds it.
     if (plan.write_restart && interrupt_signal(s) != 0 && steps_since_output != 0) {
       save_restart(s, s.grids.nstep, steps_since_output);
+      commit_restart(s);
     }
     stop_if_interrupted(s, s.grids.nstep, plan.total_steps);
     ++steps_since_output;
@@ -61,27 +62,12 @@ void run_model(ModelState& s, const RunOptions& options) {
     progress.update(s.grids.time, s.grids.nstep);
   }
   progress.clear();
+  stop_if_blown_up_at_end(s);
   end_run(s, plan);
 }
 
 }  // namespace
 
-void main_program(ModelState& s, const RunOptions& options) {
-  // The metadata file, once written, ends with the run's outcome.
-  try {
-    run_model(s, options);
-  } catch (const Stop& st) {
-    const RunOutcome outcome = outcome_of(st);
-    finish_run_metadata(s, outcome.status, outcome.text);
-    throw;
-  } catch (const FatalError& e) {
-    try {
-      finish_run_metadata(s, RunStatus::stopped, e.what());
-    } catch (const FatalError&) {
-      // The first failure is the one reported.
-    }
-    throw;
-  }
-}
+void main_program(ModelState& s, const RunOptions& options) { run_model(s, options); }
 
 }  // namespace kosa

@@ -54,6 +54,12 @@ constexpr std::array kOptions = {
               [](ParsedOptions& p, std::string_view) { p.options.write_restart = true; }},
     OptionRow{"--restart", "", "FILE", "continue the run saved in the restart file FILE to the namelist's timend",
               [](ParsedOptions& p, std::string_view value) {
+                if (!p.options.restart_path.empty()) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--restart' given twice: '" + p.options.restart_path + "' and '" +
+                            std::string(value) + "'";
+                  return;
+                }
                 if (value.empty()) {
                   p.action = ParsedOptions::Action::usage_error;
                   p.error = "option '--restart' needs a restart file, not an empty name";
@@ -137,6 +143,9 @@ ParsedOptions parse_options(int argc, const char* const* argv) {
     if (have_namelist) {
       return usage_error("one namelist only: '" + parsed.options.namelist_path + "' and '" + std::string(word) + "'");
     }
+    // An empty word names no file; read as "no file given", it would read
+    // standard input instead of the file the caller meant.
+    if (word.empty()) return usage_error("the namelist file name is empty");
     parsed.options.namelist_path = std::string(word);
     have_namelist = true;
   }
@@ -195,6 +204,10 @@ std::string help_text() {
   text +=
       "\n"
       "A progress line is shown on standard error when it is a terminal.\n"
+      "\n"
+      "Memory grows with the grid, about 190 bytes a point (nx x nz): 6 MB for the\n"
+      "default 101 x 84, 99 MB for 2050 x 258.  A grid that needs more than the\n"
+      "machine has, or than KOSA_MEMORY_LIMIT (e.g. 4G, 500M), stops before the run.\n"
       "\n"
       "Exit status: 0 normal end, 1 a stop with a stop text (on standard error) or a\n"
       "blow-up, 2 a namelist syntax error, an input/output failure or a usage error,\n"

@@ -81,10 +81,10 @@ std::string range_description(const Parameter& p) {
   return "";
 }
 
-std::string parameters_json() {
+std::string parameters_json(std::span<const ParameterGroup> groups) {
   std::string out = "[";
   bool first = true;
-  for (const ParameterGroup& group : parameter_groups()) {
+  for (const ParameterGroup& group : groups) {
     for (const Parameter& p : group.parameters) {
       out += first ? "\n  {\"group\": " : ",\n  {\"group\": ";
       first = false;
@@ -106,11 +106,11 @@ std::string parameters_json() {
   return out;
 }
 
-std::string parameters_markdown() {
+std::string parameters_markdown(std::span<const ParameterGroup> groups) {
   std::string out =
       "| Group | Name | Type | Default | Unit | Meaning | Range |\n"
       "|---|---|---|---|---|---|---|\n";
-  for (const ParameterGroup& group : parameter_groups()) {
+  for (const ParameterGroup& group : groups) {
     for (const Parameter& p : group.parameters) {
       out += "| `" + std::string(group.name) + "` | `" + std::string(p.name) + "` | " + std::string(type_name(p.type)) +
              " | " + cell(default_namelist(p)) + " | " + cell(p.unit) + " | " + cell(p.meaning) + " | " +

@@ -4,6 +4,7 @@
 // order (state/parameter.h says what a row holds).
 #include "control/parameter_table.h"
 
+#include <limits>
 #include <vector>
 
 #include "control/group_checks.h"
@@ -15,6 +16,7 @@ namespace {
 
 using Kind = ParameterRange::Kind;
 using Type = ParameterType;
+constexpr float kLargest = std::numeric_limits<float>::max();
 
 // The values of the numerical options' choices, in the order of their
 // enumerators (state/schemes.h).
@@ -39,18 +41,18 @@ constexpr Parameter kGridRun[] = {
      .type = Type::integer,
      .default_value = 101,
      .unit = "",
-     .meaning = "grid points in x, the two boundary columns included (at most 503 in the standard build)",
+     .meaning = "grid points in x, the two boundary columns included",
      .target = in_state<&ModelState::dsize, &DSize::nx>,
      .range = {.kind = Kind::at_least, .low = 2.0f},
-     .range_text = ">= 2, within the grid capacity"},
+     .range_text = ">= 2, as the memory allows"},
     {.name = "nz",
      .type = Type::integer,
      .default_value = 84,
      .unit = "",
-     .meaning = "grid points in z, the two boundary levels included (at most 122)",
+     .meaning = "grid points in z, the two boundary levels included",
      .target = in_state<&ModelState::dsize, &DSize::nz>,
      .range = {.kind = Kind::at_least, .low = 3.0f},
-     .range_text = ">= 3, within the grid capacity"},
+     .range_text = ">= 3, as the memory allows"},
     {.name = "dx",
      .type = Type::real,
      .default_value = 1000.0f,
@@ -111,7 +113,9 @@ constexpr Parameter kFramework[] = {
      .default_value = 50.0f,
      .unit = "m s-1",
      .meaning = "sound speed of the compressible model (slowed from 340 m/s so that larger steps are stable)",
-     .target = in_state<&ModelState::sound, &Sound::csnd>},
+     .target = in_state<&ModelState::sound, &Sound::csnd>,
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "csnd must not be negative"},
+     .range_text = "0 or more, finite"},
     {.name = "pgf_theta",
      .type = Type::choice,
      .default_value = "base",
@@ -157,13 +161,18 @@ constexpr Parameter kNumerics[] = {
      .default_value = 500.0f,
      .unit = "m2 s-1",
      .meaning = "horizontal diffusion coefficient",
-     .target = in_state<&ModelState::difus, &Difus::dkx>},
+     .target = in_state<&ModelState::difus, &Difus::dkx>,
+     // A negative coefficient sharpens every gradient until the run blows up.
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "dkx must not be negative"},
+     .range_text = "0 or more, finite"},
     {.name = "dkz",
      .type = Type::real,
      .default_value = 100.0f,
      .unit = "m2 s-1",
      .meaning = "vertical diffusion coefficient",
-     .target = in_state<&ModelState::difus, &Difus::dkz>},
+     .target = in_state<&ModelState::difus, &Difus::dkz>,
+     .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "dkz must not be negative"},
+     .range_text = "0 or more, finite"},
     {.name = "eps",
      .type = Type::real,
      .default_value = 0.005f,
@@ -292,7 +301,7 @@ constexpr Parameter kEnviron[] = {
 std::vector<ParameterGroup> all_groups() {
   std::vector<ParameterGroup> groups = {
       {.name = "experiment", .parameters = kExperiment, .confirmed = false, .after_checks = name_output_files},
-      {.name = "grid_run", .parameters = kGridRun, .check_first = check_grid_capacity, .after_checks = finish_grid},
+      {.name = "grid_run", .parameters = kGridRun, .after_checks = finish_grid},
       {.name = "framework", .parameters = kFramework},
       {.name = "numerics", .parameters = kNumerics},
       {.name = "environ", .parameters = kEnviron},

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "io/write_fully.h"
+
 namespace kosa {
 
 namespace {
@@ -83,17 +85,9 @@ void ProgressLine::erase(void* self) { static_cast<ProgressLine*>(self)->clear()
 // The line is a courtesy: a terminal that fails to take it ends the line,
 // not the run.
 void ProgressLine::write(const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      enabled_ = false;
-      shown_ = false;
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (io::write_fully(fd_, bytes)) return;
+  enabled_ = false;
+  shown_ = false;
 }
 
 }  // namespace kosa

@@ -10,14 +10,17 @@
 
 #include "control/interrupts.h"
 #include "control/main_program.h"
+#include "control/make_model_state.h"
 #include "control/run_outcome.h"
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/descriptor_input.h"
+#include "io/float_mode.h"
 #include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
+#include "output/run_metadata.h"
 #include "state/model_state.h"
 
 namespace kosa {
@@ -91,6 +94,14 @@ RunOutcome run_model(ModelState& s, const RunOptions& options) {
     abandon_output(s);
     outcome = fatal_outcome("out of memory");
   }
+  // The metadata's last word comes after the data file is cut back and every
+  // file is closed: it says how the run really ended, and a disk that was
+  // full has the room again that the cut gave back.
+  try {
+    finish_run_metadata(s, outcome.status, outcome.text);
+  } catch (const FatalError& e) {
+    if (!outcome.fatal) outcome = fatal_outcome(e.what());
+  }
   s.units.lock->release();
   return outcome;
 }
@@ -102,6 +113,8 @@ int run_process(std::istream& input, const RunOptions& options, const std::strin
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   install_interrupt_handlers();
+  // Subnormal numbers flushed to zero, before anything computes (io/float_mode.h).
+  set_flush_to_zero();
   io::Console out(STDOUT_FILENO, "standard output");
   io::Console err(STDERR_FILENO, "standard error");
   const auto* from = dynamic_cast<const io::DescriptorInput*>(input.rdbuf());

@@ -12,12 +12,15 @@
 #include "io/case_lock.h"
 #include "io/console.h"
 #include "io/output_file.h"
+#include "io/output_path.h"
 #include "io/print.h"
+#include "io/staged_file.h"
 #include "io/stop.h"
 #include "io/text_format.h"
 #include "output/grads.h"
 #include "output/netcdf_output.h"
 #include "output/restart.h"
+#include "output/run_metadata.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
@@ -29,14 +32,47 @@ std::string file_name(const std::string& padded) {
   return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
 }
 
-void open_output_files(ModelState& s) {
+namespace {
+
+// The lock file of the case a file belongs to: <dir>/<case>.lock for
+// <dir>/<case>.ctl, .dat, .json, .nc and .restart.nc.
+std::string lock_name_of(const std::string& path) {
+  for (const char* suffix : {".restart.nc", ".ctl", ".dat", ".json", ".nc"}) {
+    if (path.ends_with(suffix)) return path.substr(0, path.size() - std::string_view(suffix).size()) + ".lock";
+  }
+  return path + ".lock";
+}
+
+}  // namespace
+
+void open_output_files(ModelState& s, const RunOptions& options) {
   // A run in memory keeps its output to itself.
   if (!s.units.files) return;
   const std::string ctl = run_file_path(s, file_name(s.grads.ctlfile));
   const std::string dat = run_file_path(s, file_name(s.grads.datfile));
+  const std::string case_name = file_name(s.grads.ctlfile).substr(0, file_name(s.grads.ctlfile).size() - 4);
+  // <x.restart>.nc would be the restart file of case x, under another lock.
+  if (options.netcdf && case_name.ends_with(".restart")) {
+    stop("casename must not end in '.restart' with --netcdf: " + case_name + ".nc is the restart file of case " +
+         case_name.substr(0, case_name.size() - 8));
+  }
   s.units.lock->acquire(ctl.substr(0, ctl.size() - 4) + ".lock", ctl + " and " + dat);
   s.units.ctl->open(ctl);
   s.units.dat->open(dat);
+  // Every other file the run may write is checked now, not at its first
+  // output time; what a killed run left beside them goes.
+  std::vector<std::string> others = {run_file_path(s, metadata_file_name(s))};
+  if (options.netcdf) others.push_back(run_file_path(s, netcdf_file_name(s)));
+  if (options.write_restart) others.push_back(run_file_path(s, restart_file_name(s)));
+  for (const std::string& name : others) io::check_output_path(name, io::resolve_output_path(name));
+  others.insert(others.end(), {ctl, dat});
+  // A file that a link leads elsewhere is guarded there too, by the lock of
+  // the case that file belongs to.
+  for (const std::string& name : others) {
+    const std::string target = io::resolve_output_path(name);
+    if (target != name) s.units.lock->also_acquire(lock_name_of(target), target);
+  }
+  for (const std::string& name : others) io::remove_stale_staged_files(io::resolve_output_path(name));
 }
 
 RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), steps_of_run(s.grids)}; }
@@ -86,7 +122,7 @@ void save_restart(ModelState& s, int steps, int steps_since_output) {
   if (!prognostic_fields_finite(s)) return;
   // Only the very first step is a forward step over dt (end_step).
   const float next_d2t = steps == 0 ? s.grids.dt : 2.0f * s.grids.dt;
-  write_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()),
+  stage_restart(s, {steps, steps_since_output, next_d2t}, std::string(version()),
                 run_file_path(s, restart_file_name(s)));
 }
 

@@ -9,6 +9,15 @@ namespace kosa {
 // The cores this process may run on (its CPU affinity), at least 1.
 int usable_cores();
 
+// Of `cores`, those the rest of the machine leaves free: fewer by the
+// system's load average over the last minute (rounded), at least 1.  A team
+// larger than the free cores waits at every barrier for a member the system
+// has set aside: measured with a load of 60-70 on 15 cores, the 2050 x 258
+// compressible step took as long on 8 threads as on one, 201 x 122 eight
+// times as long.  (OpenMP's dynamic teams take the load average likewise.)
+int free_cores(int cores, double load_average);
+double load_average();  // over the last minute, 0 when the system does not say
+
 // The threads of a run that asks for none: one for every
 // min_points_per_thread points of the grid (nx * nz), so one below twice
 // that, and no more than the usable cores nor than leave each thread two
@@ -21,7 +30,7 @@ inline constexpr long min_points_per_thread = 7500;
 int automatic_threads(int nx, int nz, int cores);
 
 // The team of the configured run: options.threads, or the automatic choice
-// for its grid on the usable cores.  A thread that cannot be started is a
+// for its grid on the usable cores that are free.  A thread that cannot be started is a
 // fatal error.
 void start_threads(ModelState& s, const RunOptions& options);
 

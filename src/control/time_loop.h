@@ -28,9 +28,11 @@ RunPlan plan_run(const ModelState& s);
 std::string file_name(const std::string& padded);
 
 // Takes the case's lock (one run per case name and directory) and names the
-// control file and the data file, checking their places; nothing on disk
-// changes but the lock file.  The files are made at the first output time.
-void open_output_files(ModelState& s);
+// control file and the data file, checking their places and those of the
+// metadata, NetCDF and restart files the options ask for; nothing on disk
+// changes but the lock file and the removal of files a killed run left
+// half-made beside them.  The files are made at the first output time.
+void open_output_files(ModelState& s, const RunOptions& options = {});
 
 // Everything from the configured state to the first step: base state, field
 // reset, the case routines, the pressure start, the initial output time, the
@@ -47,9 +49,10 @@ RunPlan start_up(ModelState& s, const RunOptions& options = {});
 // that the output times stay those of the run it continues.
 RunPlan continue_run(ModelState& s, const RunOptions& options);
 
-// Writes <case>.restart.nc for the state between two steps, unless a
-// prognostic field has gone non-finite (the file then keeps the last
-// state that was finite).
+// Writes <case>.restart.nc for the state between two steps beside the old
+// one, to be put in place by the output time that follows (or by
+// commit_restart at once), unless a prognostic field has gone non-finite
+// (the file then keeps the last state that was finite).
 void save_restart(ModelState& s, int steps, int steps_since_output);
 
 // Opens <case>.nc with its header when the options ask for it.

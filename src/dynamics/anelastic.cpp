@@ -177,19 +177,23 @@ void anelastic(ModelState& s) {
     solve_pressure_equation(s, b.rhsb, " pbyc ier ");
     solve_pressure_equation(s, b.rhsd, " pdyn ier ");
     // The two parts relative to (2,2); ptot is their sum.
-    pressure_from_solution(s, b.rhsb, b.pbyc);
-    pressure_from_solution(s, b.rhsd, b.pdyn);
-    for (int k = 2; k <= nz - 1; ++k) {
-      const float* pbyc = b.pbyc.row(k);
-      const float* pdyn = b.pdyn.row(k);
-      float* ptot = b.ptot.row(k);
-      for (int i = 2; i <= nx - 1; ++i) ptot[i] = pbyc[i] + pdyn[i];
+    if (team != nullptr) {
+      team->run([&](int member) { pressures_and_accelerations_of_member(s, *team, member, true); });
+    } else {
+      pressure_from_solution(s, b.rhsb, b.pbyc);
+      pressure_from_solution(s, b.rhsd, b.pdyn);
+      for (int k = 2; k <= nz - 1; ++k) {
+        const float* pbyc = b.pbyc.row(k);
+        const float* pdyn = b.pdyn.row(k);
+        float* ptot = b.ptot.row(k);
+        for (int i = 2; i <= nx - 1; ++i) ptot[i] = pbyc[i] + pdyn[i];
+      }
+      scalarbc(s, b.pbyc);
+      scalarbc(s, b.pdyn);
+      scalarbc(s, b.ptot);
+      // Acceleration diagnostics of the two parts and their sum.
+      pressure_accelerations(s);
     }
-    scalarbc(s, b.pbyc);
-    scalarbc(s, b.pdyn);
-    scalarbc(s, b.ptot);
-    // Acceleration diagnostics of the two parts and their sum.
-    pressure_accelerations(s);
   }
   // pi' relative to (2,2) and the new winds, with their ghost points; then
   // filter and rotate u, w, theta'; pi' stays as diagnosed.

@@ -56,11 +56,13 @@ struct StepFactors {
 // The vertical flux through a w level, at the points of a row: the flux
 // through the top of level k is the flux through the bottom of level k+1, so
 // an equation that runs up the levels computes it once, into `above`, and
-// reads it at the next level as `below`.
+// reads it at the next level as `below`.  The two rows are the state's pair
+// for a sweep that starts at level `first` (face_flux_rows), so that the
+// blocks of levels of a team each take a pair of their own.
 struct FaceFluxes {
-  float rows[2][field_stride + 2];
-  float* below = rows[0];
-  float* above = rows[1];
+  float* below;
+  float* above;
+  FaceFluxes(ModelState& s, int first) : below(face_flux_rows(s, first)), above(below + face_flux_row_floats(s)) {}
   void next_level() { std::swap(below, above); }
 };
 
@@ -291,20 +293,19 @@ void periodic_top_and_bottom(const ModelState& s, Field2D& f, int nz) {
 
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
-  if (nz < 2) return;  // no level below the top to copy from
   stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
 }
 
 // ---- the equations ----------------------------------------------------------------------
 
-// u and v at level k: the radiation at the two boundary faces first (nothing
-// to do without them), then the interior faces.  The radiation speed of u is
+// u and v at level k: the radiation at the two boundary faces first, then
+// the interior faces (every grid has nx >= 2: state/boundary.h).  The radiation speed of u is
 // u itself or the base wind in the linear form; that of v is v itself, or 0
 // in the linear form (the base v).
 template <bool Linear, bool Stream>
 void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   UWind& U = s.uwind;
-  if (f.nx >= 2 && !f.periodic) {
+  if (!f.periodic) {
     const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
     const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
     radiate(U.u_next, U.u_past, k, ul, ur, f);
@@ -316,7 +317,7 @@ void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
 template <bool Linear>
 void v_level(ModelState& s, const StepFactors& f, int k) {
   VWind& V = s.vwind;
-  if (f.nx >= 2 && !f.periodic) {
+  if (!f.periodic) {
     const float vl = Linear ? 0.0f : V.v_now(2, k);
     const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
     radiate(V.v_next, V.v_past, k, vl, vr, f);
@@ -328,7 +329,7 @@ void v_level(ModelState& s, const StepFactors& f, int k) {
 
 // The equations at level k, each with the ghost columns of its new level
 // while the level is in the first-level cache (a pass down the columns after
-// the last level cost 3-5 % of the step).  u must run up the levels one after
+// the last level would read every row again).  u must run up the levels one after
 // another: it carries its vertical flux from each level to the next.
 template <bool Linear>
 void u_at(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz, bool stream) {
@@ -383,14 +384,14 @@ void ghost_points(ModelState& s, const StepFactors& f) {
 // new level, so they may run one after another over all levels, or all of
 // them level by level in one sweep.  The sweep loads each row that several
 // equations read once from beyond the second-level cache, and pays where the
-// fields no longer fit in it; on smaller grids it measured 3-5 % slower (the
-// rows of a dozen fields at three levels each then compete for the same sets
-// of the first-level cache).
+// fields no longer fit in it; on smaller grids it is the slower (the rows of
+// a dozen fields at three levels each then compete for the same sets of the
+// first-level cache).
 template <bool Linear, bool Rotating>
 void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
-  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
+  FaceFluxes fz(s, 2);
+  u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) u_at<Linear>(s, f, k, fz, stream);
   if constexpr (Rotating)
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
@@ -420,8 +421,8 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
 template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
-  if (f.nz >= 3) u_flux_below<Linear>(s, f, 2, fz.below);
+  FaceFluxes fz(s, 2);
+  u_flux_below<Linear>(s, f, 2, fz.below);
   for (int k = 2; k <= f.nz - 1; ++k) {
     u_at<Linear>(s, f, k, fz, stream);
     if constexpr (Rotating) v_level<Linear>(s, f, k);
@@ -452,7 +453,7 @@ void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t,
                         bool filter) {
   if (levels.lo > levels.hi) return;
   const bool stream = s.strfcn_case.istrfcn == 1;
-  FaceFluxes fz;
+  FaceFluxes fz(s, levels.lo);
   u_flux_below<Linear>(s, f, levels.lo, fz.below);
   if (by_level) {
     for (int k = levels.lo; k <= levels.hi; ++k) {
@@ -562,14 +563,12 @@ bool sweeps_by_level(const ModelState& s) {
 }
 
 // The filter goes into the sweep by levels, whose pass over the levels is
-// the step's last (measured against the separate pass: 0.89-0.99x at
-// 503 x 122, 0.88-0.96x for the sea breeze and 0.97-1.05x, median 1.01x,
-// for the thermal at 201 x 122, whose filter is bound by arithmetic on
-// subnormal numbers rather than by its loads); not with the decomposition,
-// which reads the now and past levels after the equations.  The sweep over
-// each field in turn keeps the filter as a pass of its own: its levels are
-// in the second-level cache anyway, and the filter inside its last pass
-// measured 1.1x slower.
+// the step's last, so that each level is filtered while its rows are still
+// in the cache (bench/step_choices_bench.cpp prints both placements on the
+// grids that sweep by levels); not with the decomposition, which reads the
+// now and past levels after the equations.  The sweep over each field in
+// turn keeps the filter as a pass of its own: its levels are in the
+// second-level cache anyway, and the filter inside its last pass is slower.
 // Nor with the upwind-biased advection, whose stencils read the now and past
 // levels three levels up and down: the sweep's filter has rotated them.
 bool filters_in_the_sweep(const ModelState& s) {

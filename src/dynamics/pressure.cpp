@@ -11,6 +11,15 @@ namespace kosa {
 
 void pressure(ModelState& s) {
   Blktr& b = s.blktr;
+  if (ThreadTeam* team = parallel_team(s)) {
+    // The same pieces, each member on a block of levels; the solves run on the team too.
+    team->run([&](int member) { decomposition_forcings_of_member(s, *team, member); });
+    solve_pressure_equation(s, b.rhsb, " pbyc ier ");
+    solve_pressure_equation(s, b.rhsd, " pdyn ier ");
+    solve_pressure_equation(s, b.rhst, " ptot ier ");
+    team->run([&](int member) { pressures_and_accelerations_of_member(s, *team, member, false); });
+    return;
+  }
   // Forcings: advection of u (radiation rate at the boundary faces),
   // buoyancy and advection of w; zero at the ground and the top.
   u_forcing(s);

@@ -194,6 +194,9 @@ void u_forcing_level(ModelState& s, int k) {
     }
   }
   const UFactors f = u_factors(s, k);
+  // The rows written (advu, next) are not among those read, but g++ cannot
+  // prove it for so many pointers and keeps the loop scalar without the hint.
+  KOSA_INDEPENDENT_POINTS
   for (int i = periodic ? 2 : 3; i <= nx - 1; ++i) {
     const float rate =
         u_rate<Terms, Stream>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
@@ -225,6 +228,8 @@ void w_forcing_level(ModelState& s, int k) {
   float* __restrict const next = s.wwind.w_next.row_at(r.at);
   const WFactors f = w_factors(s, k);
   const BuoyancyFactors fb = buoyancy_factors(s, k);
+  // As for u: advw, buoyw and next are written, none of them read.
+  KOSA_INDEPENDENT_POINTS
   for (int i = 2; i <= nx - 1; ++i) {
     const float rate = w_rate<Terms, Stream>(f, u, u_below, w, w_above, w_below, past, past_above, past_below, str, i);
     advw[i] = rate;
@@ -387,64 +392,143 @@ void solve_pressure_equation(ModelState& s, Field2D& rhs, const char* label) {
   }
 }
 
-void pressure_from_solution(const ModelState& s, const Field2D& solution, Field2D& p) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const float first = solution(1, 1);
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float* x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
-    float* out = p.row(k);
-    for (int i = 2; i <= nx - 1; ++i) out[i] = x[i - 1] - first;
-  }
+namespace {
+
+// Horizontal: the pressure gradient across the u face between columns i-1
+// and i, weighted as in the u equation.
+void horizontal_accelerations_at(ModelState& s, int k) {
+  const int nx = s.dsize.nx;
+  const float dx = s.grids.dx, cp = s.constants.cp;
+  Accel& a = s.accel;
+  const float* pdyn = s.blktr.pdyn.row(k);
+  const float* pbyc = s.blktr.pbyc.row(k);
+  float* dudtd = a.dudtd.row(k);
+  float* dudtb = a.dudtb.row(k);
+  float* dudtt = a.dudtt.row(k);
+  const float weight = -cp * s.base.tinit[k];
+  // One loop per field: few enough pointers for the vectoriser's alias checks.
+  for (int i = 2; i <= nx - 1; ++i) dudtd[i] = weight * (pdyn[i] - pdyn[i - 1]) / dx;
+  for (int i = 2; i <= nx - 1; ++i) dudtb[i] = weight * (pbyc[i] - pbyc[i - 1]) / dx;
+  for (int i = 2; i <= nx - 1; ++i) dudtt[i] = dudtd[i] + dudtb[i];
 }
 
-void pressure_accelerations(ModelState& s) {
-  const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const float dx = s.grids.dx, dz = s.grids.dz, cp = s.constants.cp;
+// Vertical: the gradient across w level k, weighted as in the w equation;
+// the buoyancy pressure's part carries the buoyancy itself.
+void vertical_accelerations_at(ModelState& s, int k) {
+  const int nx = s.dsize.nx;
+  const float dz = s.grids.dz, cp = s.constants.cp;
   const float half_g = 0.5f * s.constants.g;
   const Base& base = s.base;
   Accel& a = s.accel;
+  const float* pdyn = s.blktr.pdyn.row(k);
+  const float* pdyn_below = s.blktr.pdyn.row(k - 1);
+  const float* pbyc = s.blktr.pbyc.row(k);
+  const float* pbyc_below = s.blktr.pbyc.row(k - 1);
+  const float* th = s.ptemp.th_now.row(k);
+  const float* th_below = s.ptemp.th_now.row(k - 1);
+  float* dwdtd = a.dwdtd.row(k);
+  float* dwdtb = a.dwdtb.row(k);
+  float* dwdtt = a.dwdtt.row(k);
+  const float pw = -0.5f * cp * (base.tinit[k] + base.tinit[k - 1]) / dz;
+  const float theta = base.tinit[k], theta_below = base.tinit[k - 1];
+  for (int i = 2; i <= nx - 1; ++i) dwdtd[i] = pw * (pdyn[i] - pdyn_below[i]);
+  for (int i = 2; i <= nx - 1; ++i)
+    dwdtb[i] = pw * (pbyc[i] - pbyc_below[i]) + half_g * stencil::theta_ratio_at_w(th, th_below, theta, theta_below, i);
+  for (int i = 2; i <= nx - 1; ++i) dwdtt[i] = dwdtd[i] + dwdtb[i];
+}
 
-  // Horizontal: the pressure gradient across the u face between columns i-1
-  // and i, weighted as in the u equation.
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float* pdyn = s.blktr.pdyn.row(k);
-    const float* pbyc = s.blktr.pbyc.row(k);
-    float* dudtd = a.dudtd.row(k);
-    float* dudtb = a.dudtb.row(k);
-    float* dudtt = a.dudtt.row(k);
-    const float weight = -cp * base.tinit[k];
-    // One loop per field: few enough pointers for the vectoriser's alias checks.
-    for (int i = 2; i <= nx - 1; ++i) dudtd[i] = weight * (pdyn[i] - pdyn[i - 1]) / dx;
-    for (int i = 2; i <= nx - 1; ++i) dudtb[i] = weight * (pbyc[i] - pbyc[i - 1]) / dx;
-    for (int i = 2; i <= nx - 1; ++i) dudtt[i] = dudtd[i] + dudtb[i];
-  }
+void pressure_from_solution_at(const ModelState& s, const Field2D& solution, Field2D& p, int k) {
+  const int nx = s.dsize.nx;
+  const float first = solution(1, 1);
+  const float* x = solution.row(k - 1);  // solver element (i-1, k-1) of scalar point (i,k)
+  float* out = p.row(k);
+  for (int i = 2; i <= nx - 1; ++i) out[i] = x[i - 1] - first;
+}
+
+}  // namespace
+
+void pressure_from_solution(const ModelState& s, const Field2D& solution, Field2D& p) {
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) pressure_from_solution_at(s, solution, p, k);
+}
+
+void pressure_accelerations(ModelState& s) {
+  const int nz = s.dsize.nz;
+  Accel& a = s.accel;
+  for (int k = 2; k <= nz - 1; ++k) horizontal_accelerations_at(s, k);
   scalarbc(s, a.dudtb);
   scalarbc(s, a.dudtd);
   scalarbc(s, a.dudtt);
-
-  // Vertical: the gradient across w level k, weighted as in the w equation;
-  // the buoyancy pressure's part carries the buoyancy itself.
-  for (int k = 3; k <= nz - 1; ++k) {
-    const float* pdyn = s.blktr.pdyn.row(k);
-    const float* pdyn_below = s.blktr.pdyn.row(k - 1);
-    const float* pbyc = s.blktr.pbyc.row(k);
-    const float* pbyc_below = s.blktr.pbyc.row(k - 1);
-    const float* th = s.ptemp.th_now.row(k);
-    const float* th_below = s.ptemp.th_now.row(k - 1);
-    float* dwdtd = a.dwdtd.row(k);
-    float* dwdtb = a.dwdtb.row(k);
-    float* dwdtt = a.dwdtt.row(k);
-    const float pw = -0.5f * cp * (base.tinit[k] + base.tinit[k - 1]) / dz;
-    const float theta = base.tinit[k], theta_below = base.tinit[k - 1];
-    for (int i = 2; i <= nx - 1; ++i) dwdtd[i] = pw * (pdyn[i] - pdyn_below[i]);
-    for (int i = 2; i <= nx - 1; ++i)
-      dwdtb[i] =
-          pw * (pbyc[i] - pbyc_below[i]) + half_g * stencil::theta_ratio_at_w(th, th_below, theta, theta_below, i);
-    for (int i = 2; i <= nx - 1; ++i) dwdtt[i] = dwdtd[i] + dwdtb[i];
-  }
+  for (int k = 3; k <= nz - 1; ++k) vertical_accelerations_at(s, k);
   wbc(s, a.dwdtb);
   wbc(s, a.dwdtd);
   wbc(s, a.dwdtt);
+}
+
+// ---- the decomposition on a team of threads -------------------------------------------
+
+void decomposition_forcings_of_member(ModelState& s, ThreadTeam& team, int member) {
+  const int nz = s.dsize.nz;
+  Blktr& b = s.blktr;
+  const Block levels = block_of(2, nz - 1, member, team.size());
+  for (int k = levels.lo; k <= levels.hi; ++k) {
+    u_forcing_level<MomentumForcing::advection, false>(s, k);
+    if (k < 3) continue;
+    const float* th = s.ptemp.th_now.row(k);
+    const float* th_below = s.ptemp.th_now.row(k - 1);
+    float* buoyw = b.buoyw.row(k);
+    const BuoyancyFactors f = buoyancy_factors(s, k);
+    for (int i = 2; i <= s.dsize.nx - 1; ++i) buoyw[i] = buoyancy(f, th, th_below, i);
+    w_forcing_level<MomentumForcing::advection, false>(s, k);
+  }
+  // wbc of each, once every level is there; the right-hand sides read the
+  // forcings of the level above, the top's among them.
+  team.barrier();
+  if (member == 0) wbc(s, b.buoyw);
+  if (member == 1 % team.size()) wbc(s, b.advw);
+  team.barrier();
+  for (int k = levels.lo; k <= levels.hi; ++k) right_hand_sides_level<true, false>(s, k);
+}
+
+void pressures_and_accelerations_of_member(ModelState& s, ThreadTeam& team, int member, bool total_is_sum) {
+  const int nz = s.dsize.nz;
+  Blktr& b = s.blktr;
+  Accel& a = s.accel;
+  const Block levels = block_of(2, nz - 1, member, team.size());
+  for (int k = levels.lo; k <= levels.hi; ++k) {
+    pressure_from_solution_at(s, b.rhsb, b.pbyc, k);
+    pressure_from_solution_at(s, b.rhsd, b.pdyn, k);
+    if (total_is_sum) {
+      const float* pbyc = b.pbyc.row(k);
+      const float* pdyn = b.pdyn.row(k);
+      float* ptot = b.ptot.row(k);
+      for (int i = 2; i <= s.dsize.nx - 1; ++i) ptot[i] = pbyc[i] + pdyn[i];
+    } else {
+      pressure_from_solution_at(s, b.rhst, b.ptot, k);
+    }
+    for (Field2D* p : {&b.pbyc, &b.pdyn, &b.ptot}) side_columns_at(s, *p, k);
+  }
+  team.barrier();
+  // scalarbc of each is the side columns of every level and then its ends.
+  Field2D* const pressures[] = {&b.pbyc, &b.pdyn, &b.ptot};
+  for (int part = member; part < 3; part += team.size()) scalarbc_ends(s, *pressures[part]);
+  team.barrier();
+  for (int k = levels.lo; k <= levels.hi; ++k) {
+    horizontal_accelerations_at(s, k);
+    for (Field2D* d : {&a.dudtb, &a.dudtd, &a.dudtt}) side_columns_at(s, *d, k);
+    if (k < 3) continue;
+    vertical_accelerations_at(s, k);
+    for (Field2D* d : {&a.dwdtb, &a.dwdtd, &a.dwdtt}) side_columns_at(s, *d, k);
+  }
+  team.barrier();
+  // And wbc: the side columns of the interior levels, then its ends.
+  Field2D* const accelerations[] = {&a.dudtb, &a.dudtd, &a.dudtt, &a.dwdtb, &a.dwdtd, &a.dwdtt};
+  for (int part = member; part < 6; part += team.size()) {
+    if (part < 3) {
+      scalarbc_ends(s, *accelerations[part]);
+    } else {
+      wbc_ends(s, *accelerations[part]);
+    }
+  }
 }
 
 }  // namespace kosa

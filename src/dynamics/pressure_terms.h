@@ -44,4 +44,14 @@ void pressure_from_solution(const ModelState& s, const Field2D& solution, Field2
 // dudt* and dwdt* from pdyn, pbyc and th_now, with their boundary routines.
 void pressure_accelerations(ModelState& s);
 
+// The decomposition's pieces by one member of a team, each member on a block
+// of levels, with the same results: the forcings, their wbc and the
+// right-hand sides of u_forcing, buoyancy_at_w, w_forcing and
+// pressure_right_hand_sides (two barriers inside); and after the solves
+// pbyc, pdyn and ptot (the solution of rhst, or with total_is_sum pbyc +
+// pdyn) with scalarbc, and the accelerations of pressure_accelerations
+// (three barriers inside).
+void decomposition_forcings_of_member(ModelState& s, ThreadTeam& team, int member);
+void pressures_and_accelerations_of_member(ModelState& s, ThreadTeam& team, int member, bool total_is_sum);
+
 }  // namespace kosa

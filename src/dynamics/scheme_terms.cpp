@@ -9,9 +9,13 @@ namespace kosa {
 
 namespace {
 
-// A rate per point of one level, on the stack of the level's call.
+// A rate per point of level k, zero to start with: row 0 of the level's
+// scheme rows (the upwind routines use the others).
 struct LevelRate {
-  float v[field_stride + 4] = {};
+  float* v;
+  LevelRate(const ModelState& s, int k) : v(scheme_row(s, k, 0)) {
+    for (int i = 0; i <= s.layout.stride + 3; ++i) v[i] = 0.0f;
+  }
 };
 
 // The first u face that an equation computes: 3 beside the radiation face 2
@@ -60,7 +64,7 @@ SchemeTerms scheme_terms(const ModelState& s) {
 
 void u_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
   const int first = first_face(s), last = s.dsize.nx - 1;
-  LevelRate r;
+  LevelRate r(s, k);
   face_rates(s, t, s.uwind.u_past, k, s.base.uinit[k], u_upwind_rate, r.v);
   if (t.full_gradient) {
     // The pressure gradient's theta' part, -cp theta' d(pi')/dx with theta'
@@ -79,14 +83,14 @@ void u_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
 
 void v_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
   if (!t.upwind_momentum && !t.absorbing) return;
-  LevelRate r;
+  LevelRate r(s, k);
   face_rates(s, t, s.vwind.v_past, k, 0.0f, v_upwind_rate, r.v);
   add_over_d2t(s.vwind.v_next, k, r.v, first_face(s), s.dsize.nx - 1, s.grids.d2t);
 }
 
 void w_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
   const int last = s.dsize.nx - 1;
-  LevelRate r;
+  LevelRate r(s, k);
   w_rates(s, t, k, r.v);
   if (t.full_gradient) {
     const float* th = s.ptemp.th_now.row(k);
@@ -101,33 +105,33 @@ void w_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
 
 void theta_scheme_terms(ModelState& s, const SchemeTerms& t, int k) {
   const int last = s.dsize.nx - 1;
-  LevelRate r;
+  LevelRate r(s, k);
   if (t.upwind_theta) theta_upwind_rate(s, k, r.v);
   if (t.absorbing) absorb_rate(s.ptemp.th_past, k, 0.0f, s.absorbing.scalar_level[k], s.absorbing.centre, 2, last, r.v);
   add_over_d2t(s.ptemp.th_next, k, r.v, 2, last, s.grids.d2t);
 }
 
 void u_scheme_rates(ModelState& s, const SchemeTerms& t, int k) {
-  LevelRate r;
+  LevelRate r(s, k);
   face_rates(s, t, s.uwind.u_past, k, s.base.uinit[k], u_upwind_rate, r.v);
   add_rate(s.blktr.advu, s.uwind.u_next, k, r.v, first_face(s), s.dsize.nx - 1, s.grids.d2t);
 }
 
 void w_scheme_rates(ModelState& s, const SchemeTerms& t, int k) {
-  LevelRate r;
+  LevelRate r(s, k);
   w_rates(s, t, k, r.v);
   add_rate(s.blktr.advw, s.wwind.w_next, k, r.v, 2, s.dsize.nx - 1, s.grids.d2t);
 }
 
 void u_advection_departure(ModelState& s, int k) {
-  LevelRate r;
+  LevelRate r(s, k);
   u_upwind_rate(s, k, r.v);
   float* a = s.blktr.advu.row(k);
   for (int i = first_face(s); i <= s.dsize.nx - 1; ++i) a[i] = a[i] + r.v[i];
 }
 
 void w_advection_departure(ModelState& s, int k) {
-  LevelRate r;
+  LevelRate r(s, k);
   w_upwind_rate(s, k, r.v);
   float* a = s.blktr.advw.row(k);
   for (int i = 2; i <= s.dsize.nx - 1; ++i) a[i] = a[i] + r.v[i];

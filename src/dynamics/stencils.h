@@ -39,8 +39,9 @@ inline constexpr int vector_lanes = 16;
 // remainder done one point at a time.  A point in both spans gets the same
 // value twice, so they serve only a loop whose points read nothing it writes.
 // A row shorter than a vector is one span, and so is every row with Overlap
-// false: the step's loops of the nonlinear form measured 3-5 % faster with the
-// overlapping vector, those of the linear form 5-8 % slower.
+// false: the step's loops of the nonlinear form are faster with the
+// overlapping vector, those of the linear form slower (CompressibleStep of
+// the thermal and of the linear sea breeze in bench/).
 struct PointSpan {
   int lo, hi;
 };

@@ -28,10 +28,11 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
 // zeros.  (1,1) goes on its own, so that the vectors start on the cache line
 // of (2,1) (a vector store across two lines costs two).  One loop per field
 // has no set-up per row and no partial vector but its last.  Row by row as
-// masked vectors, the filter took about 1.7 times as long at 51 x 42 once the
-// rows were this close (likely the masked store that ends a row, whose line
-// holds the next row's column 1, read right after it); on wide grids the
-// flat loop and the row loop measured even.
+// masked vectors, the filter is slower on narrow grids once the rows are this
+// close (likely the masked store that ends a row, whose line holds the next
+// row's column 1, read right after it), and no faster on wide ones
+// (CompressibleStep at 51 x 42 and 503 x 122 in bench/ shows the filter's
+// share).
 [[gnu::always_inline]] inline void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float eps = s.difus.eps;

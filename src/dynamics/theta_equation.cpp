@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dynamics/absorbing_layer.h"
 #include "dynamics/dynamics.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
@@ -190,8 +191,8 @@ void centred_theta_level(ModelState& s, const ThetaStep& f, int k) {
     cooling_row(th.th_next.row(k), th.th_past.row(k), f.d2t * cz.cz_rinv, cz.cz_ampl, f.cool_first, f.cool_last);
   if (flux_here) {
     const HeatfluxCase& hf = s.heatflux_case;
-    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.v, hf.addflx.v,
-                     s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
+    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.values().data(),
+                     hf.addflx.values().data(), s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
   }
   diffusion_level(s, f, k);
 }
@@ -212,14 +213,14 @@ void theta_forcing_level(ModelState& s, const ThetaStep& f, int k) {
     cooling_row(th.th_next.row(k), th.th_past.row(k), f.d2t * cz.cz_rinv, cz.cz_ampl, f.cool_first, f.cool_last);
   if (f.surface_flux && k == 2) {
     const HeatfluxCase& hf = s.heatflux_case;
-    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.v, hf.addflx.v,
-                     s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
+    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.values().data(),
+                     hf.addflx.values().data(), s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
   }
-  if (s.absorbing.on) {
-    const SchemeTerms only_layer{
-        .upwind_theta = false, .upwind_momentum = false, .absorbing = true, .full_gradient = false};
-    theta_scheme_terms(s, only_layer, k);
-  }
+  // The absorbing layer straight into th_next: the monotone advection may
+  // run on one member over all levels while the others use their levels'
+  // scheme rows.
+  if (s.absorbing.on)
+    absorb_level(th.th_next, th.th_past, k, 0.0f, s.absorbing.scalar_level[k], s.absorbing.centre, 2, f.nx - 1, f.d2t);
 }
 
 void theta_all_levels(ModelState& s, const ThetaStep& f) {

@@ -102,16 +102,23 @@ void level_departures(const Field2D& now, const Field2D& past, int l, int i_firs
   }
 }
 
-// Scratch rows of one level, on the stack of the calling level: the
-// departures through the faces along x and through the levels below and
-// above, and the speeds of each.
+// Scratch rows of one level, rows 1..6 of the level's scheme rows (row 0
+// is the caller's rate): the departures through the faces along x and
+// through the levels below and above, and the speeds of each.
 struct LevelFluxes {
-  float x[field_stride + 4];
-  float below[field_stride + 4];
-  float above[field_stride + 4];
-  float speed_x[field_stride + 4];
-  float speed_below[field_stride + 4];
-  float speed_above[field_stride + 4];
+  float* x;
+  float* below;
+  float* above;
+  float* speed_x;
+  float* speed_below;
+  float* speed_above;
+  LevelFluxes(const ModelState& s, int k)
+      : x(scheme_row(s, k, 1)),
+        below(scheme_row(s, k, 2)),
+        above(scheme_row(s, k, 3)),
+        speed_x(scheme_row(s, k, 4)),
+        speed_below(scheme_row(s, k, 5)),
+        speed_above(scheme_row(s, k, 6)) {}
 };
 
 }  // namespace
@@ -127,7 +134,7 @@ void theta_upwind_rate(const ModelState& s, int k, float* rate) {
   const float* w = s.wwind.w_now.row(k);
   const float* w_up = s.wwind.w_now.row(k + 1);
   const Base& b = s.base;
-  LevelFluxes f;
+  LevelFluxes f(s, k);
   for (int l = 1; l <= nx - 1; ++l) f.speed_x[l] = u[l + 1];
   const float row_k = b.row[k], row_up = b.row[k + 1];
   for (int i = 2; i <= nx - 1; ++i) {
@@ -154,7 +161,7 @@ void face_upwind_rate(const ModelState& s, const Field2D& now, const Field2D& pa
   const float* w = s.wwind.w_now.row(k);
   const float* w_up = s.wwind.w_now.row(k + 1);
   const Base& b = s.base;
-  LevelFluxes f;
+  LevelFluxes f(s, k);
   const int first = c.periodic ? 2 : 3;
   // Column 1 of w is column nx-1's copy on a periodic domain.
   for (int l = first - 1; l <= nx - 1; ++l) f.speed_x[l] = 0.5f * (u[l] + u[l + 1]);
@@ -194,7 +201,7 @@ void w_upwind_rate(const ModelState& s, int k, float* rate) {
   const float* w = now.row(k);
   const float* w_up = now.row(k + 1);
   const Base& b = s.base;
-  LevelFluxes f;
+  LevelFluxes f(s, k);
   for (int l = 1; l <= nx - 1; ++l) f.speed_x[l] = 0.5f * (u_below[l + 1] + u[l + 1]);
   const float rou_dn = b.rou[k - 1], rou_k = b.rou[k];
   for (int i = 2; i <= nx - 1; ++i) {

@@ -10,6 +10,7 @@
 #include "state/forcing_case.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "forcing/coolzone_columns.h"
 #include "io/print.h"
@@ -101,7 +102,16 @@ constexpr Parameter kCoolingZoneParameters[] = {
      .default_value = 46000.0f,
      .unit = "m",
      .meaning = "width of the zone or block",
-     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_width>},
+     .target = in_state<&ModelState::coolzone_case, &CoolzoneCase::cz_width>,
+     .range = {.kind = ParameterRange::Kind::between,
+               .low = 0.0f,
+               .high = std::numeric_limits<float>::max(),
+               .refusal = "cz_width must not be negative",
+               .applies =
+                   [](const ModelState& s) {
+                     return s.coolzone_case.icoolzone == 1 || s.coolzone_case.icoolzone == 2;
+                   }},
+     .range_text = "0 or more when icoolzone = 1 or 2"},
     {.name = "cz_coolrate",
      .type = ParameterType::real,
      .default_value = 600.0f,

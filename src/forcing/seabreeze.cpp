@@ -5,6 +5,7 @@
 // a latitude given ivflag = 1 and fcor.  The dynamics add sb_fac sb_hsrc to
 // theta' every step, sb_fac = sin(sb_omega time) set by the main program.
 #include <cmath>
+#include <limits>
 
 #include "forcing/cases.h"
 #include "io/print.h"
@@ -78,7 +79,13 @@ constexpr Parameter kSeabreezeParameters[] = {
      .unit = "day",
      .meaning = "period of the heating cycle; it must not be 0",
      .target = in_state<&ModelState::seabreeze_case, &SeabreezeCase::sb_period>,
-     .range_text = "any finite number but 0 when iseabreeze = 1"},
+     // 0 passes here: start-up stops on it with its own text.
+     .range = {.kind = ParameterRange::Kind::between,
+               .low = 0.0f,
+               .high = std::numeric_limits<float>::max(),
+               .refusal = "sb_period must not be negative (the period of the heating in days)",
+               .applies = [](const ModelState& s) { return s.seabreeze_case.iseabreeze == 1; }},
+     .range_text = "above 0 when iseabreeze = 1"},
     {.name = "sb_latitude",
      .type = ParameterType::real,
      .default_value = 60.0f,

@@ -10,6 +10,7 @@
 //      test, delt sin(pi z/H) / (1 + (x - xcnt)^2/radx^2) over the whole
 //      domain, H its height (the lid): a wave packet that needs no ellipse.
 #include <cmath>
+#include <limits>
 
 #include "forcing/cases.h"
 #include "io/print.h"
@@ -106,7 +107,13 @@ constexpr Parameter kThermalParameters[] = {
      .default_value = 8000.0f,
      .unit = "m",
      .meaning = "horizontal radius",
-     .target = in_state<&ModelState::thermal_case, &ThermalCase::radx>},
+     .target = in_state<&ModelState::thermal_case, &ThermalCase::radx>,
+     .range = {.kind = ParameterRange::Kind::between,
+               .low = 0.0f,
+               .high = std::numeric_limits<float>::max(),
+               .refusal = "radx must not be negative",
+               .applies = [](const ModelState& s) { return s.thermal_case.ithermal == 1; }},
+     .range_text = "0 or more when ithermal = 1"},
     {.name = "radz",
      .type = ParameterType::real,
      .default_value = 4000.0f,

@@ -34,6 +34,20 @@ bool same_file(int fd, const std::string& name) {
 
 void CaseLock::acquire(const std::string& name, const std::string& guarded) {
   release();
+  take(name, "another run is writing " + guarded + " here");
+}
+
+void CaseLock::also_acquire(const std::string& name, const std::string& guarded) {
+  // A lock file this run holds already, under whatever name (a second open
+  // of it would conflict with our own lock).
+  for (const Held& h : held_) {
+    if (same_file(h.fd, name)) return;
+  }
+  take(name, "another run is writing " + guarded);
+}
+
+void CaseLock::take(const std::string& name, const std::string& conflict) {
+  int held = -1;
   // The holder removes the file when it ends: a lock won on a file that has
   // just been removed guards nothing, so it is tried again on the new one.
   for (;;) {
@@ -50,20 +64,20 @@ void CaseLock::acquire(const std::string& name, const std::string& guarded) {
       const std::string holder = holder_of(fd);
       ::close(fd);
       if (error == EWOULDBLOCK) {
-        throw FatalError("another run is writing " + guarded + " here: " + name + " is held by" +
+        throw FatalError(conflict + ": " + name + " is held by" +
                          (holder.empty() ? std::string(" another process") : " process " + holder));
       }
       fail_io("lock", name, error);
     }
     if (same_file(fd, name)) {
-      fd_ = fd;
-      name_ = name;
+      held = fd;
       break;
     }
     ::close(fd);
   }
+  held_.push_back({held, name});
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+  if (::ftruncate(held, 0) != 0 || ::pwrite(held, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
     const int error = errno;
     release();
     fail_io("write", name, error);
@@ -71,12 +85,13 @@ void CaseLock::acquire(const std::string& name, const std::string& guarded) {
 }
 
 void CaseLock::release() noexcept {
-  if (fd_ < 0) return;
   // Removed while still held, so that no other run can take the old file
   // after us and believe it holds the lock.
-  ::unlink(name_.c_str());
-  ::close(fd_);
-  fd_ = -1;
+  for (const Held& h : held_) {
+    ::unlink(h.name.c_str());
+    ::close(h.fd);
+  }
+  held_.clear();
 }
 
 }  // namespace kosa::io

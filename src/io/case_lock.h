@@ -5,9 +5,15 @@
 // run of the same case in the same directory finds the lock taken and stops
 // at once, before it touches anything; a lock file left by a run that was
 // killed outright is not held by anyone and is simply taken over.
+//
+// An output file that is a link to a file elsewhere (a scratch disk) is
+// guarded where it leads too: the lock file of the case the file there
+// belongs to (<dir>/<name>.lock for <dir>/<name>.ctl), so that two runs
+// whose links lead to one pair cannot both write it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kosa::io {
 
@@ -23,13 +29,21 @@ class CaseLock {
   // message names the file, the output files it guards and the holder's
   // process id) or when the file cannot be made.
   void acquire(const std::string& name, const std::string& guarded);
-  // Removes the lock file and lets the lock go; never fails.
+  // One more lock file, `name`, for the file `guarded` a link leads to; held
+  // and released with the first.  Throws FatalError as acquire does.
+  void also_acquire(const std::string& name, const std::string& guarded);
+  // Removes the lock files and lets the locks go; never fails.
   void release() noexcept;
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return !held_.empty(); }
 
  private:
-  int fd_ = -1;
-  std::string name_;
+  struct Held {
+    int fd;
+    std::string name;
+  };
+  // Takes one lock file; `conflict` is the message's start when it is held.
+  void take(const std::string& name, const std::string& conflict);
+  std::vector<Held> held_;
 };
 
 }  // namespace kosa::io

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "io/stop.h"
+#include "io/write_fully.h"
 
 namespace kosa::io {
 
@@ -19,30 +20,9 @@ void Console::write_all(std::string_view a, std::string_view b) {
     captured_.append(b);
     return;
   }
-  // One writev per record keeps a record whole; loop for partial writes.
+  // One writev per record keeps a record whole.
   iovec iov[2] = {{const_cast<char*>(a.data()), a.size()}, {const_cast<char*>(b.data()), b.size()}};
-  int first = 0;
-  while (first < 2) {
-    if (iov[first].iov_len == 0) {
-      ++first;
-      continue;
-    }
-    ssize_t n = ::writev(fd_, iov + first, 2 - first);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_io("write to", name_, errno);
-    }
-    auto left = static_cast<size_t>(n);
-    while (first < 2 && left >= iov[first].iov_len) {
-      left -= iov[first].iov_len;
-      iov[first].iov_len = 0;
-      ++first;
-    }
-    if (first < 2) {
-      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-      iov[first].iov_len -= left;
-    }
-  }
+  if (!write_fully(fd_, iov, 2)) fail_write(errno, "write to", name_);
 }
 
 }  // namespace kosa::io

@@ -1,6 +1,9 @@
-// Standard input read straight from its descriptor, so that a failed read
-// (standard input is a directory, or open for writing only) ends the run with
-// the system's reason instead of looking like the end of the namelist.
+// Standard input (or a namelist file) read straight from its descriptor, so
+// that a failed read (standard input is a directory, or open for writing
+// only) ends the run with the system's reason instead of looking like the end
+// of the namelist.  Input beyond kMaxNamelistBytes is refused: no namelist is
+// that long, and a source without end (/dev/zero behind a pipe) would
+// otherwise be read forever.
 #pragma once
 
 #include <array>
@@ -8,6 +11,8 @@
 #include <string>
 
 namespace kosa::io {
+
+inline constexpr long long kMaxNamelistBytes = 16ll << 20;
 
 class DescriptorInput : public std::streambuf {
  public:
@@ -22,6 +27,7 @@ class DescriptorInput : public std::streambuf {
  private:
   int fd_;
   std::string name_;
+  long long read_ = 0;  // bytes read so far
   std::array<char, 65536> buffer_{};
 };
 

@@ -11,6 +11,7 @@
 
 #include "io/output_path.h"
 #include "io/stop.h"
+#include "io/write_fully.h"
 
 namespace kosa::io {
 
@@ -18,57 +19,12 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 1 << 20;
 
-// Writes all of `bytes`; false with errno set on failure.
-bool write_all(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, bytes, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += done;
-    n -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
-void rename_into(const std::string& from, const std::string& target, const std::string& name) {
-  const int error = replace_file(from, target);
-  if (error != 0) fail_io("replace", name, error);
-}
-
 }  // namespace
-
-int create_beside(const std::string& target, const std::string& name, std::string& path) {
-  struct stat old;
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
-  const std::string stem = target + "." + std::to_string(::getpid());
-  for (int n = 0;; ++n) {
-    path = stem + (n == 0 ? std::string() : "." + std::to_string(n)) + ".tmp";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      if (replacing) ::fchmod(fd, old.st_mode & 07777);  // at worst the usual permissions
-      return fd;
-    }
-    if (errno != EEXIST || n == 100) fail_io("create a new file for", name, errno);
-  }
-}
-
-int replace_file(const std::string& from, const std::string& target) {
-  // A plain rename, on purpose.  Renamed over an existing file, ext4 starts
-  // writing the new file out at once (auto_da_alloc), so that a crash of the
-  // machine soon after leaves the old control file or the new one, not an
-  // empty one; swapping the names with RENAME_EXCHANGE and removing the old
-  // file skips that write (about 0.7 ms per output time, measured), but then
-  // a power cut can leave the run's control file empty.
-  return ::rename(from.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
 
 // ---- the data file ----------------------------------------------------------
 
 RecordFile::~RecordFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!created_.empty()) ::unlink(created_.c_str());
+  if (placed_ && fd_ >= 0) ::close(fd_);  // a file not in place is the staged one's
 }
 
 void RecordFile::open(const std::string& name) {
@@ -86,7 +42,8 @@ void RecordFile::open(const std::string& name) {
 }
 
 void RecordFile::create() {
-  fd_ = create_beside(target_, name_, created_);
+  staged_.create(target_, name_);
+  fd_ = staged_.fd();
   written_ = 0;
 }
 
@@ -112,7 +69,7 @@ void RecordFile::write_record(const float* values, int count) {
 
 void RecordFile::put(const char* bytes, std::size_t n) {
   if (fd_ < 0) create();
-  if (!write_all(fd_, bytes, n)) fail_io("write", name_, errno);
+  write_or_fail(fd_, std::string_view(bytes, n), "write", name_);
   written_ += static_cast<off_t>(n);
 }
 
@@ -121,15 +78,20 @@ void RecordFile::flush() {
   if (fd_ < 0) create();
   const std::size_t n = used_;
   used_ = 0;
-  if (!write_all(fd_, buffer_.get(), n)) fail_io("write", name_, errno);
+  write_or_fail(fd_, std::string_view(buffer_.get(), n), "write", name_);
   written_ += static_cast<off_t>(n);
+}
+
+void RecordFile::sync() {
+  flush();
+  if (!open_ || !placed_) return;  // a new file is synced as it takes its name
+  if (::fdatasync(fd_) != 0) fail_io("write", name_, errno);
 }
 
 void RecordFile::put_in_place() {
   if (placed_ || !open_) return;
   if (fd_ < 0) create();
-  rename_into(created_, target_, name_);
-  created_.clear();
+  fd_ = staged_.commit_keeping_open();
   placed_ = true;
 }
 
@@ -144,10 +106,8 @@ void RecordFile::cut_back() noexcept {
   used_ = 0;
   if (fd_ < 0) return;
   if (!placed_) {
-    ::close(fd_);
+    staged_.discard();
     fd_ = -1;
-    ::unlink(created_.c_str());
-    created_.clear();
   } else if (!committed_once_) {
     ::close(fd_);
     fd_ = -1;
@@ -165,10 +125,11 @@ void RecordFile::close() {
     return;
   }
   try {
+    sync();
     commit();
   } catch (...) {
     cut_back();
-    if (fd_ >= 0) ::close(fd_);
+    if (placed_ && fd_ >= 0) ::close(fd_);
     fd_ = -1;
     open_ = false;
     throw;
@@ -177,6 +138,7 @@ void RecordFile::close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail_io("close", name_, errno);
+  if (const int error = sync_directory_of(target_); error != 0) fail_io("sync the directory of", name_, error);
 }
 
 // ---- the control file -------------------------------------------------------
@@ -190,44 +152,33 @@ void TextFile::open(const std::string& name) {
   committed_once_ = false;
 }
 
-void TextFile::stage(std::string_view text) {
-  discard();
-  const int fd = create_beside(target_, name_, staged_);
-  const bool written = write_all(fd, text.data(), text.size());
-  const int error = errno;
-  if (!written) {
-    ::close(fd);
-    discard();
-    fail_io("write", name_, error);
-  }
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int close_error = errno;
-    discard();
-    fail_io("write", name_, close_error);
-  }
+void TextFile::stage(std::string_view text, bool synced) {
+  staged_.create(target_, name_);
+  staged_.write(text);
+  staged_.finish(synced || !committed_once_);
 }
 
 void TextFile::commit() {
-  if (staged_.empty()) return;
-  rename_into(staged_, target_, name_);
-  staged_.clear();
+  if (!staged_.staged()) return;
+  staged_.commit();
   committed_once_ = true;
 }
 
-void TextFile::discard() noexcept {
-  if (staged_.empty()) return;
-  ::unlink(staged_.c_str());
-  staged_.clear();
-}
+void TextFile::discard() noexcept { staged_.discard(); }
 
 void TextFile::remove_old() noexcept {
   if (open_) ::unlink(target_.c_str());
+}
+
+void TextFile::sync_directory() noexcept {
+  if (!target_.empty()) sync_directory_of(target_);
 }
 
 void TextFile::close() {
   if (!open_) return;
   open_ = false;
   commit();
+  sync_directory();
 }
 
 }  // namespace kosa::io

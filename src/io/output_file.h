@@ -3,10 +3,9 @@
 //
 // Opening names the file and checks the place (io/output_path.h) but changes
 // nothing on disk.  What is written goes to a new file beside the old one
-// (<name>.<process id>.tmp); it takes the old file's name when it is first
-// made complete, so a run that ends before then leaves an older file as it
-// was.  Every failure of the operating system ends the run with a FatalError
-// naming the file.
+// (io/staged_file.h); it takes the old file's name when it is first made
+// complete, so a run that ends before then leaves an older file as it was.  Every failure of the operating system ends
+// the run with a FatalError naming the file.
 #pragma once
 
 #include <sys/types.h>
@@ -16,17 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/staged_file.h"
+
 namespace kosa::io {
-
-// A new file beside `target` for writing, with the permissions of the file it
-// is to replace (or the usual ones for a new file).  Returns the descriptor and
-// sets `path`.
-int create_beside(const std::string& target, const std::string& name, std::string& path);
-
-// Puts the file `from` in the place of `target` in one step, as rename(2)
-// does: a reader of `target` finds the old file or the new one, never neither.
-// Returns 0, or the errno of the failure (then `from` is still there).
-int replace_file(const std::string& from, const std::string& target);
 
 // The data file: unformatted sequential records, each framed by its length in
 // bytes as a 4-byte integer before and after the data, in machine byte order.
@@ -46,6 +37,8 @@ class RecordFile {
   void write_record(const float* values, int count);
   // Everything appended so far, out of the buffer and on the file.
   void flush();
+  // flush(), and the file's data on the disk.
+  void sync();
   // Puts the new file in the old one's place (on the first call only).
   void put_in_place();
   // Flushed and in place: the file's whole length is complete.
@@ -61,14 +54,14 @@ class RecordFile {
  private:
   void create();
   void put(const char* bytes, std::size_t n);  // straight to the file
+  StagedFile staged_;                          // the new file while it is not in place
   int fd_ = -1;
   bool open_ = false;
   bool placed_ = false;
   bool committed_once_ = false;
-  std::string name_;     // as the configuration names it, for messages
-  std::string target_;   // the file it becomes (links followed)
-  std::string created_;  // the new file while it is not in place
-  off_t written_ = 0;    // bytes on the file, the buffer not included
+  std::string name_;    // as the configuration names it, for messages
+  std::string target_;  // the file it becomes (links followed)
+  off_t written_ = 0;   // bytes on the file, the buffer not included
   off_t committed_bytes_ = 0;
   std::unique_ptr<char[]> buffer_;  // records not yet on the file, the first used_ bytes
   std::size_t used_ = 0;
@@ -88,7 +81,9 @@ class TextFile {
   bool is_open() const { return open_; }
   const std::string& name() const { return name_; }
 
-  void stage(std::string_view text);
+  // A new complete text beside the file; synced when `synced` (see
+  // StagedFile::finish), which the first and the last text of a run are.
+  void stage(std::string_view text, bool synced = true);
   void commit();
   // stage() and commit() in one.
   void replace(std::string_view text) {
@@ -98,9 +93,11 @@ class TextFile {
   // Removes a staged text; never fails.
   void discard() noexcept;
   bool committed_any() const { return committed_once_; }
-  // Removes the file of this name (after its data file has been replaced,
-  // an old control file describes nothing that exists); never fails.
+  // Removes the file of this name (an old control file must not describe a
+  // new data file); never fails.
   void remove_old() noexcept;
+  // The directory holding the file synced: the last rename survives a crash.
+  void sync_directory() noexcept;
   // Commits a staged text and closes.
   void close();
 
@@ -109,7 +106,7 @@ class TextFile {
   bool committed_once_ = false;
   std::string name_;
   std::string target_;
-  std::string staged_;  // path of the staged text, empty when none
+  StagedFile staged_;  // the new text until it is committed
 };
 
 }  // namespace kosa::io

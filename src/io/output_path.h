@@ -8,6 +8,8 @@
 // directory can hold no output.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace kosa::io {
@@ -21,6 +23,10 @@ std::string resolve_output_path(const std::string& name);
 // holds is not a regular file, or is a file this process may not write, or
 // when no file can be made in target's directory.
 void check_output_path(const std::string& name, const std::string& target);
+
+// "a FIFO", "a directory", "a character device", ... for a file that is no
+// regular file.
+const char* kind_of(mode_t mode);
 
 // The directory part of a path ("." for a bare name).
 std::string directory_of(const std::string& path);

@@ -13,13 +13,16 @@ void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot);
 std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot);
 
 // After prepare_grads: the output time made complete on disk.  The data file
-// is flushed (the first time, it takes the place of an older one) and the
-// control file is rewritten, in one step, to describe exactly the output
-// times written, so that the pair on disk always agrees.  On a failure the
-// caller cuts both back with abandon_output (the run then ends).
+// is synced (the first time, it takes the place of an older one, whose
+// control file is removed first) and the control file is rewritten, in one
+// step, to describe exactly the output times written, so that the pair on
+// disk always agrees; then the NetCDF file and a restart file written for
+// this time follow.  On a failure the caller cuts them back with
+// abandon_output (the run then ends).
 void commit_output_time(ModelState& s, int nplot);
 // What a run that ends early leaves: the data file cut back to its last
-// complete output time, described by the control file beside it; a run
-// that wrote no output time leaves the directory as it found it.  Never fails.
+// complete output time, described by the control file beside it, and a
+// restart file not yet in place removed; a run that wrote no output time
+// leaves the directory as it found it.  Never fails.
 void abandon_output(ModelState& s) noexcept;
 }  // namespace kosa

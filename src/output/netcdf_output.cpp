@@ -122,6 +122,10 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   nc.begin(std::move(fields), time_var, nx - 2, nz - 2);
 }
 
+void commit_netcdf_output(ModelState&) {
+  // Each output time is synced as it is written (io/netcdf_series.h).
+}
+
 void close_netcdf_output(ModelState& s, const std::string& status) {
   io::NetcdfSeries& nc = *s.units.nc;
   if (!nc.is_open()) return;

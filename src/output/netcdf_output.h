@@ -26,6 +26,10 @@ std::string netcdf_file_name(const ModelState& s);
 // namelist record must be final (after start-up, before the first output).
 void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings);
 
+// At an output time, once the GrADS pair has taken it: what the NetCDF file
+// holds of that time is put in place with it (the pair is on disk first).
+void commit_netcdf_output(ModelState& s);
+
 // Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.
 void close_netcdf_output(ModelState& s, const std::string& status);
 

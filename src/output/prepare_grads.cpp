@@ -65,7 +65,7 @@ void prepare_grads(ModelState& s) {
   const Profile& zeros = s.base.zeros;
   Field2D& tmp = s.temporary.tmp;
   auto write = [&](const Field2D& field, int mode, const Profile& prof, float fac) {
-    write_to_grads_dat(s, field, nxm, nzm, nx, nz, prof, fac, mode);
+    write_to_grads_dat(s, field, field.stride(), field.levels(), nx, nz, prof, fac, mode);
   };
 
   // The count the control file declares; the switches never change during a run.

@@ -1,18 +1,21 @@
 #include "output/restart.h"
 
-#include <fcntl.h>
 #include <netcdf.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <variant>
 #include <vector>
 
 #include "io/netcdf_file.h"
+#include "io/netcdf_library.h"
+#include "io/output_path.h"
+#include "io/staged_file.h"
 #include "io/stop.h"
 #include "output/netcdf_output.h"
 
@@ -131,14 +134,81 @@ void check_namelist(const ModelState& s, const io::NetcdfFile& f, const std::str
   }
 }
 
-// The new file reaches the disk before it takes the restart file's name.
-void flush_to_disk(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_io("open", path, errno);
-  const int status = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  if (status != 0) fail_io("sync", path, error);
+// FNV-1a over the bits of everything the continuation takes from the file,
+// in the order written: a damaged or cut file does not pass for a restart.
+class Checksum {
+ public:
+  void add(const void* data, std::size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t n = 0; n < bytes; ++n) hash_ = (hash_ ^ p[n]) * 0x100000001b3ull;
+  }
+  void add_field(const Field2D& f, int nx, int nz) {
+    for (int k = 1; k <= nz; ++k) add(f.row(k) + 1, static_cast<std::size_t>(nx) * sizeof(float));
+  }
+  std::string text() const {
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash_));
+    return buffer;
+  }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// The checksum of the state a restart holds (after read_restart has filled it).
+std::string state_checksum(ModelState& s, const RestartPoint& point) {
+  const int nx = s.dsize.nx, nz = s.dsize.nz;
+  Checksum c;
+  for (const FieldEntry& e : restart_fields(s)) c.add_field(*e.field, nx, nz);
+  for (const RowEntry& e : restart_rows(s)) c.add(e.row->data(), static_cast<std::size_t>(nx) * sizeof(float));
+  for (const FloatEntry& e : restart_floats(s)) c.add(e.value, sizeof(float));
+  for (const IntEntry& e : restart_ints(s)) c.add(e.value, sizeof(int));
+  c.add(&point.next_d2t, sizeof point.next_d2t);
+  c.add(&point.steps, sizeof point.steps);
+  c.add(&point.steps_since_output, sizeof point.steps_since_output);
+  return c.text();
+}
+
+// The file's length in bytes as a text of fixed width, so that the value
+// found after writing fits the place kept for it in the header.
+std::string size_text(long long bytes) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%020lld", bytes);
+  return buffer;
+}
+
+long long file_size(const std::string& path, const std::string& name) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) fail_io("read", name, errno);
+  return static_cast<long long>(st.st_size);
+}
+
+// Writes the file's own length into the place kept for it (the header does
+// not grow, so the length stays what it was).
+void record_file_size(const std::string& path, const std::string& name) {
+  const std::string size = size_text(file_size(path, name));
+  auto& nc = io::netcdf_library();
+  int id = -1;
+  int status = nc.nc_open(path.c_str(), NC_WRITE, &id);
+  if (status == NC_NOERR) status = nc.nc_put_att_text(id, NC_GLOBAL, "file_size", size.size(), size.data());
+  const int closed = id >= 0 ? nc.nc_close(id) : NC_NOERR;
+  if (status == NC_NOERR) status = closed;
+  if (status != NC_NOERR) throw FatalError("cannot write " + name + ": " + nc.nc_strerror(status));
+}
+
+// A restart file is a regular file of the length it was written with; a FIFO
+// or a device would block or feed the reader without end.
+void check_restart_file(const std::string& path, const io::NetcdfFile& f) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) fail_io("open", path, errno);
+  const long long size = static_cast<long long>(st.st_size);
+  if (!f.has_attribute(NC_GLOBAL, "file_size") || !f.has_attribute(NC_GLOBAL, "checksum"))
+    stop("cannot continue from " + path + ": the file carries no length or checksum (damaged, or not a kosa restart)");
+  const std::string recorded = f.text_attribute(NC_GLOBAL, "file_size");
+  if (recorded != size_text(size)) {
+    stop("cannot continue from " + path + ": the file is damaged: it is " + std::to_string(size) +
+         " bytes long, it was written " + std::to_string(std::strtoll(recorded.c_str(), nullptr, 10)) + " bytes long");
+  }
 }
 
 }  // namespace
@@ -148,10 +218,12 @@ std::string restart_file_name(const ModelState& s) {
   return nc.substr(0, nc.size() - 3) + ".restart.nc";
 }
 
-void write_restart(ModelState& s, const RestartPoint& point, const std::string& version, const std::string& path) {
+void stage_restart(ModelState& s, const RestartPoint& point, const std::string& version, const std::string& path) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const std::string partial = path + ".partial";
-  {
+  io::StagedFile& staged = *s.units.restart;
+  staged.create_for_library(io::resolve_output_path(path), path);
+  const std::string& partial = staged.path();
+  try {
     io::NetcdfFile f;
     f.create(partial, io::NetcdfFile::Format::classic);
     f.put_text(NC_GLOBAL, "title", "kosa restart file");
@@ -162,6 +234,8 @@ void write_restart(ModelState& s, const RestartPoint& point, const std::string& 
     f.put_int(NC_GLOBAL, "steps", point.steps);
     f.put_int(NC_GLOBAL, "steps_since_output", point.steps_since_output);
     for (const IntEntry& e : restart_ints(s)) f.put_int(NC_GLOBAL, e.name, *e.value);
+    f.put_text(NC_GLOBAL, "checksum", state_checksum(s, point));
+    f.put_text(NC_GLOBAL, "file_size", size_text(0));
 
     const int z_dim = f.define_dimension("z", static_cast<std::size_t>(nz));
     const int x_dim = f.define_dimension("x", static_cast<std::size_t>(nx));
@@ -179,12 +253,30 @@ void write_restart(ModelState& s, const RestartPoint& point, const std::string& 
     }
     for (const auto& [var, row] : rows) f.write_floats(var, {0}, {static_cast<std::size_t>(nx)}, row->data());
     f.close();
+    record_file_size(partial, path);
+    staged.finish();
+  } catch (...) {
+    // Nothing of a restart that failed stays on a disk that may be full.
+    staged.discard();
+    throw;
   }
-  flush_to_disk(partial);
-  if (std::rename(partial.c_str(), path.c_str()) != 0) fail_io("rename " + partial + " to", path, errno);
+}
+
+void commit_restart(ModelState& s) { s.units.restart->commit(); }
+
+void write_restart(ModelState& s, const RestartPoint& point, const std::string& version, const std::string& path) {
+  stage_restart(s, point, version, path);
+  commit_restart(s);
 }
 
 RestartPoint read_restart(ModelState& s, const std::string& path) {
+  {
+    // Refused before the library opens it: a FIFO would block the open.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) fail_io("open", path, errno);
+    if (!S_ISREG(st.st_mode))
+      stop("cannot continue from " + path + ": it is " + io::kind_of(st.st_mode) + ", not a regular file");
+  }
   io::NetcdfFile f;
   f.open_for_reading(path);
   if (!f.has_attribute(NC_GLOBAL, "restart_format_version"))
@@ -194,6 +286,7 @@ RestartPoint read_restart(ModelState& s, const std::string& path) {
     stop("cannot continue from " + path + ": restart format version " + std::to_string(format) +
          ", this kosa reads version " + std::to_string(kRestartFormatVersion));
   }
+  check_restart_file(path, f);
   check_namelist(s, f, path);
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   if (f.dimension_length("x") != static_cast<std::size_t>(nx) ||
@@ -214,7 +307,10 @@ RestartPoint read_restart(ModelState& s, const std::string& path) {
   point.next_d2t = f.float_attribute(NC_GLOBAL, "d2t");
   point.steps = f.int_attribute(NC_GLOBAL, "steps");
   point.steps_since_output = f.int_attribute(NC_GLOBAL, "steps_since_output");
+  const std::string recorded = f.text_attribute(NC_GLOBAL, "checksum");
   f.close();
+  if (state_checksum(s, point) != recorded)
+    stop("cannot continue from " + path + ": the file is damaged: its checksum does not match its contents");
   return point;
 }
 

@@ -27,7 +27,7 @@
 
 namespace kosa {
 
-inline constexpr int kRestartFormatVersion = 1;
+inline constexpr int kRestartFormatVersion = 2;  // 2: with the file's length and a checksum
 
 // The loop's counters at the restart point, between two steps.
 struct RestartPoint {
@@ -39,13 +39,20 @@ struct RestartPoint {
 // <case>.restart.nc, named after the case as the other files are.
 std::string restart_file_name(const ModelState& s);
 
-// Writes the restart file under a temporary name beside it and renames it,
-// so that the file under its name is always a complete restart.
+// Writes the restart file, complete and synced, under a new name beside
+// `path` (s.units.restart), with its length and a checksum of what it holds.
+// commit_restart then puts it in place: at the output time it belongs to,
+// with the GrADS pair, so that a run failing before that keeps the older file.
+void stage_restart(ModelState& s, const RestartPoint& point, const std::string& version, const std::string& path);
+void commit_restart(ModelState& s);
+// Both at once.
 void write_restart(ModelState& s, const RestartPoint& point, const std::string& version, const std::string& path);
 
 // Reads a restart file into a state whose start-up (up to the initial output
 // time) has run with the namelist of the continuation.  Stops with a message
-// when that namelist changes anything but casename, timend, plot and byteswap.
+// when the file is no regular file, is not of the length it was written with
+// or its contents do not match its checksum, and when that namelist changes
+// anything but casename, timend, plot and byteswap.
 RestartPoint read_restart(ModelState& s, const std::string& path);
 
 }  // namespace kosa

@@ -1,16 +1,12 @@
 // The run metadata file: rendering and the atomic rewrite.
 #include "output/run_metadata.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "io/json_text.h"
-#include "io/output_file.h"
-#include "io/stop.h"
+#include "io/output_path.h"
+#include "io/staged_file.h"
 #include "output/output_variables.h"
 #include "state/forcing_case.h"
 
@@ -78,6 +74,9 @@ void append_derived(std::string& out, const ModelState& s) {
   number("steps_per_output", r.steps_per_output);
   number("output_interval", static_cast<float>(r.steps_per_output) * s.grids.dt);
   out += ",\n";
+  append_key(out, "    ", "memory_bytes");
+  out += std::to_string(r.memory_bytes);
+  out += ",\n";
   append_key(out, "    ", "dynamics");
   append_json_string(out, s.comp.ianelastic == 1 ? "anelastic" : "compressible");
   number("linear", s.model.linear);
@@ -98,7 +97,11 @@ void append_derived(std::string& out, const ModelState& s) {
     append_json_string(out, cases.names()[n]);
   }
   out += "]";
-  for (const auto& [key, value] : cases.values()) std::visit([&](auto v) { number(key, v); }, value);
+  // Not a structured binding: clang before 16 cannot capture one in the lambda.
+  for (const auto& entry : cases.values()) {
+    const auto& key = entry.first;
+    std::visit([&](auto v) { number(key, v); }, entry.second);
+  }
   out += "\n  },\n";
 }
 
@@ -132,36 +135,15 @@ void append_variables(std::string& out, ModelState& s) {
 
 std::string trimmed(const std::string& padded) { return padded.substr(0, padded.find_last_not_of(' ') + 1); }
 
-// Writes `text` to `temp` and renames it to `path`.
-void write_atomically(const std::string& path, const std::string& temp, const std::string& text) {
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) fail_io("create", temp, errno);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int e = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      fail_io("write", temp, e);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    fail_io("write", temp, e);
-  }
-  if (const int e = io::replace_file(temp, path); e != 0) {
-    ::unlink(temp.c_str());
-    fail_io("rename to " + path, temp, e);
-  }
-}
-
+// The first text and the last are synced; those between are renamed over the
+// file unsynced (io/staged_file.h says why).
 void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
   const std::string& text = render_run_metadata(s, status, stop_text);
-  write_atomically(s.record.path, s.record.temp_path, text);
+  const bool synced = status != RunStatus::running || s.record.times_in_file == 0;
+  io::write_file_whole(s.record.target, s.record.path, text, synced);
+  // The run's last word survives a crash of the machine.
+  if (status != RunStatus::running) io::sync_directory_of(s.record.target);
+  s.record.times_in_file = s.record.output_times.size();
 }
 
 }  // namespace
@@ -229,7 +211,7 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.steps = steps;
     r.steps_per_output = nplot;
     r.path = run_file_path(s, metadata_file_name(s));
-    r.temp_path = r.path + ".tmp";
+    r.target = io::resolve_output_path(r.path);
     const std::size_t outputs = nplot > 0 ? static_cast<std::size_t>(steps / nplot) + 2 : 2;
     r.output_times.reserve(outputs);
     r.times_text.reserve(20 * outputs);
@@ -238,7 +220,13 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
   r.output_times.push_back(s.grids.time);
   if (r.output_times.size() > 1) r.times_text += ", ";
   append_json_number(r.times_text, s.grids.time);
-  if (s.units.files) write_file(s, RunStatus::running, {});
+  // Rewritten whole at every output time, the file would cost a run time
+  // that grows with the square of its output times.  It is rewritten once
+  // the times not yet in it reach a sixteenth of those that are: every time
+  // for the first sixteen, and at a cost per output time that stays the same
+  // however long the run.  The end of the run writes every time.
+  const std::size_t behind = r.output_times.size() - r.times_in_file;
+  if (s.units.files && behind >= std::max<std::size_t>(1, r.times_in_file / 16)) write_file(s, RunStatus::running, {});
 }
 
 void finish_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {

@@ -45,6 +45,23 @@ struct ControlText {
 // Height of scalar level k in km.
 float level_km(int k, float dz) { return (static_cast<float>(k) - 1.5f) * dz / 1000.0f; }
 
+// A field that fills its width would run into the one before it (a dx of
+// 1000 km and more: "500.000001000.00000", which GrADS cannot read).
+std::string apart(std::string field) { return field.front() == ' ' ? field : " " + field; }
+
+// The decimals of the ZDEF levels: three (metres), or as many more as levels
+// less than a metre apart need to stay apart, since GrADS wants them rising.
+int level_decimals(float dz, int nzg) {
+  for (int d = 3; d < 9; ++d) {
+    bool distinct = true;
+    for (int k = 3; k <= nzg - 1 && distinct; ++k) {
+      distinct = io::fmt_f(level_km(k, dz), d + 7, d) != io::fmt_f(level_km(k - 1, dz), d + 7, d);
+    }
+    if (distinct) return d;
+  }
+  return 9;
+}
+
 // The file name, the record layout and the x, y and z axes.
 void write_head(const ModelState& s, ControlText& ctl, int nxg, int nzg) {
   const float dx = s.grids.dx, dz = s.grids.dz;
@@ -55,7 +72,7 @@ void write_head(const ModelState& s, ControlText& ctl, int nxg, int nzg) {
   // Only declares the byte order; the data file itself is never swapped.
   if (s.grads.byteswap == 1.0f) ctl.record("OPTIONS byteswapped");
   ctl.record("XDEF " + int_field(nxg - 2, 3) + " LINEAR " + real_field(0.5f * dx / 1000.0f, 10, 5) +
-             real_field(dx / 1000.0f, 10, 5));
+             apart(real_field(dx / 1000.0f, 10, 5)));
   ctl.record("YDEF 1 LINEAR 1.0 1.0");
   const std::string zdef = "ZDEF " + int_field(nzg - 2, 3) + " levels";
   if (nzg == 3) {
@@ -64,7 +81,8 @@ void write_head(const ModelState& s, ControlText& ctl, int nxg, int nzg) {
     return;
   }
   ctl.record(zdef);
-  for (int k = 2; k <= nzg - 1; ++k) ctl.record(real_field(level_km(k, dz), 10, 3));
+  const int d = level_decimals(dz, nzg);
+  for (int k = 2; k <= nzg - 1; ++k) ctl.record(real_field(level_km(k, dz), d + 7, d));
 }
 
 // One line per field of an output time, in the order the data file holds them.

@@ -67,8 +67,9 @@ void from_corners(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p
 
 }  // namespace
 
-// ld and ldz are the capacity (nxm, nzm) that Field2D already carries; they
-// are kept in the argument list so that every caller states them.
+// ld and ldz are the field's own row stride and level count, which Field2D
+// already carries; they are kept in the argument list so that every caller
+// states them.
 void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*ldz*/, int nx, int nz,
                         const Profile& prof, float fac, int mode) {
   // The preallocated work grid: output runs inside the time loop.
@@ -90,10 +91,9 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*l
     default:
       break;  // an unknown mode writes a field of zeros
   }
-  // One record per interior level, i = 2..nx-1.  A grid narrower than two
-  // columns has no interior: its records are empty, as for nx = 2, rather
-  // than framed by a negative length no reader can skip.
-  const int count = nx - 2 > 0 ? nx - 2 : 0;
+  // One record per interior level, i = 2..nx-1 (empty for nx = 2, the
+  // narrowest grid the configuration allows).
+  const int count = nx - 2;
   if (s.units.dat->is_open()) {
     for (int k = 2; k <= nz - 1; ++k) s.units.dat->write_record(t.row(k) + 2, count);
   }

@@ -28,36 +28,31 @@ int largest_prime_factor(int n) {
   return n > 1 ? std::max(largest, n) : largest;
 }
 
-// The complex products of the chirp-z path round as they always have: the
-// products of every whole block of four complex numbers (from the start of
-// the row) are fused, one product of each component exact inside the sum,
-//   re = fma(ar, br, -(ai bi)),  im = fma(ar, bi, ai br),
-// and those of the last count mod 4 are rounded separately.  That is how the
-// plain loop was first compiled (g++ 12 turns it into vfmaddsub even without
-// contraction); written out, every compiler gives the same bits, and with
-// them the same solutions.
-inline void fused_product(float ar, float ai, float br, float bi, float* __restrict z) {
-  z[0] = std::fma(ar, br, -(ai * bi));
-  z[1] = std::fma(ar, bi, ai * br);
-}
+// The complex products of the chirp-z path, each component rounded as
+// written: two products, then their difference or sum (no contraction, as
+// everywhere in the model).  g++ 12's loop vectoriser builds such loops with
+// fused multiply-adds (vfmaddsub) even under -ffp-contract=off, so for g++
+// they are kept out of it; every compiler then computes what is written.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KOSA_PRODUCTS_AS_WRITTEN __attribute__((optimize("no-tree-loop-vectorize")))
+#else
+#define KOSA_PRODUCTS_AS_WRITTEN
+#endif
 
-inline void rounded_product(float ar, float ai, float br, float bi, float* __restrict z) {
+inline void product(float ar, float ai, float br, float bi, float* __restrict z) {
   z[0] = ar * br - ai * bi;
   z[1] = ar * bi + ai * br;
 }
 
 // z = a * b for complex numbers stored as (re, im); z may not overlap a or b.
-void multiply(int count, const float* __restrict a, const float* __restrict b, float* __restrict z) {
-  const int blocked = count / 4 * 4;
-  for (int k = 0; k < blocked; ++k) fused_product(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
-  for (int k = blocked; k < count; ++k) rounded_product(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
+KOSA_PRODUCTS_AS_WRITTEN void multiply(int count, const float* __restrict a, const float* __restrict b,
+                                       float* __restrict z) {
+  for (int k = 0; k < count; ++k) product(a[2 * k], a[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
 }
 
 // z = z * b.
-void multiply_in_place(int count, float* __restrict z, const float* __restrict b) {
-  const int blocked = count / 4 * 4;
-  for (int k = 0; k < blocked; ++k) fused_product(z[2 * k], z[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
-  for (int k = blocked; k < count; ++k) rounded_product(z[2 * k], z[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
+KOSA_PRODUCTS_AS_WRITTEN void multiply_in_place(int count, float* __restrict z, const float* __restrict b) {
+  for (int k = 0; k < count; ++k) product(z[2 * k], z[2 * k + 1], b[2 * k], b[2 * k + 1], z + 2 * k);
 }
 
 }  // namespace
@@ -65,15 +60,13 @@ void multiply_in_place(int count, float* __restrict z, const float* __restrict b
 int BatchedDft::chirp_z_length(int n) {
   // FFTW has straight-line code for the factors up to 13.  A larger prime
   // factor costs it a generic O(p^2) pass, Rader's algorithm or its own
-  // Bluestein, slower per point than the chirp-z path (the solve with it takes
-  // 1.16 times as long at the median length with a factor 17 or 19, 3.7 times
-  // at 251); only below 20 points (17 and 19 themselves) is its generic pass
-  // the faster.
+  // Bluestein, slower per point than the chirp-z path; only below 20 points
+  // (17 and 19 themselves) is its generic pass the faster (BM_Solve of
+  // bench/solver_bench.cpp at such lengths).
   if (n < 20 || largest_prime_factor(n) <= 13) return 0;
-  // Lengths whose estimated plans are vector code throughout, 0.6-0.7 ns per
-  // complex point (one transform, Zen 5); other products of small primes
-  // take 0.85-1.7 ns (128, 200, 480, 672, 768, 800, ...), so the next of these
-  // costs less.  Beyond them, powers of two.
+  // Lengths whose estimated plans are vector code throughout; other products
+  // of small primes (128, 200, 480, 672, 768, 800, ...) take longer per
+  // point, so the next of these costs less.  Beyond them, powers of two.
   constexpr int fast[] = {64, 80, 96, 160, 192, 256, 320, 384, 400, 512, 640, 1024};
   if (2 * n - 1 > fast[std::size(fast) - 1]) {
     int length = 2 * fast[std::size(fast) - 1];
@@ -220,16 +213,16 @@ bool BatchedDft::prepare_chirp_z(int length) {
 namespace {
 
 // z(k) += a(k + s) d(s) for the aliased distances s (see prepare_chirp_z), with
-// the products written out as in multiply.
-void correct_aliasing(int n, int length, const float* __restrict a, const float* __restrict d, int excess,
-                      float* __restrict z) {
+// the products rounded as in multiply.
+KOSA_PRODUCTS_AS_WRITTEN void correct_aliasing(int n, int length, const float* __restrict a, const float* __restrict d,
+                                               int excess, float* __restrict z) {
   for (int t = 0; t < excess; ++t) {
     const int s = length - n + 1 + t;
     const float dr = d[2 * t], di = d[2 * t + 1];
     for (int k = 0; k < n - s; ++k) {
       const float ar = a[2 * (k + s)], ai = a[2 * (k + s) + 1];
-      z[2 * k] += std::fma(ar, dr, -(ai * di));
-      z[2 * k + 1] += std::fma(ar, di, ai * dr);
+      z[2 * k] += ar * dr - ai * di;
+      z[2 * k + 1] += ar * di + ai * dr;
     }
   }
 }

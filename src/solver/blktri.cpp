@@ -3,6 +3,7 @@
 #include "solver/blktri.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,11 @@ struct Blktri::Impl {
 
 Blktri::Blktri(Method method) : impl_(std::make_unique<Impl>()) { impl_->method = method; }
 Blktri::~Blktri() = default;
+
+double Blktri::memory_estimate(int n, int m) {
+  const double padded_m = std::ceil(m / 16.0) * 16.0 + 16.0;
+  return 4.0 * (6.0 * n * padded_m + 2.0 * n * n) + 4.0 * 1024 * 1024;
+}
 
 void Blktri::set_team(ThreadTeam* team) { impl_->cosine.use_team(team); }
 

@@ -96,6 +96,12 @@ class Blktri {
   // The workspace length stored in w(1) (as a real by the call).
   static double workspace_length(int n, int m);
 
+  // An upper estimate of the bytes the solver keeps for a system of n x m
+  // unknowns: the cosine method's mode, pivot and transform arrays (about six
+  // floats an unknown at padded rows), the general method's two n x n
+  // matrices, and a margin for the transform plans.
+  static double memory_estimate(int n, int m);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

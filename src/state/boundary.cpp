@@ -18,9 +18,7 @@ namespace {
 //            i=1  2  ...  nx-1 i=nx
 //
 // The rows are done first, the columns second, so the corners end up with
-// their diagonal interior neighbours.  Copies need a neighbour inside the
-// field: a run with a single level (column) has none, and that pass is
-// skipped instead of reaching outside the array.
+// their diagonal interior neighbours.
 
 void copy_side_columns(const ModelState& s, Field2D& f) {
   for (int k = 1; k <= s.dsize.nz; ++k) side_columns_at(s, f, k);
@@ -28,7 +26,6 @@ void copy_side_columns(const ModelState& s, Field2D& f) {
 
 void copy_ghost_rows(const ModelState& s, Field2D& f) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  if (nz < 2) return;
   float* const bottom = f.row(1);
   const float* const above_bottom = f.row(2);
   float* const top = f.row(nz);
@@ -43,7 +40,6 @@ void zero_ground_and_lid(const ModelState& s, Field2D& w) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   // Rigid lid and rigid ground: no flow through level 2 (the ground) or level
   // nz (the top); level 1 lies below the ground.
-  if (nz < 1) return;
   float* const below_ground = w.row(1);
   float* const ground = w.row(2);
   float* const top = w.row(nz);
@@ -54,7 +50,7 @@ void zero_ground_and_lid(const ModelState& s, Field2D& w) {
   }
 }
 
-void clear(Field2D& f) { std::fill(std::begin(f.v), std::end(f.v), 0.0f); }
+void clear(Field2D& f) { std::ranges::fill(f.values(), 0.0f); }
 
 }  // namespace
 
@@ -74,23 +70,23 @@ void wbc(const ModelState& s, Field2D& w) {
 void scalarbc_ends(const ModelState& s, Field2D& f) {
   const int nz = s.dsize.nz;
   copy_ghost_rows(s, f);
-  if (nz >= 1) side_columns_at(s, f, 1);
-  if (nz >= 2) side_columns_at(s, f, nz);
+  side_columns_at(s, f, 1);
+  side_columns_at(s, f, nz);
 }
 
 void wbc_ends(const ModelState& s, Field2D& w) {
   const int nz = s.dsize.nz;
   zero_ground_and_lid(s, w);
-  if (nz >= 1) side_columns_at(s, w, 1);
-  if (nz >= 2) side_columns_at(s, w, 2);
-  if (nz >= 3) side_columns_at(s, w, nz);
+  side_columns_at(s, w, 1);
+  side_columns_at(s, w, 2);
+  side_columns_at(s, w, nz);
 }
 
 void zeroit(ModelState& s) {
   s.vwind.ivflag = 0;
   s.rotate.fcor = 0.0f;
-  // The whole capacity, whatever nx and nz: a case that fills only part of its
-  // shape relies on the rest being 0.
+  // Each field whole, pads included: a case that fills only part of its shape
+  // relies on the rest being 0.
   Blktr& b = s.blktr;
   for (Field2D* f : {&s.heatsrc_case.hsrc, &s.seabreeze_case.sb_hsrc, &b.buoyw, &b.pbyc, &b.advu, &b.advw, &b.ptot,
                      &b.pdyn, &b.rhsb, &b.rhsd, &b.rhst}) {

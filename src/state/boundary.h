@@ -1,4 +1,7 @@
 // Ghost-point conditions and the reset of the work fields.
+//
+// Every grid has nx >= 2 and nz >= 3 (the configuration refuses any other):
+// each ghost column and level has an interior neighbour to copy from.
 #pragma once
 #include "state/model_state.h"
 namespace kosa {
@@ -14,7 +17,6 @@ void wbc(const ModelState& s, Field2D& w);
 // the period instead (state/lateral.h).
 inline void side_columns_at(const ModelState& s, Field2D& f, int k) {
   const int nx = s.dsize.nx;
-  if (nx < 2) return;  // no interior column to copy from
   float* const r = f.row(k);
   if (s.schemes.lateral == static_cast<int>(LateralBoundary::periodic)) {
     r[1] = r[nx - 1];
@@ -26,6 +28,6 @@ inline void side_columns_at(const ModelState& s, Field2D& f, int k) {
 }
 void scalarbc_ends(const ModelState& s, Field2D& f);
 void wbc_ends(const ModelState& s, Field2D& w);
-// Clears the forcing shapes, the decomposition arrays, ivflag and fcor over the whole capacity.
+// Clears the forcing shapes, the decomposition arrays, ivflag and fcor, each field whole.
 void zeroit(ModelState& s);
 }  // namespace kosa

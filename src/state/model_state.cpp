@@ -1,78 +1,125 @@
 #include "state/model_state.h"
 
-#include <sys/mman.h>
-
-#include <cstdint>
+#include <algorithm>
+#include <new>
 
 #include "io/case_lock.h"
 #include "io/netcdf_series.h"
 #include "io/output_file.h"
-#include "solver/blktri.h"
 #include "state/leak_check.h"
 
 namespace kosa {
 
-// Out of line, where the solver and the files are complete types.
-Blktr::~Blktr() = default;
+// Out of line, where the files are complete types (the solver's block is
+// destroyed where the solver is: solver/blktri.cpp).
 Units::~Units() = default;
 
 namespace {
 
-// The state's 36 fields of the full capacity (about 9 MB) are first touched in
-// start-up's zero-filling: in 4 KiB pages that is some 2200 page faults, more
-// than a tenth of a default run, and as many pages to free at exit.  In 2 MiB
-// pages it is five.
-constexpr std::size_t huge_page = std::size_t{2} << 20;
+// The arrays are laid out in the arena one after another, each on a cache line.
+constexpr std::size_t line_floats = 64 / sizeof(float);
+constexpr std::size_t whole_lines(std::size_t floats) { return (floats + line_floats - 1) / line_floats * line_floats; }
 
-std::size_t mapping_length(std::size_t size) { return (size + huge_page - 1) / huge_page * huge_page; }
-
-void* map_state(std::size_t size) {
-  const std::size_t length = mapping_length(size);
-  // One huge page more than needed, so that the part kept starts on one.
-  void* const mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto first = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t start = (first + huge_page - 1) / huge_page * huge_page;
-  if (start > first) ::munmap(mapped, start - first);
-  const std::uintptr_t end = first + length + huge_page;
-  if (end > start + length) ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
-  // Advice only: where the system has no huge pages to give, the pages are the usual ones.
-  ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
-  // The mapping holds the strings, vectors and solver of the run.
-#ifdef KOSA_LEAK_CHECKED
-  __lsan_register_root_region(reinterpret_cast<void*>(start), length);
-#endif
-  return reinterpret_cast<void*>(start);
+// The floats from one field to the next.  A field's size is padded so that
+// one that follows another starts 13 cache lines after it within each 4 KiB,
+// the span of the first-level cache's 64 sets: the rows of one level of
+// several fields, which a loop reads together, then fall on different sets
+// instead of all starting one line apart.
+std::size_t field_slot_floats(int stride, int nz) {
+  constexpr std::size_t lines_in_4k = 64, apart = 13;
+  const std::size_t lines = whole_lines(Field2D::length_for(stride, nz)) / line_floats;
+  const std::size_t spread = (apart + lines_in_4k - lines % lines_in_4k) % lines_in_4k;
+  return (lines + spread) * line_floats;
 }
 
-void unmap_state(void* state, std::size_t size) {
-#ifdef KOSA_LEAK_CHECKED
-  __lsan_unregister_root_region(state, mapping_length(size));
+// The profiles and rows of the state, in the order the arena holds them.
+constexpr int profile_count = 12, row_count = 7;
+std::array<Profile*, profile_count> state_profiles(ModelState& s) {
+  Base& b = s.base;
+  return {&b.uinit,
+          &b.tinit,
+          &b.qinit,
+          &b.rou,
+          &b.row,
+          &b.pib,
+          &b.zeros,
+          &s.blktr.an,
+          &s.blktr.bn,
+          &s.blktr.cn,
+          &s.absorbing.scalar_level,
+          &s.absorbing.w_level};
+}
+std::array<Row*, row_count> state_rows(ModelState& s) {
+  return {&s.heatflux_case.tsurf, &s.heatflux_case.addflx, &s.blktr.am, &s.blktr.bm, &s.blktr.cm,
+          &s.absorbing.centre,    &s.absorbing.face};
+}
+
+struct ArenaLayout {
+  int stride;
+  std::size_t field, profile, row, workspace, face_fluxes;  // floats of each slot
+  std::size_t total() const {
+    return field * state_field_count + profile * profile_count + row * row_count + workspace + face_fluxes;
+  }
+};
+
+ArenaLayout arena_layout(int nx, int nz) {
+  const int stride = row_stride_for(nx);
+  return {.stride = stride,
+          .field = field_slot_floats(stride, nz),
+          .profile = whole_lines(static_cast<std::size_t>(nz) + 1),
+          .row = whole_lines(static_cast<std::size_t>(nx) + 1),
+          .workspace = whole_lines(static_cast<std::size_t>(solver_workspace_size(nx))),
+          .face_fluxes = 2 * static_cast<std::size_t>(nz) * whole_lines(static_cast<std::size_t>(stride) + 2)};
+}
+
+// With AddressSanitizer the floats of a slot beyond its array are marked
+// unaddressable, so that a read past a field's last level or a profile's
+// last element is found although the arena continues there.
+void mark_beyond(float* slot, std::size_t used, std::size_t slot_floats) {
+#ifdef KOSA_ADDRESS_CHECKED
+  ASAN_POISON_MEMORY_REGION(slot + used, (slot_floats - used) * sizeof(float));
+#else
+  (void)slot, (void)used, (void)slot_floats;
 #endif
-  ::munmap(state, mapping_length(size));
 }
 
 }  // namespace
 
-void* ModelState::operator new(std::size_t size) { return map_state(size); }
-void* ModelState::operator new(std::size_t size, std::align_val_t alignment) {
-  static_assert(alignof(ModelState) <= huge_page);
-  (void)alignment;  // at most the huge page the mapping starts on
-  return map_state(size);
-}
-void ModelState::operator delete(void* state, std::size_t size) noexcept { unmap_state(state, size); }
-void ModelState::operator delete(void* state, std::size_t size, std::align_val_t) noexcept { unmap_state(state, size); }
+std::size_t state_array_bytes(int nx, int nz) { return arena_layout(nx, nz).total() * sizeof(float); }
 
-// ModelState has no user-provided constructor, so value-initialisation zero-fills
-// every block before the members with constructors (strings, files) are built.
-std::unique_ptr<ModelState> make_model_state() {
-  auto s = std::make_unique<ModelState>();
-  s->blktr.blktri = std::make_unique<Blktri>();
-  s->units.ctl = std::make_unique<io::TextFile>();
-  s->units.dat = std::make_unique<io::RecordFile>();
-  s->units.nc = std::make_unique<io::NetcdfSeries>();
-  s->units.lock = std::make_unique<io::CaseLock>();
-  return s;
+void size_fields(ModelState& s, int nx, int nz) {
+  const ArenaLayout l = arena_layout(nx, nz);
+  s.arena.reset(l.total() * sizeof(float));
+  float* next = s.arena.floats();
+  const auto take = [&next](std::size_t slot, std::size_t used) {
+    float* const p = next;
+    mark_beyond(p, used, slot);
+    next += slot;
+    return p;
+  };
+  for (Field2D* f : state_fields(s)) f->attach(take(l.field, Field2D::length_for(l.stride, nz)), l.stride, nz);
+  for (Profile* p : state_profiles(s)) p->attach(take(l.profile, static_cast<std::size_t>(nz) + 1), nz);
+  for (Row* r : state_rows(s)) r->attach(take(l.row, static_cast<std::size_t>(nx) + 1), nx);
+  const auto workspace = static_cast<std::size_t>(solver_workspace_size(nx));
+  s.blktr.wa = {take(l.workspace, workspace), workspace};
+  s.temporary.face_fluxes = {take(l.face_fluxes, l.face_fluxes), l.face_fluxes};
+  s.layout.stride = l.stride;
+}
+
+void StandaloneField::Free::operator()(float* p) const { ::operator delete[](p, std::align_val_t{64}); }
+
+void StandaloneField::allocate(int stride, int nz) {
+  const std::size_t floats = Field2D::length_for(stride, nz);
+  storage_.reset(static_cast<float*>(::operator new[](floats * sizeof(float), std::align_val_t{64})));
+  std::fill(storage_.get(), storage_.get() + floats, 0.0f);
+  attach(storage_.get(), stride, nz);
+}
+
+StandaloneField::StandaloneField(int nx, int nz) { allocate(row_stride_for(nx), nz); }
+
+StandaloneField::StandaloneField(const Field2D& values_of) {
+  allocate(values_of.stride(), values_of.levels());
+  std::ranges::copy(values_of.values(), values().begin());
 }
 
 std::array<Field2D*, state_field_count> state_fields(ModelState& s) {
@@ -113,18 +160,7 @@ std::array<Field2D*, state_field_count> state_fields(ModelState& s) {
           &a.dudtt,
           &a.dwdtt,
           &s.temporary.tmp,
-          &s.temporary.work,
-          &s.monotone.low,
-          &s.monotone.flux_x,
-          &s.monotone.flux_z,
-          &s.monotone.limit_up,
-          &s.monotone.limit_down};
-}
-
-void set_row_stride(ModelState& s, int nx) {
-  const int stride = row_stride_for(nx);
-  s.layout.stride = stride;
-  for (Field2D* f : state_fields(s)) f->set_stride(stride);
+          &s.temporary.work};
 }
 
 }  // namespace kosa

@@ -1,12 +1,14 @@
-// The whole state of a model run: the shared blocks, one instance per process.
+// The whole state of a model run: the shared blocks, one instance per run.
 //
-// Every block starts zero-filled (the single instance is value-initialised by
-// make_model_state) and several routines rely on that.  Routines take the
-// state by reference and keep the model's names for its members.
+// Every block starts zero-filled (the instance is value-initialised by
+// make_model_state, its arrays are zero when size_fields maps them) and
+// several routines rely on that.  Routines take the state by reference and
+// keep the model's names for its members.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <new>
@@ -15,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "state/field_arena.h"
 #include "state/fields.h"
 #include "state/parameter.h"
 #include "state/schemes.h"
@@ -23,7 +26,7 @@
 namespace kosa {
 
 // The state holds the solver and the run's channels without depending on
-// their layers: make_model_state builds them.
+// their layers: make_model_state (control/make_model_state.h) builds them.
 class Blktri;
 class RunObserver;
 namespace io {
@@ -32,6 +35,7 @@ class TextFile;
 class RecordFile;
 class NetcdfSeries;
 class CaseLock;
+class StagedFile;
 }  // namespace io
 
 // ---- prognostic fields: next (being computed), now (current), past ----------
@@ -59,9 +63,9 @@ struct DSize {
   int nx, nz;  // columns and levels in use
 };
 // How the rows of the 2-D fields lie in memory: the one stride that all of
-// them have (Field2D::stride), set with the grid by set_row_stride.
+// them have (Field2D::stride), set with the grid by size_fields.
 struct Layout {
-  int stride = field_stride;  // floats from one row of a field to the next
+  int stride;  // floats from one row of a field to the next
 };
 struct Grids {
   float dx;      // horizontal spacing, m
@@ -201,24 +205,24 @@ struct ForcingCase;
 
 // ---- pressure solver and decomposition --------------------------------------
 
-// The solver workspace: 8000 reals, or more when the grid capacity is so wide
-// that a solve's scratch (w(2..3m+1), m = nxm - 2 unknowns in x) needs them.
-inline constexpr int solver_workspace_size = 3 * (nxm - 2) + 1 > 8000 ? 3 * (nxm - 2) + 1 : 8000;
+// The solver workspace: 8000 reals, or more when the grid is so wide that a
+// solve's scratch (w(2..3m+1), m = nx - 2 unknowns in x) needs them.
+constexpr int solver_workspace_size(int nx) { return 3 * (nx - 2) + 1 > 8000 ? 3 * (nx - 2) + 1 : 8000; }
 
 struct Blktr {
-  Row am, bm, cm;                               // x coefficients of the pressure operator
-  Profile an, bn, cn;                           // z coefficients of the pressure operator
-  std::array<float, solver_workspace_size> wa;  // solver workspace; wa[0] is w(1)
-  Field2D yinit;                                // right-hand side of the initialising call
-  Field2D buoyw;                                // buoyancy at w points, m/s2
-  Field2D pbyc;                                 // buoyancy pressure (mb after output)
-  Field2D advu;                                 // advective forcing of u, m/s2
-  Field2D advw;                                 // advective forcing of w, m/s2
-  Field2D ptot;                                 // total diagnosed pressure (mb after output)
-  Field2D pdyn;                                 // dynamic pressure (mb after output)
-  Field2D rhsb, rhsd, rhst;                     // right-hand sides, overwritten by solutions
-  int ipressure;                                // 1: decomposition computed and written
-  std::unique_ptr<Blktri> blktri;               // the solver and what it keeps between calls
+  Row am, bm, cm;                  // x coefficients of the pressure operator
+  Profile an, bn, cn;              // z coefficients of the pressure operator
+  std::span<float> wa;             // solver workspace; wa[0] is w(1)
+  Field2D yinit;                   // right-hand side of the initialising call
+  Field2D buoyw;                   // buoyancy at w points, m/s2
+  Field2D pbyc;                    // buoyancy pressure (mb after output)
+  Field2D advu;                    // advective forcing of u, m/s2
+  Field2D advw;                    // advective forcing of w, m/s2
+  Field2D ptot;                    // total diagnosed pressure (mb after output)
+  Field2D pdyn;                    // dynamic pressure (mb after output)
+  Field2D rhsb, rhsd, rhst;        // right-hand sides, overwritten by solutions
+  int ipressure;                   // 1: decomposition computed and written
+  std::unique_ptr<Blktri> blktri;  // the solver and what it keeps between calls
   ~Blktr();
 };
 
@@ -241,6 +245,10 @@ struct Grads {
 struct Temporary {
   Field2D tmp;   // derived output fields
   Field2D work;  // write_to_grads_dat's work grid (kept here: no allocation per output)
+  // Pairs of rows, one pair for each level a sweep of the step may start
+  // from, each row on a cache line: u's vertical flux, which the sweep
+  // carries from one level to the next (face_flux_rows).
+  std::span<float> face_fluxes;
 };
 
 // ---- the configuration as read ----------------------------------------------
@@ -270,6 +278,7 @@ struct Units {
   std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
   std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
   std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
+  std::unique_ptr<io::StagedFile> restart;    // <case>.restart.nc written, until the output time puts it in place
   std::string line;                           // buffer of the free-form record being built
   // A run embedded in another program: where its files go, whether it writes
   // any of its own, and who watches it (control/embedded_run.h).
@@ -286,7 +295,10 @@ struct RunRecord {
   std::string version;              // of the program that wrote the run
   int steps = 0;                    // steps of the whole run
   int steps_per_output = 0;         // nplot
-  std::string path, temp_path;      // <casename>.json and the name it is written under first
+  std::uint64_t memory_bytes = 0;   // the estimate of the memory the run needs for its grid
+  std::string path;                 // <casename>.json
+  std::string target;               // the file it is written to (links followed)
+  std::size_t times_in_file = 0;    // output times the file on disk lists
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
@@ -340,13 +352,7 @@ struct ModelState {
   Units units;
   RunRecord record;
   Threads threads;
-
-  // The state lives in a mapping of its own, in huge pages where the system
-  // offers them on request (model_state.cpp).
-  static void* operator new(std::size_t size);
-  static void* operator new(std::size_t size, std::align_val_t alignment);
-  static void operator delete(void* state, std::size_t size) noexcept;
-  static void operator delete(void* state, std::size_t size, std::align_val_t alignment) noexcept;
+  FieldArena arena;  // the memory of every array above, mapped by size_fields
 };
 
 // The run's team when it has workers, else nullptr (the steps then take
@@ -355,18 +361,40 @@ inline ThreadTeam* parallel_team(const ModelState& s) {
   return s.threads.team != nullptr && s.threads.team->size() > 1 ? s.threads.team.get() : nullptr;
 }
 
-// The one allocation of a run: every block zero-filled, the solver and the
-// two output files (not yet open) built.
-std::unique_ptr<ModelState> make_model_state();
+// The floats of one row of Temporary::face_fluxes: the stride and two more,
+// in whole cache lines.
+inline std::size_t face_flux_row_floats(const ModelState& s) {
+  return (static_cast<std::size_t>(s.layout.stride) + 2 + 15) / 16 * 16;
+}
+// The pair of face-flux rows of a sweep that starts at level `first` (1..nz).
+inline float* face_flux_rows(ModelState& s, int first) {
+  return s.temporary.face_fluxes.data() + 2 * face_flux_row_floats(s) * static_cast<std::size_t>(first - 1);
+}
+
+// Row `n` (0..scheme_rows_per_level-1) of level k's scheme rows, zeroed by
+// nobody: its user writes it before reading.  stride + 4 floats, from i = 0.
+inline constexpr std::size_t scheme_rows_per_level = 7;
+inline float* scheme_row(const ModelState& s, int k, int n) {
+  const std::size_t row = (static_cast<std::size_t>(s.layout.stride) + 4 + 15) / 16 * 16;
+  return s.monotone.scheme_rows.data() + row * (scheme_rows_per_level * static_cast<std::size_t>(k - 1) + n);
+}
 
 // Every 2-D field of the state.
-inline constexpr int state_field_count = 41;
+inline constexpr int state_field_count = 36;
 std::array<Field2D*, state_field_count> state_fields(ModelState& s);
 
-// The row stride of a grid of nx columns (row_stride_for) for the state and
-// every one of its fields.  Called wherever a grid is set, while the fields
-// hold no data yet: the rows already written would not move with it.
-void set_row_stride(ModelState& s, int nx);
+// The bytes of the arrays of a state for a grid of nx x nz points: the 36
+// fields of nz rows at the row stride of nx, the step's two flux rows a
+// level, the profiles, rows and the solver's workspace.  Grows as nz x nx
+// (38 x 4 bytes a point) plus a few rows and profiles.
+std::size_t state_array_bytes(int nx, int nz);
+
+// Maps the arrays of the state for a grid of nx x nz points, all zero, every
+// field at the row stride of nx (row_stride_for), and sets the grid's layout.
+// Called wherever a grid is set, before any array holds data: an earlier
+// grid's arrays are given back, their values lost.  Throws std::bad_alloc
+// when the system gives no memory.
+void size_fields(ModelState& s, int nx, int nz);
 
 // The path of one of the run's files named `name`: in the working directory,
 // or in the directory an embedding program gave the run.

@@ -5,6 +5,9 @@
 // zero-filled), so a run that sets none of them gives the same bits.
 #pragma once
 
+#include <span>
+
+#include "state/field_arena.h"
 #include "state/fields.h"
 
 namespace kosa {
@@ -46,13 +49,19 @@ struct AbsorbingLayer {
   Row face;              // at the left faces (u, v)
 };
 
-// The work fields of the monotone theta' advection (flux-corrected
-// transport), written and read within one step.
+// The work arrays of the numerical options, written and read within one
+// step, in a mapping of their own that start-up makes only for the options
+// a run has (start_schemes): the fields of the monotone theta' advection
+// (flux-corrected transport), and rows of one level each for the options'
+// terms (scheme_row), a level's rate and the departures it sums, so that
+// the members of a team, each on its own levels, never share one.
 struct MonotoneWork {
   Field2D low;             // the low-order (upwind) solution, at scalar points
   Field2D flux_x, flux_z;  // the antidiffusive fluxes through u faces and w levels
   Field2D limit_up;        // R+: the fraction of the incoming fluxes a cell takes
   Field2D limit_down;      // R-: likewise of the outgoing ones
+  std::span<float> scheme_rows;
+  FieldArena arena;  // the memory of all of them
 };
 
 inline ThetaAdvection theta_advection(const Schemes& s) { return static_cast<ThetaAdvection>(s.advect_theta); }

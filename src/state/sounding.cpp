@@ -49,9 +49,6 @@ void sounding(ModelState& s) {
   const Constants& c = s.constants;
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float dz = s.grids.dz;
-  // With fewer than two levels there is no level below the top to copy from;
-  // the top copies are skipped rather than reaching outside the profiles.
-  const bool has_top_copy = nz >= 2;
 
   // Start from zero: profiles, the initial levels and the source shape.
   for (int k = 1; k <= nz; ++k) {
@@ -69,7 +66,7 @@ void sounding(ModelState& s) {
     b.uinit[k] = layered_wind(b, z, dz);
     print(s, " zu ", z, " u ", b.uinit[k]);
   }
-  if (has_top_copy) b.uinit[nz] = b.uinit[nz - 1];
+  b.uinit[nz] = b.uinit[nz - 1];
 
   // Potential temperature: ln(theta) grows by dz N^2/g per layer from 300 K.
   b.tinit[1] = 300.0f;
@@ -78,7 +75,7 @@ void sounding(ModelState& s) {
     const float n2 = layer_n2(b, zu(k, dz));
     b.tinit[k] = std::exp(std::log(b.tinit[k - 1]) + dz * n2 / c.g);
   }
-  if (has_top_copy) b.tinit[nz] = b.tinit[nz - 1];
+  b.tinit[nz] = b.tinit[nz - 1];
 
   // The first table: theta and the wind at every interior level.
   for (int k = 2; k <= nz - 1; ++k) print(s, " k ", k, " tinit ", b.tinit[k], " uinit ", b.uinit[k]);
@@ -94,7 +91,7 @@ void sounding(ModelState& s) {
   // Density at scalar levels from the equation of state, rho = p0 pi^(cv/rd) / (rd theta).
   for (int k = 2; k <= nz - 1; ++k) b.rou[k] = c.p0 * std::pow(b.pib[k], c.cvrd) / (c.rd * b.tinit[k]);
   b.rou[1] = b.rou[2];
-  if (has_top_copy) b.rou[nz] = b.rou[nz - 1];
+  b.rou[nz] = b.rou[nz - 1];
 
   // Density at w levels: the surface value at the ground, means above.
   b.row[1] = c.p0 * std::pow(pi_surface, c.cvrd) / (c.rd * b.tinit[2]);

@@ -1,7 +1,7 @@
 // The run's team of threads: dispatch of a task, the barrier, the waits.
 #include "state/thread_team.h"
 
-#include <sched.h>
+#include <algorithm>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -23,24 +23,29 @@ void set_floating_point_mode(unsigned) {}
 void pause() {}
 #endif
 
-// About 20-60 microseconds of pause instructions before a waiting member
-// sleeps: longer than the serial pieces between the parallel parts of a
-// step, far shorter than anything a shared or oversubscribed machine would
-// notice.
-constexpr int spins_before_sleeping = 1 << 12;
-constexpr int yields_before_sleeping = 256;
+// How long a waiting member spins before it sleeps adapts to the machine.
+// While waits end within the spin (the team has its cores), the budget grows
+// to a few hundred microseconds of pause instructions, longer than any gap
+// between the parallel parts of a step, so that nobody pays for waking a
+// sleeping thread.  When they do not (more threads than free cores: a member
+// the system has set aside holds up the others), spinning only takes the
+// core from the member everyone waits for, so the budget shrinks towards a
+// few hundred pauses and waiting members sleep almost at once.  The budget
+// is the team's, shared by its members, and changes only when it must.
+constexpr int least_spins = 1 << 8, most_spins = 1 << 14;
 
 // Returns once `value` no longer holds `old`.
 template <typename T>
-void await_change(std::atomic<T>& value, T old) {
-  for (int n = 0; n < spins_before_sleeping; ++n) {
-    if (value.load(std::memory_order_acquire) != old) return;
+void await_change(std::atomic<T>& value, T old, std::atomic<int>& spin_budget) {
+  const int spins = spin_budget.load(std::memory_order_relaxed);
+  for (int n = 0; n < spins; ++n) {
+    if (value.load(std::memory_order_acquire) != old) {
+      if (spins < most_spins) spin_budget.store(std::min(most_spins, 2 * spins), std::memory_order_relaxed);
+      return;
+    }
     pause();
   }
-  for (int n = 0; n < yields_before_sleeping; ++n) {
-    if (value.load(std::memory_order_acquire) != old) return;
-    sched_yield();
-  }
+  if (spins > least_spins) spin_budget.store(std::max(least_spins, spins / 2), std::memory_order_relaxed);
   while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
 }
 
@@ -71,7 +76,7 @@ void ThreadTeam::stop_workers() {
 void ThreadTeam::work(int member) {
   std::uint32_t seen = 0;
   for (;;) {
-    await_change(generation_, seen);
+    await_change(generation_, seen, spin_budget_);
     seen = generation_.load(std::memory_order_acquire);
     if (stopping_) return;
     set_floating_point_mode(fp_mode_);
@@ -89,7 +94,7 @@ void ThreadTeam::dispatch(TaskFunction function, void* context) {
   generation_.notify_all();
   function(context, 0);
   for (int left = running_.load(std::memory_order_acquire); left != 0; left = running_.load(std::memory_order_acquire))
-    await_change(running_, left);
+    await_change(running_, left, spin_budget_);
 }
 
 void ThreadTeam::barrier() {
@@ -100,7 +105,7 @@ void ThreadTeam::barrier() {
     barrier_round_.fetch_add(1, std::memory_order_release);
     barrier_round_.notify_all();
   } else {
-    await_change(barrier_round_, round);
+    await_change(barrier_round_, round, spin_budget_);
   }
 }
 

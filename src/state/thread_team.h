@@ -13,10 +13,10 @@
 // and each worker takes it before running the task, so every member computes
 // as the calling thread does whatever that thread set and when.
 //
-// Waiting: a member that waits spins for a short while (the gaps inside a
-// step are a few microseconds) and then sleeps on the counter it waits for,
-// so that a team larger than the cores it gets, or one idle between steps,
-// does not hold cores.
+// Waiting: a member that waits spins for a while and then sleeps on the
+// counter it waits for; the spin is long while the team has its cores and
+// short when it does not, so that a team larger than the cores it gets, or
+// one idle between steps, does not hold them.
 #pragma once
 
 #include <atomic>
@@ -71,6 +71,7 @@ class ThreadTeam {
   alignas(64) std::atomic<int> running_{0};               // workers still in the task
   alignas(64) std::atomic<int> arrived_{0};               // members at the barrier
   alignas(64) std::atomic<std::uint32_t> barrier_round_{0};
+  alignas(64) std::atomic<int> spin_budget_{1 << 12};  // pauses before a wait sleeps (thread_team.cpp)
 };
 
 // The part of first..last that member `member` of `members` takes: contiguous

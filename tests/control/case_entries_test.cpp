@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/configuration.h"
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "control/time_loop.h"
 #include "io/console.h"

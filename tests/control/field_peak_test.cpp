@@ -47,7 +47,7 @@ class LargestMagnitude : public ::testing::TestWithParam<PeakCase> {};
 
 TEST_P(LargestMagnitude, IsWhatAStrictlyLargerScanKeeps) {
   const PeakCase& c = GetParam();
-  auto f = std::make_unique<Field2D>();
+  auto f = std::make_unique<StandaloneField>(503, 122);  // wider and deeper than every grid below
   for (const Point& p : c.points) (*f)(p.i, p.k) = p.value;
   const FieldPeak peak = largest_magnitude(*f, c.nx, c.nz);
   EXPECT_EQ(peak.magnitude, c.expected.magnitude);

@@ -11,6 +11,8 @@
 #include <tuple>
 
 #include "control/configuration.h"
+#include "control/echo.h"
+#include "control/make_model_state.h"
 #include "control/parameter_reference.h"
 #include "control/readnl.h"
 #include "forcing/case_list.h"
@@ -149,8 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "advect must be one of 'centred', 'upwind5' or 'monotone', not 'upwind3'", ""},
         ChoiceCase{"Empty", "advect = ''", -1, "advect must be one of 'centred', 'upwind5' or 'monotone', not ''", ""},
         ChoiceCase{"OutOfRange", "xcnt = 2000.5", -1, "xcnt must lie between 0 and 2000", ""},
+        ChoiceCase{"BoundsIncluded", "xcnt = 2000.", 0, "centred", "   XCNT =  2000.  centre (m)\r\n"},
         ChoiceCase{"NotANumber", "xcnt = NaN", -1, "xcnt must be a finite number", ""}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
+
+// The general part shows the changed newer variables of the general groups
+// only, one blank in; a case's show in its block.
+TEST(ParameterTable, TheGeneralPartEchoesTheChangedVariablesOfTheGeneralGroups) {
+  const ParameterGroup groups[] = {
+      {.name = "case", .parameters = std::span(kTrial).first(1), .forcing_case = forcing_cases().front()},
+      {.name = "trial", .parameters = std::span(kTrial).last(1)}};
+  TrialRun run("advect = 'upwind5', xcnt = 250.");
+  run.console.clear();
+  echo_changed_general(run.s, run.locals, groups);
+  EXPECT_EQ(run.console.text(), "  XCNT =  250.  centre (m)\r\n");
+}
 
 // A group that may be absent keeps its defaults when it is, without a
 // confirmation line; when it is there it is read and confirmed.
@@ -192,8 +207,44 @@ TEST(ParameterReference, JsonAndMarkdownHaveOneLinePerRow) {
   EXPECT_NE(markdown.find("\n| `grid_run` | `dx` | real | 1000.0 | m | horizontal grid spacing | > 0, finite |\n"),
             std::string::npos)
       << markdown;
+}
+
+// What --parameters says of each kind of range, and a "|" kept in its cell.
+TEST(ParameterReference, EachKindOfRangeInWordsAndTextsKeptInTheirCells) {
+  using Kind = ParameterRange::Kind;
+  const auto row = [](ParameterType type, ParameterRange range, std::string_view text = {}) {
+    return Parameter{.name = "v",
+                     .type = type,
+                     .default_value = 0,
+                     .unit = "",
+                     .meaning = "m",
+                     .target = nullptr,
+                     .range = range,
+                     .range_text = text};
+  };
   EXPECT_EQ(range_description(kTrial[0]), "'centred', 'upwind5' or 'monotone'");
   EXPECT_EQ(range_description(kTrial[1]), "0 to 2000");
+  EXPECT_EQ(range_description(row(ParameterType::integer, {})), "any integer");
+  EXPECT_EQ(range_description(row(ParameterType::real, {})), "any finite number");
+  EXPECT_EQ(range_description(row(ParameterType::integer, {.kind = Kind::at_least, .low = 3.0f})), ">= 3");
+  EXPECT_EQ(range_description(row(ParameterType::real, {.kind = Kind::positive})), "> 0, finite");
+  EXPECT_EQ(range_description(row(ParameterType::real, {.kind = Kind::above, .low = -0.5f})), "> -0.5, finite");
+  EXPECT_EQ(range_description(row(ParameterType::real, {.kind = Kind::finite})), "any finite number");
+  EXPECT_EQ(range_description(row(ParameterType::real, {.kind = Kind::positive}, "1 or 2")), "1 or 2");
+
+  static constexpr Parameter kPiped[] = {{.name = "p",
+                                          .type = ParameterType::integer,
+                                          .default_value = 7,
+                                          .unit = "",
+                                          .meaning = "a | b",
+                                          .target = nullptr}};
+  const ParameterGroup piped[] = {{.name = "g", .parameters = kPiped}};
+  EXPECT_EQ(parameters_markdown(piped),
+            "| Group | Name | Type | Default | Unit | Meaning | Range |\n|---|---|---|---|---|---|---|\n"
+            "| `g` | `p` | integer | 7 |  | a \\| b | any integer |\n");
+  EXPECT_EQ(parameters_json(piped),
+            "[\n  {\"group\": \"g\", \"name\": \"p\", \"type\": \"integer\", \"default\": 7, \"unit\": \"\", "
+            "\"meaning\": \"a | b\", \"range\": \"any integer\"}\n]\n");
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
+#include <string>
 
+#include "control/make_model_state.h"
+#include "control/memory_check.h"
 #include "io/console.h"
+#include "io/memory_limit.h"
 #include "io/stop.h"
 #include "support/run_kosa.h"
 
@@ -183,14 +188,19 @@ TEST(Readnl, NameLinesShowAllEightyPositions) {
 // Refusals right after grid_run or the case name: the stop text, and no
 // confirmation of the group that was refused.
 TEST(Readnl, GridAndCaseNameThatCannotRunAreRefused) {
+  // A grid beyond the memory the run may take, in the program's own words.
+  const auto beyond_memory = [](int nx, int nz) {
+    const io::MemoryLimit limit = io::memory_limit(std::getenv("KOSA_MEMORY_LIMIT"));
+    return memory_refusal(nx, nz, run_memory_bytes(nx, nz), limit.bytes, limit.what);
+  };
   const struct {
     const char* group;
     std::string body;
-    const char* stop_text;
+    std::string stop_text;
   } cases[] = {
-      {"grid_run", "nx = 504", "nx exceeds nxm in storage.txt"},
-      {"grid_run", "nz = 123", "nz exceeds nzm in storage.txt"},
-      {"grid_run", "nx = 504, nz = 1", "nx exceeds nxm in storage.txt"},
+      {"grid_run", "nx = 1, nz = 1", "nx must be at least 2"},
+      {"grid_run", "nx = 1000000, nz = 1000000", beyond_memory(1000000, 1000000)},
+      {"grid_run", "nx = 2147483647, nz = 2147483647", beyond_memory(2147483647, 2147483647)},
       {"grid_run", "nx = 1", "nx must be at least 2"},
       {"grid_run", "nx = -5", "nx must be at least 2"},
       {"grid_run", "nz = 2", "nz must be at least 3"},
@@ -258,6 +268,12 @@ TEST(Readnl, ValuesOfLaterGroupsThatMakeNoSenseAreRefused) {
       {"rotunno_seabreeze", "sb_latitude = -90.5", "sb_latitude must lie between -90 and 90 degrees"},
       {"rotunno_seabreeze", "sb_ampl = NaN", "sb_ampl must be a finite number"},
       {"cooling_zone", "cz_width = Inf", "cz_width must be a finite number"},
+      {"framework", "csnd = -50.", "csnd must not be negative"},
+      {"numerics", "dkx = -1.", "dkx must not be negative"},
+      {"numerics", "dkz = -1e-30", "dkz must not be negative"},
+      {"thermal", "ithermal = 1, radx = -8000.", "radx must not be negative"},
+      {"cooling_zone", "icoolzone = 2, cz_width = -1.", "cz_width must not be negative"},
+      {"rotunno_seabreeze", "sb_period = -1.", "sb_period must not be negative (the period of the heating in days)"},
   };
   for (const auto& k : cases) {
     Configured c(test::namelist({{k.group, k.body}}));
@@ -291,6 +307,11 @@ TEST(Readnl, ConfigurationsThatRunButMisleadAreWarnedAbout) {
        "kosa: warning: icoolzone = -2 is not a value of the switch: the cooling zone is off (1 switches on the "
        "cooling zone, 2 the cold block)\n"},
       {{{"cooling_zone", "icoolzone = 2"}}, ""},
+      {{{"framework", "ianelastic = 2, ipressure = -1"}},
+       "kosa: warning: ianelastic = 2 is not a value of the switch: the model is compressible (1 switches the "
+       "anelastic model on)\n"
+       "kosa: warning: ipressure = -1 is not a value of the switch: the pressure decomposition is off (1 switches it "
+       "on)\n"},
       {{{"grid_run", "plot = 90."}},
        "kosa: warning: the output interval of 90. s is not a whole number of minutes: the control file records it "
        "as 1 minute, so the times GrADS shows are wrong\n"},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/make_model_state.h"
 #include "control/options.h"
 #include "control/thread_choice.h"
 
@@ -96,6 +97,35 @@ TEST(ThreadChoice, AutomaticThreadsFollowTheGridAndTheCores) {
     EXPECT_LE(chosen, c.cores);
   }
   EXPECT_GE(usable_cores(), 1);
+}
+
+// The cores the load of the rest of the machine leaves free, at least one.
+TEST(ThreadChoice, FreeCoresAreFewerByTheLoad) {
+  struct Load {
+    int cores;
+    double load;
+    int free;
+  };
+  for (const Load c : {Load{15, 0.0, 15}, Load{15, 0.4, 15}, Load{15, 0.6, 14}, Load{15, 7.2, 8}, Load{15, 14.6, 1},
+                       Load{15, 70.0, 1}, Load{1, 0.0, 1}, Load{4, -1.0, 4}}) {
+    EXPECT_EQ(free_cores(c.cores, c.load), c.free) << c.cores << " cores, load " << c.load;
+  }
+  EXPECT_GE(load_average(), 0.0);
+}
+
+// The run's team: as many as asked, else the automatic choice for its grid.
+TEST(ThreadChoice, StartThreadsGivesTheRunItsTeam) {
+  auto s = make_model_state();
+  s->dsize.nx = 503;
+  s->dsize.nz = 122;
+  RunOptions asked;
+  asked.threads = 3;
+  start_threads(*s, asked);
+  ASSERT_NE(s->threads.team, nullptr);
+  EXPECT_EQ(s->threads.team->size(), 3);
+  start_threads(*s, RunOptions{});
+  EXPECT_GE(s->threads.team->size(), 1);
+  EXPECT_LE(s->threads.team->size(), automatic_threads(503, 122, usable_cores()));
 }
 
 }  // namespace

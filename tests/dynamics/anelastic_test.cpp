@@ -79,10 +79,10 @@ TEST(AnelasticDecomposition, OnlyWithIpressureAndWithoutEffectOnThePrognosticFie
   }
   constexpr float sentinel = 7.0f;
   for (Field2D* field : {&without.s.blktr.pbyc, &without.s.blktr.pdyn, &without.s.accel.dudtb, &without.s.accel.dwdtt})
-    for (float& x : field->v) x = sentinel;
+    for (float& x : field->values()) x = sentinel;
   run_steps(with.s, 4);
   run_steps(without.s, 4);
-  const auto same = [](const Field2D& a, const Field2D& b) { return std::equal(std::begin(a.v), std::end(a.v), b.v); };
+  const auto same = [](const Field2D& a, const Field2D& b) { return std::ranges::equal(a.values(), b.values()); };
   EXPECT_TRUE(same(with.s.uwind.u_now, without.s.uwind.u_now));
   EXPECT_TRUE(same(with.s.wwind.w_now, without.s.wwind.w_now));
   EXPECT_TRUE(same(with.s.ptemp.th_now, without.s.ptemp.th_now));
@@ -92,7 +92,7 @@ TEST(AnelasticDecomposition, OnlyWithIpressureAndWithoutEffectOnThePrognosticFie
   EXPECT_NE(with.s.accel.dwdtb(20, 8), 0.0f);
   for (const Field2D* field :
        {&without.s.blktr.pbyc, &without.s.blktr.pdyn, &without.s.accel.dudtb, &without.s.accel.dwdtt})
-    EXPECT_TRUE(std::all_of(std::begin(field->v), std::end(field->v), [](float x) { return x == sentinel; }));
+    EXPECT_TRUE(std::all_of(field->values().begin(), field->values().end(), [](float x) { return x == sentinel; }));
 }
 
 TEST_F(AnelasticFixture, AnelasticStepLeavesWindNonDivergent) {
@@ -148,16 +148,16 @@ TEST_F(AnelasticFixture, StopsForLinearisedOrRotatingRunsBeforeAnyPrognosticFiel
   for (const auto& c : cases) {
     s.model.linear = c.linear;
     s.vwind.ivflag = c.ivflag;
-    const std::vector<float> th(std::begin(s.ptemp.th_now.v), std::end(s.ptemp.th_now.v));
-    const std::vector<float> u_next(std::begin(s.uwind.u_next.v), std::end(s.uwind.u_next.v));
+    const std::vector<float> th(s.ptemp.th_now.values().begin(), s.ptemp.th_now.values().end());
+    const std::vector<float> u_next(s.uwind.u_next.values().begin(), s.uwind.u_next.values().end());
     try {
       run_steps(s, 1);
       ADD_FAILURE() << "no stop for " << c.text;
     } catch (const Stop& stop) {
       EXPECT_EQ(stop.text, c.text);
     }
-    EXPECT_TRUE(std::equal(th.begin(), th.end(), s.ptemp.th_now.v));
-    EXPECT_TRUE(std::equal(u_next.begin(), u_next.end(), s.uwind.u_next.v));
+    EXPECT_TRUE(std::ranges::equal(th, s.ptemp.th_now.values()));
+    EXPECT_TRUE(std::ranges::equal(u_next, s.uwind.u_next.values()));
     s.grids.d2t = s.grids.dt;
   }
 }

@@ -160,11 +160,11 @@ TEST(LeapfrogInterval, FirstStepAndLaterStepIncrementsAreInTheRatioOneToTwo) {
     seabreeze(s);
     run_steps(s, 30);  // every field non-trivial
     // Restart from the now level: past := now.
-    s.uwind.u_past = s.uwind.u_now;
-    s.vwind.v_past = s.vwind.v_now;
-    s.wwind.w_past = s.wwind.w_now;
-    s.ptemp.th_past = s.ptemp.th_now;
-    s.piprt.pi_past = s.piprt.pi_now;
+    copy_values(s.uwind.u_now, s.uwind.u_past);
+    copy_values(s.vwind.v_now, s.vwind.v_past);
+    copy_values(s.wwind.w_now, s.wwind.w_past);
+    copy_values(s.ptemp.th_now, s.ptemp.th_past);
+    copy_values(s.piprt.pi_now, s.piprt.pi_past);
     return f;
   };
   auto first = make(), later = make();

@@ -26,14 +26,34 @@
 namespace kosa {
 namespace {
 
-// What the reference computes, at the positions the program keeps them.
+// What the reference computes, at the positions the program keeps them, in
+// fields of the state's grid.
 struct Fields {
-  Field2D advu, advw, buoyw;     // forcings
-  Field2D rhsb, rhsd, rhst;      // right-hand sides, then their solutions
-  Field2D pi, pbyc, pdyn, ptot;  // normalised pressures, with ghost points
-  Field2D dudtd, dudtb, dudtt;   // horizontal accelerations
-  Field2D dwdtd, dwdtb, dwdtt;   // vertical accelerations
-  Field2D u_next, w_next;        // the anelastic step's new winds
+  Fields(int nx, int nz)
+      : advu(nx, nz),
+        advw(nx, nz),
+        buoyw(nx, nz),
+        rhsb(nx, nz),
+        rhsd(nx, nz),
+        rhst(nx, nz),
+        pi(nx, nz),
+        pbyc(nx, nz),
+        pdyn(nx, nz),
+        ptot(nx, nz),
+        dudtd(nx, nz),
+        dudtb(nx, nz),
+        dudtt(nx, nz),
+        dwdtd(nx, nz),
+        dwdtb(nx, nz),
+        dwdtt(nx, nz),
+        u_next(nx, nz),
+        w_next(nx, nz) {}
+  StandaloneField advu, advw, buoyw;     // forcings
+  StandaloneField rhsb, rhsd, rhst;      // right-hand sides, then their solutions
+  StandaloneField pi, pbyc, pdyn, ptot;  // normalised pressures, with ghost points
+  StandaloneField dudtd, dudtb, dudtt;   // horizontal accelerations
+  StandaloneField dwdtd, dwdtb, dwdtt;   // vertical accelerations
+  StandaloneField u_next, w_next;        // the anelastic step's new winds
 };
 
 enum class Kind { anelastic, decomposition };
@@ -42,7 +62,7 @@ enum class Kind { anelastic, decomposition };
 // every term evaluated left to right as written.
 class Reference {
  public:
-  Reference(ModelState& s, Kind kind) : s_(s), kind_(kind), r_(std::make_unique<Fields>()) {
+  Reference(ModelState& s, Kind kind) : s_(s), kind_(kind), r_(std::make_unique<Fields>(s.dsize.nx, s.dsize.nz)) {
     forcings();
     right_hand_sides();
     solve(r_->rhsb);
@@ -332,7 +352,7 @@ TEST_P(AnelasticStepReference, EveryPointFollowsItsEquationsExactly) {
   Blktr& work = s_after.blktr;
   for (Field2D* f : {&work.advu, &work.advw, &work.buoyw, &work.rhsb, &work.rhsd, &work.rhst, &s_after.piprt.pi_now,
                      &s_after.wwind.w_next})
-    std::fill(std::begin(f->v), std::end(f->v), std::numeric_limits<float>::quiet_NaN());
+    std::fill(f->values().begin(), f->values().end(), std::numeric_limits<float>::quiet_NaN());
   test::run_steps(after->s, 1);
   ModelState& s0 = before->s;
   const ModelState& s1 = after->s;

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control/time_loop.h"
 #include "dynamics/absorbing_layer.h"
 #include "dynamics/dynamics.h"
+#include "dynamics/scheme_start.h"
 #include "dynamics/time_loop.h"
 #include "dynamics/upwind_advection.h"
 #include "support/state_fixture.h"
@@ -77,7 +79,7 @@ Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, 
   start_cases(s);
   start_pressure(s);
   s.constants.g = 0.0f;
-  const std::vector<float> start(std::begin(s.ptemp.th_now.v), std::end(s.ptemp.th_now.v));
+  const std::vector<float> start(s.ptemp.th_now.values().begin(), s.ptemp.th_now.values().end());
   const auto integral = [&] {
     double sum = 0.0;
     for (int k = 2; k <= nz - 1; ++k)
@@ -384,6 +386,7 @@ TEST(FullThetaGradient, AddsTheThetaPerturbationToTheGradientTerms) {
         for (int i = 1; i <= nx; ++i) (*pi)(i, k) = 1.0e-5f * static_cast<float>(i + 2 * k);
     s.difus = {0.0f, 0.0f, 0.0f};
     s.constants.g = 0.0f;
+    start_cases(s);
     run_steps(s, 1);
     du[full] = s.uwind.u_now(8, 6) - s.base.uinit[6];
     dw[full] = s.wwind.w_now(8, 6);
@@ -425,6 +428,57 @@ TEST(UpwindMomentum, DecompositionAddsUpToTheAnelasticPressure) {
   for (int k = 2; k <= nz - 1; ++k)
     for (int i = 2; i <= nx - 1; ++i)
       EXPECT_NEAR(s.piprt.pi_now(i, k), s.blktr.ptot(i, k), 1e-4f * scale) << i << "," << k;
+}
+
+// One step from the same sheared state: the upwind-biased scheme's new u (the
+// compressible step) or u tendency (the anelastic one) is the centred one
+// plus the departure the scheme's own routine gives, and so is w's.
+TEST(UpwindMomentum, StepTakesTheCentredTendencyPlusTheDeparture) {
+  for (const bool anelastic_model : {false, true}) {
+    SCOPED_TRACE(anelastic_model ? "anelastic" : "compressible");
+    const auto make = [&](MomentumAdvection scheme) {
+      auto f = std::make_unique<StateFixture>([&](ModelState& s) {
+        s.comp.ianelastic = anelastic_model ? 1 : 0;
+        s.schemes.advect_momentum = static_cast<int>(scheme);
+        s.base.usurf = 4.0f;
+        s.base.shear1 = 0.004f;
+        s.thermal_case = {1, 3.0f, 5000.0f, 2000.0f, 2500.0f, -1.0f, 1};
+      });
+      f->grid(41, 24);
+      f->base_state();
+      start_cases(f->s);
+      start_pressure(f->s);
+      run_steps(f->s, 3);  // a flow with w
+      return f;
+    };
+    auto centred = make(MomentumAdvection::centred);
+    auto upwind = make(MomentumAdvection::centred);
+    upwind->s.schemes.advect_momentum = static_cast<int>(MomentumAdvection::upwind5);
+    start_schemes(upwind->s);  // the option's work rows
+    ModelState& s = upwind->s;
+    std::vector<std::vector<float>> u_rate(s.dsize.nz + 1,
+                                           std::vector<float>(static_cast<std::size_t>(s.layout.stride) + 4, 0.0f));
+    std::vector<std::vector<float>> w_rate = u_rate;
+    for (int k = 2; k <= s.dsize.nz - 1; ++k) u_upwind_rate(s, k, u_rate[k].data());
+    for (int k = 3; k <= s.dsize.nz - 1; ++k) w_upwind_rate(s, k, w_rate[k].data());
+    const float d2t = s.grids.d2t;
+    run_steps(centred->s, 1);
+    run_steps(s, 1);
+    double largest = 0.0;
+    for (int k = 3; k <= s.dsize.nz - 1; ++k)
+      for (int i = 3; i <= s.dsize.nx - 1; ++i) {
+        largest = std::max(largest, std::fabs(static_cast<double>(u_rate[k][i])));
+        if (anelastic_model) {
+          EXPECT_NEAR(s.blktr.advu(i, k), centred->s.blktr.advu(i, k) + u_rate[k][i], 1e-6f) << i << "," << k;
+          EXPECT_NEAR(s.blktr.advw(i, k), centred->s.blktr.advw(i, k) + w_rate[k][i], 1e-6f) << i << "," << k;
+        } else {
+          // u_past now holds the filtered level: compare the new levels.
+          EXPECT_NEAR(s.uwind.u_now(i, k), centred->s.uwind.u_now(i, k) + d2t * u_rate[k][i], 2e-6f) << i << "," << k;
+          EXPECT_NEAR(s.wwind.w_now(i, k), centred->s.wwind.w_now(i, k) + d2t * w_rate[k][i], 2e-6f) << i << "," << k;
+        }
+      }
+    EXPECT_GT(largest, 1e-5) << "no departure to show";
+  }
 }
 
 }  // namespace

@@ -37,12 +37,12 @@ struct Completion : ::testing::Test {
   // nz) that the completion touched, or a pad it did not keep zero, would
   // show.
   static void fill(const Levels& l, float base, int nx, int nz) {
-    for (std::size_t j = 0; j < test::storage_size; ++j) {
+    for (std::size_t j = 0; j < l.now->values().size(); ++j) {
       const float i = static_cast<float>(j % 512 + 1), k = static_cast<float>(j / 512 + 1);
       const bool pad = between_rows(*l.now, j, nx, nz);
-      l.next->v[j] = pad ? 0.0f : base + 0.25f * i + k;
-      l.now->v[j] = pad ? 0.0f : base - 0.5f * (i * k);
-      l.past->v[j] = pad ? 0.0f : base + 2.0f * k - i;
+      l.next->values()[j] = pad ? 0.0f : base + 0.25f * i + k;
+      l.now->values()[j] = pad ? 0.0f : base - 0.5f * (i * k);
+      l.past->values()[j] = pad ? 0.0f : base + 2.0f * k - i;
     }
   }
   // A pad between two rows of an nx x nz grid: past column nx of rows 1..nz-1.
@@ -51,14 +51,10 @@ struct Completion : ::testing::Test {
     return p.k >= 1 && p.k < nz && p.i > nx;
   }
   struct Copy {
-    Field2D next, now, past;
+    StandaloneField next, now, past;
   };
   static std::unique_ptr<Copy> copy(const Levels& l) {
-    auto c = std::make_unique<Copy>();
-    c->next = *l.next;
-    c->now = *l.now;
-    c->past = *l.past;
-    return c;
+    return std::make_unique<Copy>(Copy{StandaloneField(*l.next), StandaloneField(*l.now), StandaloneField(*l.past)});
   }
 };
 
@@ -67,28 +63,31 @@ struct Completion : ::testing::Test {
 // storage as it was.
 void expect_rotated(const Completion::Copy& before, const Levels& after, float eps, int nx, int nz,
                     const std::string& name) {
-  for (std::size_t j = 0; j < test::storage_size; ++j) {
+  for (std::size_t j = 0; j < after.now->values().size(); ++j) {
     const test::StoragePoint p = test::storage_point(*after.now, j, nx, nz);
     if (Completion::between_rows(*after.now, j, nx, nz)) {
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.past->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.now->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
-      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.next->v[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.past->values()[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.now->values()[j]), 0u) << name << " pad " << p.i << "," << p.k;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(after.next->values()[j]), 0u) << name << " pad " << p.i << "," << p.k;
       continue;
     }
     const bool active = p.on_grid;
-    const float n = before.now.v[j];
-    const float filtered = n + eps * (before.next.v[j] - 2.0f * n + before.past.v[j]);
-    ASSERT_EQ(after.past->v[j], active ? filtered : before.past.v[j]) << name << " past " << p.i << "," << p.k;
-    ASSERT_EQ(after.now->v[j], active ? before.next.v[j] : before.now.v[j]) << name << " now " << p.i << "," << p.k;
-    ASSERT_EQ(after.next->v[j], active ? 0.0f : before.next.v[j]) << name << " next " << p.i << "," << p.k;
+    const float n = before.now.values()[j];
+    const float filtered = n + eps * (before.next.values()[j] - 2.0f * n + before.past.values()[j]);
+    ASSERT_EQ(after.past->values()[j], active ? filtered : before.past.values()[j])
+        << name << " past " << p.i << "," << p.k;
+    ASSERT_EQ(after.now->values()[j], active ? before.next.values()[j] : before.now.values()[j])
+        << name << " now " << p.i << "," << p.k;
+    ASSERT_EQ(after.next->values()[j], active ? 0.0f : before.next.values()[j])
+        << name << " next " << p.i << "," << p.k;
   }
 }
 
 void expect_untouched(const Completion::Copy& before, const Levels& after, const std::string& name) {
-  for (std::size_t j = 0; j < test::storage_size; ++j) {
-    ASSERT_EQ(after.next->v[j], before.next.v[j]) << name;
-    ASSERT_EQ(after.now->v[j], before.now.v[j]) << name;
-    ASSERT_EQ(after.past->v[j], before.past.v[j]) << name;
+  for (std::size_t j = 0; j < after.now->values().size(); ++j) {
+    ASSERT_EQ(after.next->values()[j], before.next.values()[j]) << name;
+    ASSERT_EQ(after.now->values()[j], before.now.values()[j]) << name;
+    ASSERT_EQ(after.past->values()[j], before.past.values()[j]) << name;
   }
 }
 
@@ -132,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Short rows and long rows take different loops: every width filters every
 // column of every level and nothing beyond.
 TEST_F(Completion, FiltersEveryColumnOfNarrowAndWideGrids) {
-  for (int width : {2, 3, 17, 18, 33, 101, 128, 129, 130, 145, 201, nxm}) {
+  for (int width : {2, 3, 17, 18, 33, 101, 128, 129, 130, 145, 201, 503, 2050}) {
     f.grid(width, nz);
     fill(th(), 1.0f + static_cast<float>(width), width, nz);
     auto before = copy(th());

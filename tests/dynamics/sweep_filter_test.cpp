@@ -88,7 +88,7 @@ class SweepFilter : public ::testing::TestWithParam<Case> {};
 
 // One step of the program's own leapfrog, with the filter inside the sweep,
 // against the same step with the filter after its equations: every element
-// of every level within the capacity the same to the bit, and the cooling
+// of every level of the fields the same to the bit, and the cooling
 // zone and the console the same too.
 TEST_P(SweepFilter, GivesTheBitsOfTheFilterAfterTheEquations) {
   const Case& c = GetParam();
@@ -118,7 +118,10 @@ TEST_P(SweepFilter, GivesTheBitsOfTheFilterAfterTheEquations) {
   leapfrog(after, FilterPlacement::after_the_equations);
   const auto in_sweep = compared_fields(s), after_equations = compared_fields(after);
   for (std::size_t l = 0; l < in_sweep.size(); ++l) {
-    ASSERT_EQ(std::memcmp(in_sweep[l]->v, after_equations[l]->v, sizeof(in_sweep[l]->v)), 0) << "compared field " << l;
+    ASSERT_EQ(std::memcmp(in_sweep[l]->values().data(), after_equations[l]->values().data(),
+                          in_sweep[l]->values().size_bytes()),
+              0)
+        << "compared field " << l;
   }
   EXPECT_EQ(s.coolzone_case.icooll, after.coolzone_case.icooll);
   EXPECT_EQ(s.coolzone_case.icoolr, after.coolzone_case.icoolr);
@@ -131,17 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
     Grids, SweepFilter,
     ::testing::Values(
         Case{"ThermalNonlinear201x122", 201, 122, true, false, false, false, warm_bubble, nothing_more},
-        Case{"ThermalNonlinearFullCapacity", nxm, nzm, true, false, false, false, warm_bubble, nothing_more},
-        Case{"SeaBreezeLinearFullCapacity", nxm, nzm, true, true, false, false, seabreeze_without_rotation,
+        Case{"ThermalNonlinearFullCapacity", 503, 122, true, false, false, false, warm_bubble, nothing_more},
+        Case{"SeaBreezeLinearFullCapacity", 503, 122, true, true, false, false, seabreeze_without_rotation,
              nothing_more},
         Case{"SeaBreezeLinearRotating201x122", 201, 122, true, true, true, false, seabreeze, nothing_more},
-        Case{"SeaBreezeLinearRotatingFullCapacity", nxm, nzm, true, true, true, false, seabreeze, nothing_more},
-        Case{"SeaBreezeNonlinearRotatingFullCapacity", nxm, nzm, true, false, true, false, nonlinear_seabreeze,
+        Case{"SeaBreezeLinearRotatingFullCapacity", 503, 122, true, true, true, false, seabreeze, nothing_more},
+        Case{"SeaBreezeNonlinearRotatingFullCapacity", 503, 122, true, false, true, false, nonlinear_seabreeze,
              nothing_more},
-        Case{"CoolingZoneTracked", nxm, 40, true, false, false, true, tracked_cooling_zone, cold_pool},
+        Case{"CoolingZoneTracked", 503, 40, true, false, false, true, tracked_cooling_zone, cold_pool},
         // Few levels for the full width to sweep them.
-        Case{"FewLevels", nxm, 35, true, false, false, false, warm_bubble, nothing_more},
-        Case{"WithDecomposition", nxm, 35, false, false, false, false, with_decomposition, solver},
+        Case{"FewLevels", 503, 35, true, false, false, false, warm_bubble, nothing_more},
+        Case{"WithDecomposition", 503, 35, false, false, false, false, with_decomposition, solver},
         Case{"EachFieldInTurn", 101, 84, false, false, false, false, warm_bubble, nothing_more}),
     [](const auto& info) { return info.param.name; });
 

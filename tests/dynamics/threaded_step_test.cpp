@@ -109,7 +109,8 @@ TEST_P(ThreadedStep, LeavesTheBitsOfTheStepOnOneThread) {
     const auto many = run_on(c, threads, 5);
     const auto many_fields = state_fields(many->s);
     for (std::size_t l = 0; l < fields.size(); ++l)
-      ASSERT_EQ(std::memcmp(fields[l]->v, many_fields[l]->v, sizeof(fields[l]->v)), 0)
+      ASSERT_EQ(
+          std::memcmp(fields[l]->values().data(), many_fields[l]->values().data(), fields[l]->values().size_bytes()), 0)
           << threads << " threads, state field " << l;
     EXPECT_EQ(many->s.coolzone_case.icoolr, one->s.coolzone_case.icoolr);
     EXPECT_EQ(many->take_output(), console);
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"SeaBreezeLinearRotating", 301, 63, seabreeze_rotating},
                       Case{"SeaBreezeNonlinearRotating", 61, 27, nonlinear_seabreeze},
                       Case{"MomentumAndHeatSources", 301, 63, momentum_and_heat_sources},
-                      Case{"CoolingZoneAndSurfaceFlux", nxm, 27, cooling_zone_and_surface_flux},
+                      Case{"CoolingZoneAndSurfaceFlux", 503, 27, cooling_zone_and_surface_flux},
                       Case{"Decomposition", 301, 63, decomposition}, Case{"Anelastic", 301, 63, anelastic},
                       Case{"AnelasticFewLevels", 61, 5, anelastic},
                       Case{"AnelasticDecomposition", 61, 27, anelastic_decomposition},

@@ -24,13 +24,18 @@ class BackgroundRun {
  public:
   // Starts kosa in `workdir` with `input` on standard input; its standard
   // output and error go to files beside workdir.  With `file_size_limit` >= 0
-  // no file may grow beyond that many bytes (RLIMIT_FSIZE).
-  BackgroundRun(const std::string& input, const std::string& workdir, long file_size_limit = -1)
+  // no file may grow beyond that many bytes (RLIMIT_FSIZE).  With
+  // `output_to_unread_pipe`, standard output is a pipe that the test never
+  // reads: once it is full, the run blocks in its next console write.
+  BackgroundRun(const std::string& input, const std::string& workdir, long file_size_limit = -1,
+                bool output_to_unread_pipe = false)
       : in_(workdir + ".bg.in"), out_(workdir + ".bg.out"), err_(workdir + ".bg.err") {
     {
       std::ofstream f(in_, std::ios::binary);
       f << input;
     }
+    int unread[2] = {-1, -1};
+    if (output_to_unread_pipe && ::pipe2(unread, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -39,7 +44,7 @@ class BackgroundRun {
       const int err = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (in < 0 || out < 0 || err < 0 || ::chdir(workdir.c_str()) != 0) ::_exit(125);
       ::dup2(in, 0);
-      ::dup2(out, 1);
+      ::dup2(output_to_unread_pipe ? unread[1] : out, 1);
       ::dup2(err, 2);
       // The test process may ignore or catch signals; the run starts as a shell would start it.
       for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) ::signal(sig, SIG_DFL);
@@ -51,10 +56,15 @@ class BackgroundRun {
       ::execl(KOSA_BINARY, KOSA_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    if (output_to_unread_pipe) {
+      ::close(unread[1]);
+      unread_ = unread[0];
+    }
   }
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;
   ~BackgroundRun() {
+    if (unread_ >= 0) ::close(unread_);
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
@@ -79,6 +89,27 @@ class BackgroundRun {
       ::nanosleep(&pause, nullptr);
     }
     return false;
+  }
+
+  // Waits until the run sleeps in a write to the pipe of its standard
+  // output, which nobody reads; false when the run ended first.
+  bool wait_until_blocked_on_output() {
+    const timespec pause{0, 2'000'000};  // 2 ms
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    for (;;) {
+      int ws = 0;
+      if (::waitpid(pid_, &ws, WNOHANG) == pid_) {
+        status_ = ws;
+        pid_ = -1;
+        return false;
+      }
+      const std::string stat = read_file(proc + "/stat"), wchan = read_file(proc + "/wchan");
+      const std::size_t state = stat.rfind(')');
+      const bool sleeping = state != std::string::npos && stat.compare(state, 3, ") S") == 0;
+      // The kernel names the place (pipe_write, anon_pipe_write), unless it hides it ("0").
+      if (sleeping && (wchan.find("pipe_write") != std::string::npos || wchan == "0")) return true;
+      ::nanosleep(&pause, nullptr);
+    }
   }
 
   pid_t pid() const { return pid_; }
@@ -121,6 +152,7 @@ class BackgroundRun {
 
  private:
   std::string in_, out_, err_;
+  int unread_ = -1;  // the reading end of an unread standard output
   pid_t pid_ = -1;
   int status_ = 0;
 };

@@ -88,5 +88,19 @@ INSTANTIATE_TEST_SUITE_P(
                "STOP model blown up at time 10.: u is NaN at i = 2, k = 1 (written as output time 2)\n"}),
     [](const ::testing::TestParamInfo<BlowUp>& info) { return std::string(info.param.name); });
 
+// A run whose last steps follow no output time (here plot lies beyond
+// timend) and blow up still stops and says so at its end, instead of ending
+// normally; the metadata says blown up too.
+TEST(BlownUpRun, StopsAtTheEndWhenNoOutputTimeFollowsTheBlowUp) {
+  const auto r = test::run_kosa(namelist({{"grid_run", "nx=21, nz=12, dt=10, timend=3000, plot=100000"}}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("normal model stop"), std::string::npos);
+  const std::string stop =
+      "STOP model blown up at time 3000.: u is NaN at i = 2, k = 1 (after the last output time, "
+      "1, not written)\n";
+  EXPECT_TRUE(r.err.ends_with(stop)) << r.err;
+  EXPECT_NE(test::read_file(r.workdir + "/testcase.json").find("\"status\": \"blown_up\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kosa

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageError{"UnknownShortOption", {"-q", "a.nml"}, "kosa: unknown option '-q'"},
                       UsageError{"SecondFile", {"a.nml", "b.nml"}, "kosa: one namelist only: 'a.nml' and 'b.nml'"},
                       UsageError{"ValueOnAFlag", {"--help=yes"}, "kosa: option '--help' takes no value"},
+                      UsageError{"EmptyNamelistName", {""}, "kosa: the namelist file name is empty"},
+                      UsageError{"RestartTwice",
+                                 {"--restart", "a.nc", "--restart=b.nc"},
+                                 "kosa: option '--restart' given twice: 'a.nc' and 'b.nc'"},
                       UsageError{"ParametersFormat",
                                  {"--parameters=xml"},
                                  "kosa: option '--parameters' takes json or markdown, not 'xml'"}),
@@ -118,13 +123,30 @@ TEST(CommandLine, AMissingOrUnreadableNamelistIsAFatalErrorNamingIt) {
   };
   for (const Case& c :
        {Case{"missing.nml", "kosa: fatal: cannot open namelist missing.nml: No such file or directory\n"},
-        Case{"adir", "kosa: fatal: cannot open namelist adir: Is a directory\n"}}) {
+        Case{"adir", "kosa: fatal: cannot open namelist adir: Is a directory\n"},
+        Case{"/dev/zero",
+             "kosa: fatal: cannot open namelist /dev/zero: it is a character device, not a namelist file\n"}}) {
     const auto r = run_kosa(small_case(), dir, {c.arg});
     EXPECT_EQ(r.status, 2) << c.arg;
     EXPECT_EQ(r.out, "") << c.arg;
     EXPECT_EQ(r.err, c.err);
   }
   EXPECT_FALSE(exists(dir + "/small.ctl"));
+}
+
+// Input without end (or longer than any namelist) is refused once it passes
+// 16 MiB, instead of being read for ever.
+TEST(CommandLine, InputLongerThanAnyNamelistIsRefused) {
+  const std::string dir = fresh_directory("long_input");
+  {
+    std::ofstream f(dir + "/long.nml", std::ios::binary);
+    const std::string blanks(1 << 20, ' ');
+    for (int n = 0; n <= 16; ++n) f << blanks;
+  }
+  const auto r = run_kosa("", dir, {"long.nml"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kosa: fatal: cannot read namelist long.nml: more than 16 MiB, longer than any namelist\n");
+  std::filesystem::remove(dir + "/long.nml");
 }
 
 // A syntax error names the file the namelist came from, not standard input.

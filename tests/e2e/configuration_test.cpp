@@ -1,9 +1,16 @@
 // The configuration on the real binary: name lines, confirmations, echo, stops, refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "control/memory_check.h"
 #include "control/parameter_table.h"
+#include "io/memory_limit.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
@@ -124,18 +131,66 @@ TEST(Configuration, InputEndingEarlyOrOutOfOrderStopsWithTheErrorBlock) {
   }
 }
 
-TEST(Configuration, GridOfFullCapacityRunsOneColumnMoreIsRefused) {
-  const auto full = run_kosa(namelist({{"grid_run", "nx = 503, nz = 122, timend = 2., plot = 2."}}));
-  EXPECT_NE(full.out.find("Namelist grid_run sucessfully read.\r\n"), std::string::npos);
-  EXPECT_NE(full.out.find("  NX =  503  number of horizontal grid points\r\n"), std::string::npos);
-  EXPECT_EQ(full.err, "");
-  EXPECT_EQ(full.status, 0);
+// The grid is sized when the run starts: the old build-time capacity
+// (503 x 122), grids beyond it in both directions, and the large grid of the
+// convergence series all run from the one build, and their files declare
+// their grids.
+TEST(Configuration, GridsOfAnySizeThatFitTheMemoryRun) {
+  const struct {
+    const char* grid;
+    const char *nx_echo, *xdef, *zdef;
+  } cases[] = {
+      {"nx = 503, nz = 122", "  NX =  503  number of horizontal grid points\r\n", "XDEF 501 ", "ZDEF 120 "},
+      {"nx = 504, nz = 123", "  NX =  504  number of horizontal grid points\r\n", "XDEF 502 ", "ZDEF 121 "},
+      {"nx = 2050, nz = 258", "  NX =  2050  number of horizontal grid points\r\n", "XDEF 2048 ", "ZDEF 256 "},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_kosa(namelist({{"grid_run", (std::string(c.grid) + ", timend = 2., plot = 2.").c_str()}}));
+    EXPECT_NE(r.out.find("Namelist grid_run sucessfully read.\r\n"), std::string::npos) << c.grid;
+    EXPECT_NE(r.out.find(c.nx_echo), std::string::npos) << c.grid;
+    EXPECT_EQ(r.err, "") << c.grid;
+    EXPECT_EQ(r.status, 0) << c.grid;
+    const std::string ctl = test::read_file(r.workdir + "/testcase.ctl");
+    EXPECT_NE(ctl.find(c.xdef), std::string::npos) << c.grid << "\n" << ctl;
+    EXPECT_NE(ctl.find(c.zdef), std::string::npos) << c.grid << "\n" << ctl;
+    // The metadata says the memory estimate the run was checked against.
+    int nx = 0, nz = 0;
+    ASSERT_EQ(std::sscanf(c.grid, "nx = %d, nz = %d", &nx, &nz), 2);
+    const std::string memory =
+        "\"memory_bytes\": " + std::to_string(static_cast<std::uint64_t>(run_memory_bytes(nx, nz))) + ",\n";
+    EXPECT_NE(test::read_file(r.workdir + "/testcase.json").find(memory), std::string::npos) << memory;
+  }
+}
 
-  const auto over = run_kosa(namelist({{"grid_run", "nx = 504"}}));
-  EXPECT_EQ(over.out, name_lines("testcase", "testcase"));
-  EXPECT_EQ(over.err, "STOP nx exceeds nxm in storage.txt\n");
-  EXPECT_EQ(over.status, 1);
-  EXPECT_TRUE(no_files_in(over.workdir));
+// A grid whose memory exceeds what the run may take stops before anything is
+// allocated or written, with one line that names the grid, the memory it
+// needs and what is available: beyond the machine's memory, or beyond
+// KOSA_MEMORY_LIMIT.  A limit that is no size is refused the same way.
+TEST(Configuration, GridsBeyondTheMemoryAreRefusedBeforeAnythingIsWritten) {
+  const auto beyond_machine = run_kosa(namelist({{"grid_run", "nx = 1000000, nz = 1000000"}}));
+  EXPECT_EQ(beyond_machine.out, name_lines("testcase", "testcase"));
+  EXPECT_EQ(beyond_machine.err.rfind("STOP grid 1000000 x 1000000 needs ", 0), 0u) << beyond_machine.err;
+  EXPECT_NE(beyond_machine.err.find(" TiB of memory, "), std::string::npos) << beyond_machine.err;
+  EXPECT_EQ(std::count(beyond_machine.err.begin(), beyond_machine.err.end(), '\n'), 1) << beyond_machine.err;
+  EXPECT_EQ(beyond_machine.status, 1);
+  EXPECT_TRUE(no_files_in(beyond_machine.workdir));
+
+  ::setenv("KOSA_MEMORY_LIMIT", "2M", 1);
+  const auto default_grid = run_kosa(namelist({}));
+  ::setenv("KOSA_MEMORY_LIMIT", "20MiB", 1);
+  const auto fits = run_kosa(namelist({}));
+  ::setenv("KOSA_MEMORY_LIMIT", "4 GB", 1);
+  const auto unreadable = run_kosa(namelist({}));
+  ::unsetenv("KOSA_MEMORY_LIMIT");
+  EXPECT_EQ(default_grid.err, "STOP grid 101 x 84 needs " + io::memory_size_text(run_memory_bytes(101, 84)) +
+                                  " of memory, 2.0 MiB available (KOSA_MEMORY_LIMIT)\n");
+  EXPECT_EQ(default_grid.status, 1);
+  EXPECT_TRUE(no_files_in(default_grid.workdir));
+  EXPECT_EQ(fits.err, "");
+  EXPECT_EQ(fits.status, 0);
+  EXPECT_EQ(unreadable.err, "STOP KOSA_MEMORY_LIMIT must be a size such as 500M or 4G, not '4 GB'\n");
+  EXPECT_EQ(unreadable.status, 1);
+  EXPECT_TRUE(no_files_in(unreadable.workdir));
 }
 
 TEST(Configuration, ColdBlockEchoShowsNoCoolingRateAndNoSeparator) {

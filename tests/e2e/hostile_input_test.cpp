@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "control/make_model_state.h"
 #include "control/readnl.h"
 #include "io/console.h"
 #include "io/namelist.h"
@@ -221,8 +222,10 @@ void expect_clean_configuration(const std::string& input) {
   state->units.input = &in;
   try {
     readnl(*state);
-    EXPECT_LE(state->dsize.nx, nxm);
-    EXPECT_LE(state->dsize.nz, nzm);
+    // The arrays were made for the grid that was read.
+    EXPECT_EQ(state->ptemp.th_now.levels(), state->dsize.nz);
+    EXPECT_GE(state->ptemp.th_now.stride(), state->dsize.nx);
+    EXPECT_EQ(state->base.tinit.size(), state->dsize.nz);
   } catch (const Stop& st) {
     EXPECT_TRUE(st.has_text);
     EXPECT_FALSE(st.text.empty());

@@ -126,6 +126,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                                            Interrupt{"SIGHUP", SIGHUP}),
                          [](const ::testing::TestParamInfo<Interrupt>& info) { return std::string(info.param.name); });
 
+// A run blocked in a write to a reader that never reads (standard output to
+// a full pipe) still ends when it is asked to: the write gives up, the run
+// stops as interrupted, and the files on disk are complete and agree.
+TEST(InterruptedRun, EndsWhileBlockedInAWriteToAFullPipe) {
+  const std::string dir = test::fresh_directory("interrupted_blocked");
+  test::BackgroundRun run(new_run(), dir, -1, true);
+  ASSERT_TRUE(run.wait_until_blocked_on_output()) << run.finish().err;
+  run.send(SIGTERM);
+  const auto r = run.finish();
+  ASSERT_TRUE(r.exited) << test::describe(r);
+  EXPECT_EQ(r.status, 128 + SIGTERM);
+  EXPECT_EQ(r.err, "STOP interrupted by SIGTERM while writing standard output\n");
+  const std::string ctl = test::read_file(dir + "/testcase.ctl");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ctl, m, std::regex("TDEF +([0-9]+) LINEAR"))) << ctl;
+  expect_complete_pair(dir, std::stoi(m[1]));
+  EXPECT_NE(test::read_file(dir + "/testcase.json").find("\"status\": \"interrupted\""), std::string::npos);
+  expect_no_stray_files(dir);
+}
+
 // The fourth output time does not fit under the file-size limit: the write
 // fails (SIGXFSZ is ignored, so it is an error and not the end of the
 // process) and the data file is cut back to the three complete times.

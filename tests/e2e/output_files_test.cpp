@@ -121,6 +121,19 @@ TEST(OneWriterPerCaseName, ASecondRunOfTheSameCaseIsRefusedWhileTheFirstRuns) {
   EXPECT_EQ(test::run_kosa(namelist({{"grid_run", kSmallGrid}}), dir).status, 0);
 }
 
+// A case named x.restart would write x.restart.nc with --netcdf: the
+// restart file of case x, which another run may hold under its own lock.
+TEST(OneWriterPerCaseName, ACaseNamedLikeARestartFileIsRefusedWithNetcdf) {
+  const std::string dir = test::fresh_directory("restart_name");
+  const auto before = snapshot(dir);
+  const auto r =
+      test::run_kosa(namelist({{"experiment", "casename='x.restart'"}, {"grid_run", kSmallGrid}}), dir, {"--netcdf"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "STOP casename must not end in '.restart' with --netcdf: x.restart.nc is the restart file of case x\n");
+  EXPECT_TRUE(snapshot(dir) == before);
+}
+
 struct Refused {
   const char* name;
   const char* path;  // what stands at one of the output names
@@ -163,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                   ::symlink("testcase.ctl.fifo", p.c_str());
                 },
                 "kosa: fatal: cannot write testcase.ctl: it is a FIFO, not a regular file\n"},
+        Refused{"DirectoryAsMetadataFile", "testcase.json", [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
+                "kosa: fatal: cannot write testcase.json: it is a directory, not a regular file\n"},
         Refused{"LinkThatLoops", "testcase.dat", [](const std::string& p) { ::symlink("testcase.dat", p.c_str()); },
                 "kosa: fatal: cannot follow the link testcase.dat: Too many levels of symbolic links\n"}),
     [](const ::testing::TestParamInfo<Refused>& info) { return std::string(info.param.name); });
@@ -187,6 +202,32 @@ TEST(LinkedOutput, IsWrittenWhereTheLinksLeadAndTheLinksStay) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch)) ++entries;
   EXPECT_EQ(entries, 2u) << "nothing else in the scratch directory";
+}
+
+// Two directories whose pairs are links to one pair on a scratch disk: the
+// run in the second finds the pair taken, by the lock of the case it leads
+// to, and stops at once; the pair stays the first run's.
+TEST(LinkedOutput, TwoRunsWhoseLinksLeadToOnePairCannotBothWriteIt) {
+  const std::string scratch = fs::absolute(test::fresh_directory("scratch_shared")).string();
+  std::string dirs[2];
+  for (std::string& dir : dirs) {
+    dir = test::fresh_directory("linked_shared");
+    ASSERT_EQ(::symlink((scratch + "/run.ctl").c_str(), (dir + "/testcase.ctl").c_str()), 0);
+    ASSERT_EQ(::symlink((scratch + "/run.dat").c_str(), (dir + "/testcase.dat").c_str()), 0);
+  }
+  test::BackgroundRun first(namelist({{"grid_run", "nx=21, nz=12, dt=1, timend=100000, plot=10"}}), dirs[0]);
+  ASSERT_TRUE(first.wait_for_output("  done writing grads write number  2\r\n"));
+  first.pause();
+  const auto before = snapshot(scratch);
+  const auto second = test::run_kosa(namelist({{"grid_run", kSmallGrid}}), dirs[1]);
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.err, "kosa: fatal: another run is writing " + scratch + "/run.ctl: " + scratch +
+                            "/run.lock is held by process " + std::to_string(first.pid()) + "\n");
+  EXPECT_TRUE(snapshot(scratch) == before) << "the second run touched the scratch pair";
+  first.send(SIGCONT);
+  first.send(SIGTERM);
+  EXPECT_EQ(first.finish().status, 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(scratch + "/run.lock")) << "the lock file outlived its run";
 }
 
 // A rerun under the same name with fewer variables and times replaces both

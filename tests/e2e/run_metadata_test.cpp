@@ -15,26 +15,16 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
 namespace {
 
+using test::member;
 using test::namelist;
 using test::read_file;
 using test::run_kosa;
-
-// The value of a top-level member, as the text between its ": " and the end
-// of its line (without a trailing comma).
-std::string member(const std::string& json, const std::string& key) {
-  const std::string tag = "\n  \"" + key + "\": ";
-  const std::size_t at = json.find(tag);
-  if (at == std::string::npos) return "<absent>";
-  const std::size_t start = at + tag.size();
-  std::string value = json.substr(start, json.find('\n', start) - start);
-  if (!value.empty() && value.back() == ',') value.pop_back();
-  return value;
-}
 
 // Whether `line` is a whole line of json, with or without a trailing comma.
 bool has_line(const std::string& json, const std::string& line) {

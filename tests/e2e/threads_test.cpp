@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "background_run.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
@@ -93,6 +94,24 @@ TEST(ThreadedRuns, TheVariableAsksAsTheOptionDoes) {
             "usage: kosa [OPTION]... [NAMELIST]   (kosa --help for the options)\n");
   EXPECT_EQ(option_wins.status, 0) << option_wins.err;
   EXPECT_EQ(option_wins.out, one.out);
+}
+
+// The threads the process holds while it runs: the one asked for, and one
+// on a grid too small for more.
+int threads_of_running(const std::string& input, const char* variable) {
+  if (variable != nullptr) ::setenv("KOSA_THREADS", variable, 1);
+  test::BackgroundRun run(input, test::fresh_directory("thread_count"), -1, true);
+  ::unsetenv("KOSA_THREADS");
+  if (!run.wait_until_blocked_on_output()) return -1;
+  const std::string status = read_file("/proc/" + std::to_string(run.pid()) + "/status");
+  const std::size_t at = status.find("Threads:");
+  return at == std::string::npos ? -1 : std::atoi(status.c_str() + at + 8);
+}
+
+TEST(ThreadedRuns, TheRunHoldsTheThreadsItIsGiven) {
+  const std::string input = case_text("nx=61, nz=27, timend=100000., plot=1.", "", "thermal", kThermal);
+  EXPECT_EQ(threads_of_running(input, "3"), 3);
+  EXPECT_EQ(threads_of_running(input, nullptr), 1);
 }
 
 }  // namespace

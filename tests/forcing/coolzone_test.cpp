@@ -65,8 +65,7 @@ TEST_F(Coolzone, ZeroCoolingRateStopsAllButTheColdBlock) {
 
 TEST_F(Coolzone, AdaptiveZoneLeavesThetaAlone) {
   coolzone(s);
-  for (int k = 1; k <= nzm; ++k)
-    for (int i = 1; i <= nxm; ++i) ASSERT_EQ(s.ptemp.th_now(i, k), 0.0f);
+  for (const float x : s.ptemp.th_now.values()) ASSERT_EQ(x, 0.0f);
 }
 
 // ---- the cold block ------------------------------------------------------------
@@ -83,8 +82,8 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 class ColdBlock : public Coolzone, public ::testing::WithParamInterface<BlockCase> {};
 
 // The block is filled at the grid's columns only: a right edge beyond the
-// last column (cz_rightedge > 1, even beyond the array's 503 columns) must not
-// write past the grid, into higher levels or past the array.
+// last column (cz_rightedge > 1, even beyond 503 columns) must not write
+// past the grid, into the pads, higher levels or past the field.
 TEST_P(ColdBlock, FillsTheBlockOnTheGridAndNothingElse) {
   const BlockCase c = GetParam();
   cz.icoolzone = 2;
@@ -95,12 +94,12 @@ TEST_P(ColdBlock, FillsTheBlockOnTheGridAndNothingElse) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   coolzone(s);
   for (const Field2D* th : {&s.ptemp.th_now, &s.ptemp.th_past}) {
-    for (std::size_t j = 0; j < test::storage_size; ++j) {
+    for (std::size_t j = 0; j < th->values().size(); ++j) {
       const auto [i, k, on_grid] = test::storage_point(*th, j, nx, nz);
       // Ghost points copy their nearest interior point (zero-gradient conditions).
       const int ii = std::clamp(i, 2, nx - 1), kk = std::clamp(k, 2, nz - 1);
       const bool cold = on_grid && kk <= c.top && ii >= c.first && ii <= c.last;
-      ASSERT_EQ(th->v[j], cold ? -4.5f : 0.0f) << "column " << i << " level " << k;
+      ASSERT_EQ(th->values()[j], cold ? -4.5f : 0.0f) << "column " << i << " level " << k;
     }
   }
 }
@@ -137,7 +136,7 @@ struct Tracking : Coolzone {
   }
   // A cold pool at level 2 from column 2 to `front`.
   void cold_pool_to(int front) {
-    for (int i = 1; i <= nxm; ++i) s.ptemp.th_now(i, 2) = i >= 2 && i <= front ? -2.0f : -0.5f;
+    for (int i = 1; i <= s.dsize.nx; ++i) s.ptemp.th_now(i, 2) = i >= 2 && i <= front ? -2.0f : -0.5f;
   }
   void zone(int icoolr, int icoolw) {
     cz.icoolr = icoolr;

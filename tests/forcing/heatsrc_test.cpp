@@ -32,7 +32,7 @@ struct Heatsrc : ::testing::Test {
   }
   Field2D& run(float h_modes, float sentinel = 0.0f) {
     Field2D& h = s.heatsrc_case.hsrc;
-    std::fill(std::begin(h.v), std::end(h.v), sentinel);
+    std::fill(h.values().begin(), h.values().end(), sentinel);
     s.heatsrc_case.h_modes = h_modes;
     heatsrc(s);
     return h;
@@ -58,7 +58,7 @@ TEST_F(Heatsrc, CentreOfTheEllipseHeatsAtTheAmplitude) {
 }
 
 TEST_F(Heatsrc, ModesOtherThanExactlyTwoGiveTheFirstModeOnly) {
-  const Field2D first = run(1.0f);
+  const StandaloneField first(run(1.0f));
   for (float modes : {0.0f, 1.5f, 1.9999999f, 2.0000002f, 3.0f, -2.0f}) {
     const Field2D& h = run(modes);
     for (int k = 2; k <= 39; ++k)
@@ -73,15 +73,15 @@ TEST_F(Heatsrc, ModesOtherThanExactlyTwoGiveTheFirstModeOnly) {
 TEST_F(Heatsrc, OnlyPointsInsideTheEllipseAreWritten) {
   const Field2D& h = run(2.0f, 7.0f);
   int written = 0;
-  for (std::size_t j = 0; j < test::storage_size; ++j) {
+  for (std::size_t j = 0; j < h.values().size(); ++j) {
     const auto [i, k, on_grid] = test::storage_point(h, j, 101, 40);
     const bool interior = on_grid && i >= 2 && i <= 100 && k >= 2 && k <= 39;
     if (interior && inside(i, k)) {
       ++written;
-      EXPECT_GE(h.v[j], 0.0f);
-      EXPECT_LE(h.v[j], 0.075f * 1.5f);
+      EXPECT_GE(h.values()[j], 0.0f);
+      EXPECT_LE(h.values()[j], 0.075f * 1.5f);
     } else {
-      ASSERT_EQ(h.v[j], 7.0f) << i << "," << k;
+      ASSERT_EQ(h.values()[j], 7.0f) << i << "," << k;
     }
   }
   EXPECT_GT(written, 20);

@@ -1,6 +1,7 @@
 // The surface heat flux rows: coastline, ground temperature, random multipliers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST_P(SurfaceCoast, ColumnsFromTheCoastOnwardAreLandTheRestSea) {
         EXPECT_EQ(s.heatflux_case.addflx[i], land ? (r[i - 2] - 0.5f) * 0.1f + 1.0f : 1.0f);
       }
     }
-    s.heatflux_case.addflx = {};
+    std::ranges::fill(s.heatflux_case.addflx.values(), 0.0f);
   }
 }
 
@@ -95,7 +96,7 @@ TEST_F(Surface, FirstDrawComesFromSeed104242AndEveryLandValueStaysWithinFivePerc
 
 TEST_F(Surface, SequenceIsTheSameInEveryRunAndAdvancesOverTheSea) {
   run(1, 1);
-  const Row all_land = s.heatflux_case.addflx;
+  const std::vector<float> all_land(s.heatflux_case.addflx.values().begin(), s.heatflux_case.addflx.values().end());
   const std::string first_output = f.take_output();
   run(1, 1);
   EXPECT_EQ(f.take_output(), first_output);

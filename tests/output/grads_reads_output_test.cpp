@@ -28,7 +28,7 @@ struct GradsReadsOutput : ::testing::Test {
     s.vwind.ivflag = 1;
     s.seabreeze_case.iseabreeze = 1;
     s.grads.datfile = "case.dat" + std::string(72, ' ');
-    for (int k = 1; k <= nzm; ++k) {
+    for (int k = 1; k <= nz; ++k) {
       s.base.uinit[k] = 0.5f * static_cast<float>(k);
       s.base.tinit[k] = 300.0f + static_cast<float>(k);
       s.base.pib[k] = 0.9f;
@@ -37,8 +37,8 @@ struct GradsReadsOutput : ::testing::Test {
     s.units.ctl->open(dir + "/case.ctl");
     s.units.dat->open(dir + "/case.dat");
     for (int t = 1; t <= times; ++t) {
-      for (int k = 1; k <= nzm; ++k) {
-        for (int i = 1; i <= nxm; ++i) {
+      for (int k = 1; k <= nz; ++k) {
+        for (int i = 1; i <= nx; ++i) {
           const float x = static_cast<float>(i) + 0.01f * static_cast<float>(k) + 100.0f * static_cast<float>(t);
           s.uwind.u_now(i, k) = x;
           s.vwind.v_now(i, k) = -x;

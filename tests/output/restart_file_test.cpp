@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "io/staged_file.h"
 #include "io/stop.h"
 #include "support/netcdf_reader.h"
 #include "support/run_kosa.h"
@@ -100,14 +106,14 @@ TEST(RestartFile, EveryPieceOfStateComesBackBitForBit) {
 
 // The file holds the grid's points, not the rows as they lie in memory: a
 // restart of a grid whose rows are compact (stride 32, and 112 = nx with no
-// pad between rows) or at the capacity's stride reads back bit for bit, also
+// pad between rows) or at a wide stride (512) reads back bit for bit, also
 // into a state whose rows are at another stride, and the file's values are
 // the points themselves.
 TEST(RestartFile, HoldsTheGridsPointsWhateverTheRowStride) {
   const struct {
     int nx, nz, stride;
     bool read_at_capacity_stride;
-  } cases[] = {{21, 12, 32, false}, {21, 12, 32, true}, {112, 5, 112, false}, {nxm, 4, field_stride, false}};
+  } cases[] = {{21, 12, 32, false}, {21, 12, 32, true}, {112, 5, 112, false}, {503, 4, 512, false}};
   for (const auto& c : cases) {
     const std::string name = "nx " + std::to_string(c.nx) + (c.read_at_capacity_stride ? ", read at 512" : "");
     const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
@@ -132,10 +138,14 @@ TEST(RestartFile, HoldsTheGridsPointsWhateverTheRowStride) {
     StateFixture read;
     read.grid(c.nx, c.nz);
     read.s.blktr.ipressure = 1;
+    std::vector<std::unique_ptr<StandaloneField>> wide;
     if (c.read_at_capacity_stride) {
-      // As a build whose rows all keep the capacity's stride would hold them.
-      read.s.layout.stride = field_stride;
-      for (Field2D* f : state_fields(read.s)) f->set_stride(field_stride);
+      // As a state whose rows lie at the old capacity's stride would hold them.
+      read.s.layout.stride = 512;
+      for (Field2D* f : state_fields(read.s)) {
+        wide.push_back(std::make_unique<StandaloneField>(512, c.nz));
+        f->attach(wide.back()->values().data(), 512, c.nz);
+      }
     }
     read.s.namelist_record.values = written.s.namelist_record.values;
     read_restart(read.s, path);
@@ -161,6 +171,108 @@ TEST(RestartFile, ComparesRealsByTheirBits) {
   read.s.namelist_record.values = written.s.namelist_record.values;
   read.s.namelist_record.values.back().value = std::nextafter(500.0f, 1000.0f);
   EXPECT_THROW(read_restart(read.s, path), Stop);
+}
+
+void resize_file(const std::string& path, long delta) {
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  ASSERT_EQ(::truncate(path.c_str(), st.st_size + delta), 0);
+}
+
+// Flips one bit of the byte at `where` (a fraction of the file's length).
+void flip(const std::string& path, double where) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekg(0, std::ios::end);
+  const auto at = static_cast<std::streamoff>(static_cast<double>(f.tellg()) * where);
+  char c = 0;
+  f.seekg(at);
+  f.get(c);
+  f.seekp(at);
+  f.put(static_cast<char>(c ^ 0x10));
+}
+
+// A restart file that is not as it was written is refused with a message
+// that says so, whatever part of it was damaged; it never continues a run.
+TEST(RestartFile, ADamagedFileIsRefused) {
+  using Damage = void (*)(const std::string& path);
+  const struct {
+    const char* what;
+    Damage damage;
+    const char* message;  // what the stop text says after "cannot continue from <path>: "
+  } cases[] = {
+      {"cut to half",
+       [](const std::string& p) {
+         struct stat st;
+         ::stat(p.c_str(), &st);
+         ASSERT_EQ(::truncate(p.c_str(), st.st_size / 2), 0);
+       },
+       "the file is damaged: it is "},
+      {"one byte short", [](const std::string& p) { resize_file(p, -1); }, "the file is damaged: it is "},
+      {"one byte longer", [](const std::string& p) { resize_file(p, 1); }, "the file is damaged: it is "},
+      {"a bit of the last value flipped", [](const std::string& p) { flip(p, 0.9999); },
+       "the file is damaged: its checksum does not match its contents"},
+      {"a bit in the middle flipped", [](const std::string& p) { flip(p, 0.5); },
+       "the file is damaged: its checksum does not match its contents"},
+      {"the model time changed",
+       [](const std::string& p) {
+         int id = -1;
+         ASSERT_EQ(nc_open(p.c_str(), NC_WRITE, &id), NC_NOERR);
+         const float later = 1234.75f;
+         ASSERT_EQ(nc_put_att_float(id, NC_GLOBAL, "time", NC_FLOAT, 1, &later), NC_NOERR);
+         ASSERT_EQ(nc_close(id), NC_NOERR);
+       },
+       "the file is damaged: its checksum does not match its contents"},
+      {"a FIFO in its place",
+       [](const std::string& p) {
+         ASSERT_EQ(::unlink(p.c_str()), 0);
+         ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+       },
+       "it is a FIFO, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = test::fresh_directory("restart") + "/run.restart.nc";
+    StateFixture written;
+    configure(written);
+    fill(written.s);
+    write_restart(written.s, {617, 17, 2.0f}, "1.1.0", path);
+    c.damage(path);
+    StateFixture read;
+    configure(read);
+    read.s.namelist_record.values = written.s.namelist_record.values;
+    try {
+      read_restart(read.s, path);
+      ADD_FAILURE() << "a damaged file was read";
+    } catch (const Stop& st) {
+      EXPECT_EQ(st.text.rfind("cannot continue from " + path + ": " + c.message, 0), 0u) << st.text;
+    } catch (const FatalError& e) {
+      ADD_FAILURE() << "the library's own failure, not the check: " << e.what();
+    }
+  }
+}
+
+// The restart is written beside the file it replaces and takes its place
+// only when it is committed; one that fails is removed, the old file kept.
+TEST(RestartFile, IsPutInPlaceOnlyWhenCommitted) {
+  const std::string dir = test::fresh_directory("restart");
+  const std::string path = dir + "/run.restart.nc";
+  std::ofstream(path) << "older";
+  StateFixture written;
+  configure(written);
+  fill(written.s);
+  stage_restart(written.s, {617, 17, 2.0f}, "1.1.0", path);
+  EXPECT_EQ(test::read_file(path), "older");
+  commit_restart(written.s);
+  EXPECT_NE(test::read_file(path), "older");
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++names;
+  EXPECT_EQ(names, 1u) << "a staged file is left beside the restart";
+
+  stage_restart(written.s, {618, 18, 2.0f}, "1.1.0", path);
+  written.s.units.restart->discard();
+  names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++names;
+  EXPECT_EQ(names, 1u) << "a discarded restart is left";
 }
 
 }  // namespace

@@ -249,6 +249,21 @@ TEST_F(ControlFile, TwoLevelsKeepOneLevelLineEach) {
   EXPECT_EQ(lines[9].substr(0, 5), "TDEF ");
 }
 
+// Fields that stay apart for every spacing: dx of 1000 km and more would
+// fill its field and run into the one before; levels less than a metre apart
+// take the decimals that keep them rising, as GrADS wants them.
+TEST_F(ControlFile, AxesStayReadableAtExtremeSpacings) {
+  s.grids.dx = 2.0e6f;
+  s.grids.dz = 0.5f;
+  auto lines = write(5, 6, 300);
+  ASSERT_GT(lines.size(), 11u);
+  EXPECT_EQ(lines[4], "XDEF   3 LINEAR 1000.00000 2000.00000");
+  EXPECT_EQ(lines[6], "ZDEF   4 levels");
+  EXPECT_EQ(lines[7], "     0.0003");  // 0.25 m: at three decimals all four levels would be 0.000 or 0.001
+  EXPECT_EQ(lines[8], "     0.0008");
+  EXPECT_EQ(lines[10], "     0.0018");
+}
+
 TEST_F(ControlFile, DsetLineIsEightySixCharactersWhateverTheCaseName) {
   for (const std::string& name : std::vector<std::string>{"a.dat", "testcase.dat", std::string(76, 'x') + ".dat"}) {
     s.grads.datfile = padded(name);

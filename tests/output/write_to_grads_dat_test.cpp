@@ -1,6 +1,8 @@
 // The data file: one field per write_to_grads_dat call, one output time per prepare_grads call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -17,11 +19,8 @@ namespace {
 
 using test::Record;
 
-void fill(Field2D& f, float value) {
-  for (int k = 1; k <= nzm; ++k) {
-    for (int i = 1; i <= nxm; ++i) f(i, k) = value;
-  }
-}
+// Every element of the field, its pads and the levels beyond a smaller grid's included.
+void fill(Field2D& f, float value) { std::ranges::fill(f.values(), value); }
 
 // A state writing to its own data file, read back as records.
 struct DataFile : ::testing::Test {
@@ -62,15 +61,15 @@ TEST_P(ModeFill, EachModeWritesItsInterpolationOverTheInteriorEvenAfterAnotherFi
   const ModeCase& c = GetParam();
   const int nx = 6, nz = 5;
   Field2D& field = s.temporary.tmp;
-  Profile prof{};
-  for (int k = 1; k <= nzm; ++k) {
+  Profile& prof = s.base.qinit;  // a profile nothing else reads here
+  for (int k = 1; k <= field.levels(); ++k) {
     prof[k] = 100.0f * static_cast<float>(k);
-    for (int i = 1; i <= nxm; ++i) field(i, k) = static_cast<float>(f_at(i, k));
+    for (int i = 1; i <= field.stride(); ++i) field(i, k) = static_cast<float>(f_at(i, k));
   }
   Field2D& big = s.blktr.pbyc;
   fill(big, 9999.0f);  // leaves the work grid full of 9999 before the field under test
-  write_to_grads_dat(s, big, nxm, nzm, nx, nz, s.base.zeros, 0.0f, 0);
-  write_to_grads_dat(s, field, nxm, nzm, nx, nz, prof, 2.0f, c.mode);
+  write_to_grads_dat(s, big, big.stride(), big.levels(), nx, nz, s.base.zeros, 0.0f, 0);
+  write_to_grads_dat(s, field, field.stride(), field.levels(), nx, nz, prof, 2.0f, c.mode);
 
   auto recs = records();
   ASSERT_EQ(recs.size(), 2u * (nz - 2));
@@ -103,11 +102,12 @@ TEST_F(DataFile, NoModeReadsBeyondTheActiveGrid) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Field2D& field = s.temporary.tmp;
   fill(field, nan);
-  Profile prof{};
-  for (int k = 1; k <= nzm; ++k) prof[k] = k <= nz ? 1.0f : nan;
+  Profile& prof = s.base.qinit;  // a profile nothing else reads here
+  for (int k = 1; k <= prof.size(); ++k) prof[k] = k <= nz ? 1.0f : nan;
   for (int k = 1; k <= nz; ++k)
     for (int i = 1; i <= nx; ++i) field(i, k) = 1.0f;
-  for (int mode = 0; mode <= 3; ++mode) write_to_grads_dat(s, field, nxm, nzm, nx, nz, prof, 1.0f, mode);
+  for (int mode = 0; mode <= 3; ++mode)
+    write_to_grads_dat(s, field, field.stride(), field.levels(), nx, nz, prof, 1.0f, mode);
   auto recs = records();
   ASSERT_EQ(recs.size(), 4u * (nz - 2));
   for (const Record& r : recs) {
@@ -124,8 +124,10 @@ class RecordShape : public DataFile, public ::testing::WithParamInterface<GridCa
 
 TEST_P(RecordShape, OneRecordPerInteriorLevelOfOneValuePerInteriorColumn) {
   const GridCase& c = GetParam();
+  f.grid(c.nx, c.nz);
   fill(s.temporary.tmp, 1.5f);
-  write_to_grads_dat(s, s.temporary.tmp, nxm, nzm, c.nx, c.nz, s.base.zeros, 0.0f, 0);
+  write_to_grads_dat(s, s.temporary.tmp, s.temporary.tmp.stride(), s.temporary.tmp.levels(), c.nx, c.nz, s.base.zeros,
+                     0.0f, 0);
   const std::string b = bytes();
   bool framed = false;
   auto recs = test::split_records(b, &framed);
@@ -143,12 +145,11 @@ TEST_P(RecordShape, OneRecordPerInteriorLevelOfOneValuePerInteriorColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, RecordShape,
-                         ::testing::Values(GridCase{3, 5, 3, 1},         // one value per record
-                                           GridCase{6, 3, 1, 4},         // one record per field
-                                           GridCase{2, 4, 2, 0},         // no interior column
-                                           GridCase{1, 4, 2, 0},         // narrower still: empty, not negative
-                                           GridCase{503, 122, 120, 501}  // the capacity: L = 2004
-                                           ),
+                         ::testing::Values(GridCase{3, 5, 3, 1},          // one value per record
+                                           GridCase{6, 3, 1, 4},          // one record per field
+                                           GridCase{2, 4, 2, 0},          // no interior column
+                                           GridCase{503, 122, 120, 501},  // the old capacity: L = 2004
+                                           GridCase{2050, 258, 256, 2048}),
                          [](const auto& info) {
                            return "Grid" + std::to_string(info.param.nx) + "x" + std::to_string(info.param.nz);
                          });
@@ -172,7 +173,7 @@ struct OutputTime : DataFile, ::testing::WithParamInterface<Switches> {
     s.strfcn_case.istrfcn = w.istrfcn;
     s.heatsrc_case.ihsrc = w.ihsrc;
     s.seabreeze_case.iseabreeze = w.iseabreeze;
-    for (int k = 1; k <= nzm; ++k) {
+    for (int k = 1; k <= nz; ++k) {
       s.base.uinit[k] = 2.0f;
       s.base.tinit[k] = 300.0f;
       s.base.pib[k] = 0.5f;
@@ -246,7 +247,7 @@ TEST_F(DataFile, DecomposedPressuresAreConvertedToMillibarsInPlaceLevelByLevel) 
   const int nx = 4, nz = 5;
   f.grid(nx, nz);
   s.blktr.ipressure = 1;
-  for (int k = 1; k <= nzm; ++k) {
+  for (int k = 1; k <= nz; ++k) {
     s.base.rou[k] = 1.25f - 0.125f * static_cast<float>(k);
     s.base.tinit[k] = 290.0f + 4.0f * static_cast<float>(k);
   }
@@ -275,9 +276,9 @@ TEST_F(DataFile, DecomposedPressuresAreConvertedToMillibarsInPlaceLevelByLevel) 
 TEST_F(DataFile, WindEqualToTheBaseStateGivesZeroPerturbationAndTheBaseWind) {
   const int nx = 6, nz = 6;
   f.grid(nx, nz);
-  for (int k = 1; k <= nzm; ++k) s.base.uinit[k] = 0.75f * static_cast<float>(k) - 3.1f;
-  for (int k = 1; k <= nzm; ++k)
-    for (int i = 1; i <= nxm; ++i) s.uwind.u_now(i, k) = s.base.uinit[k];
+  for (int k = 1; k <= nz; ++k) s.base.uinit[k] = 0.75f * static_cast<float>(k) - 3.1f;
+  for (int k = 1; k <= nz; ++k)
+    for (int i = 1; i <= nx; ++i) s.uwind.u_now(i, k) = s.base.uinit[k];
   prepare_grads(s);
   auto recs = records();
   for (int k = 2; k <= nz - 1; ++k) {

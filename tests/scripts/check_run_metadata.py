@@ -73,10 +73,12 @@ def main():
            "casename differs from experiment.casename")
 
     derived = meta.get("derived", {})
-    for key, kind in [("steps", int), ("steps_per_output", int), ("output_interval", float), ("dynamics", str),
+    for key, kind in [("steps", int), ("steps_per_output", int), ("output_interval", float), ("memory_bytes", int),
+                      ("dynamics", str),
                       ("linear", int), ("ipressure", int), ("ivflag", int), ("fcor", float), ("cases", list)]:
         expect(type(derived.get(key)) is kind, f"derived.{key} is {derived.get(key)!r}, no {kind.__name__}")
     expect(derived.get("dynamics") in ("compressible", "anelastic"), "derived.dynamics")
+    expect(isinstance(derived.get("memory_bytes"), int) and derived["memory_bytes"] > 0, "derived.memory_bytes")
 
     times = meta.get("output_times", [])
     expect(isinstance(times, list) and times, "output_times is empty")

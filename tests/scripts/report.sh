@@ -12,10 +12,10 @@ for tool in parallel grads chromium pngtopnm pamscale pnmtopng; do
 done
 
 dir=$scratch/sweep
-"$sweep" -o "$dir" "$base" cz_ampl=3,6 nx=41,600 >/dev/null 2>&1 || [ $? -eq 3 ] || fail "the sweep did not run"
+"$sweep" -o "$dir" "$base" cz_ampl=3,6 nx=41,2000000000 >/dev/null 2>&1 || [ $? -eq 3 ] || fail "the sweep did not run"
 out=$("$report" "$dir") || fail "scripts/report failed on the sweep: $out"
 [ "$out" = "$dir/report.html" ] || fail "scripts/report printed '$out', not $dir/report.html"
-for member in tiny_cz_ampl3_nx41 tiny_cz_ampl3_nx600 tiny_cz_ampl6_nx41 tiny_cz_ampl6_nx600; do
+for member in tiny_cz_ampl3_nx41 tiny_cz_ampl3_nx2000000000 tiny_cz_ampl6_nx41 tiny_cz_ampl6_nx2000000000; do
   [ -s "$dir/$member/report.html" ] || fail "no report of $member"
 done
 ! ls "$dir"/*/.thumb.png 2>/dev/null || fail "thumbnails were left in the member directories"

@@ -127,12 +127,12 @@ with Browser(width=1280, height=1000) as b:
     check(ok, f"run page: the screenshot looks blank ({colours} colours, commonest {commonest:.0%})")
 
     # --- the page of a stopped member -------------------------------------
-    b.open(os.path.join(sweep_dir, "tiny_cz_ampl3_nx600", "report.html"))
+    b.open(os.path.join(sweep_dir, "tiny_cz_ampl3_nx2000000000", "report.html"))
     check(b.evaluate("document.getElementById('status').textContent") == "stopped", "stopped page: status")
-    check("nx exceeds nxm in storage.txt" in b.evaluate("document.body.textContent"),
+    check("grid 2000000000 x 12 needs " in b.evaluate("document.body.textContent"),
           "stopped page: no stop text")
     check(all(c and w > 0 for c, w, _ in images_loaded(b)), "stopped page: a picture did not load")
-    check(" nx = 600 " in (b.evaluate("document.getElementById('namelist').textContent") or ""),
+    check(" nx = 2000000000 " in (b.evaluate("document.getElementById('namelist').textContent") or ""),
           "stopped page: the member's namelist is not shown")
 
     # --- the page of the sweep --------------------------------------------
@@ -161,7 +161,7 @@ with Browser(width=1280, height=1000) as b:
           .find(t => t.textContent === '{name}').click(); return 1; }})()""")
 
     before = column("member")
-    check(before == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx600", "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx600"],
+    check(before == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx2000000000", "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx2000000000"],
           f"sweep page: table rows {before}")
     sort_by("max_abs_thp")
     up = column("max_abs_thp")

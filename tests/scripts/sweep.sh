@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/sweep through the real GNU parallel on tiny members of a cold-block
 # case: the product of two parameters makes four members, two of them on a
-# grid too large for kosa (stopped with "nx exceeds nxm in storage.txt").
+# grid too large for the memory of any machine (stopped with "grid 2000000000 x 12 needs ...").
 # The table's rows are checked against the members' own output (read here
 # with numpy, apart from the sweep's own reader), the stopped members are
 # reported with their stop text while the others complete, and a rerun skips
@@ -66,7 +66,7 @@ out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 iseabreeze=
 # The real sweep: four members, two at a time.
 dir=$scratch/sweep
 status=0
-out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,2000000000 2>&1) || status=$?
 [ $status -eq 3 ] || fail "a sweep with stopped members ended with $status, not 3: $out"
 grep -q "^4 members: 2 completed, 2 not$" <<<"$out" || fail "the sweep's count line is missing: $out"
 [ -s "$dir/parallel.log" ] || fail "GNU parallel left no job log"
@@ -76,14 +76,14 @@ import csv, math, os, re, sys
 import numpy as np
 d = sys.argv[1]
 rows = list(csv.DictReader(open(f"{d}/summary.csv")))
-assert [r["member"] for r in rows] == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx600",
-                                       "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx600"], rows
+assert [r["member"] for r in rows] == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx2000000000",
+                                       "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx2000000000"], rows
 for r in rows:
     run = f"{d}/{r['member']}"
     console = open(f"{run}/console.txt", "rb").read().decode()
-    if r["nx"] == "600":
+    if r["nx"] == "2000000000":
         assert r["status"] == "stopped", r
-        assert r["stop_text"] == "nx exceeds nxm in storage.txt", r
+        assert r["stop_text"].startswith("grid 2000000000 x 12 needs "), r
         assert r["exit_status"] != "" and r["max_abs_thp"] == "" and r["front_x_km"] == "", r
         continue
     assert r["status"] == "completed" and r["exit_status"] == "0" and r["stop_text"] == "", r
@@ -121,17 +121,17 @@ EOF
 # the stopped ones again; --redo runs all four, here through an ssh login file
 # that names only this machine (":"), so GNU parallel's remote path is used.
 done_console=$dir/tiny_cz_ampl3_nx41/console.txt
-stopped_console=$dir/tiny_cz_ampl3_nx600/console.txt
+stopped_console=$dir/tiny_cz_ampl3_nx2000000000/console.txt
 touch -d '2000-01-01' "$done_console" "$stopped_console"
 status=0
-out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+out=$("$sweep" -o "$dir" --jobs 2 "$base" cz_ampl=3,6 nx=41,2000000000 2>&1) || status=$?
 [ $status -eq 3 ] || fail "the rerun ended with $status: $out"
 grep -q "(2 complete before, skipped)" <<<"$out" || fail "the rerun did not skip the complete members: $out"
 [ "$(stat -c %Y "$done_console")" = "$(date -d 2000-01-01 +%s)" ] || fail "the rerun ran a complete member again"
 [ "$(stat -c %Y "$stopped_console")" != "$(date -d 2000-01-01 +%s)" ] || fail "the rerun did not run a stopped member"
 echo ":" > "$scratch/sshlogins"
 status=0
-out=$("$sweep" -o "$dir" --redo --sshloginfile "$scratch/sshlogins" "$base" cz_ampl=3,6 nx=41,600 2>&1) || status=$?
+out=$("$sweep" -o "$dir" --redo --sshloginfile "$scratch/sshlogins" "$base" cz_ampl=3,6 nx=41,2000000000 2>&1) || status=$?
 [ $status -eq 3 ] && ! grep -q skipped <<<"$out" || fail "--redo skipped members: $out"
 [ "$(stat -c %Y "$done_console")" != "$(date -d 2000-01-01 +%s)" ] || fail "--redo did not run a complete member"
 

@@ -18,7 +18,7 @@ validate() {
 mkdir -p "$work/nml/straka"
 cp "$KOSA_SOURCE_DIR/validation/straka/$case.nml" "$work/nml/straka/"
 [ "$(validate)" = 0 ] || { cat "$work/log" >&2; fail "the benchmark's own namelist does not pass"; }
-tail -1 "$work/log" | grep -q "^validation passed: 0 of 6 agreement checks hold (6 not expected to agree), 6 of 6 regression checks unchanged$" \
+tail -1 "$work/log" | grep -q "^validation passed: 8 of 14 agreement checks hold (6 not expected to agree), 6 of 6 regression checks unchanged$" \
   || { cat "$work/log" >&2; fail "the last line does not give both counts"; }
 [ "$(grep -c 'unchanged since' "$work/log")" = 6 ] || { cat "$work/log" >&2; fail "not six values in band"; }
 [ "$(grep -c 'not expected to agree$' "$work/log")" = 6 ] || { cat "$work/log" >&2; fail "the 200 m grid is not said to be unconverged"; }
@@ -28,7 +28,7 @@ sed -i 's/^ dkx = 75., dkz = 75./ dkx = 7.5, dkz = 7.5/' "$work/nml/straka/$case
 grep -q "dkx = 7.5" "$work/nml/straka/$case.nml" || fail "the namelist was not changed"
 [ "$(validate)" = 1 ] || { cat "$work/log" >&2; fail "a wrong diffusion passes"; }
 grep -q 'front position .*CHANGED (band kept since' "$work/log" || { cat "$work/log" >&2; fail 'the front is not reported changed'; }
-tail -1 "$work/log" | grep -q "^validation FAILED: 0 of 6 agreement checks hold" || fail "no failure verdict on the last line"
+tail -1 "$work/log" | grep -q "^validation FAILED: 6 of 14 agreement checks hold" || fail "no failure verdict on the last line"
 
 # A set-up unlike the published one fails an agreement check: the 100 m case
 # with its cold bubble 200 m off centre in height.

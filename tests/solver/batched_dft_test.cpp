@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "solver_bits.h"
+
 namespace kosa::solver {
 namespace {
 
@@ -78,47 +80,14 @@ TEST(BatchedDft, MatchesTheDftSummedInDoubleForwardAndBack) {
   }
 }
 
-// The chirp-z path rounds its complex products as it always has (fused in
-// whole blocks of four), whichever compiler builds it, so its transforms, the
-// solutions and the anelastic runs keep their bits.  The checksum of the
-// forward and backward transforms of a fixed, exactly representable input is
-// the one of the first build of each kind (g++ 12, FFTW 3.3.10's estimated
-// plans on this machine kind; clang 19 gives the same): n = 23, the shortest
-// length that takes the chirp-z path (transforms of 64 points), and n = 53,
-// whose transforms of 96 points are 9 short of 2n - 1, so that the aliased
-// terms are added back too.
-TEST(BatchedDft, ChirpZKeepsTheBitsOfItsFirstBuild) {
-  struct {
-    int n, rows;
-    std::uint64_t checksum;
-  } const cases[] = {{23, 3, 0x0ce3071882778e78ull}, {53, 5, 0xaa678753e7a85cc2ull}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("n=" + std::to_string(c.n));
-    const int n = c.n, rows = c.rows, ld = (n + 3) / 4 * 4;
-    FftwBuffer signal, spectrum;
-    signal.reset(2 * static_cast<size_t>(ld) * rows);
-    spectrum.reset(2 * static_cast<size_t>(ld) * rows);
-    BatchedDft dft;
-    ASSERT_TRUE(dft.prepare(n, rows, ld, signal.data(), spectrum.data()));
-    ASSERT_TRUE(dft.uses_chirp_z());
-    for (int i = 0; i < 2 * ld * rows; ++i) signal.data()[i] = static_cast<float>(i % 17) * 0.0625f - 0.5f;
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over the bytes of the values
-    const auto mix = [&](const float* p) {
-      for (int r = 0; r < rows; ++r)
-        for (int j = 0; j < 2 * n; ++j) {
-          std::uint32_t bits = 0;
-          std::memcpy(&bits, p + 2 * r * ld + j, sizeof bits);
-          for (int b = 0; b < 4; ++b) {
-            hash ^= (bits >> (8 * b)) & 0xffu;
-            hash *= 1099511628211ull;
-          }
-        }
-    };
-    dft.forward();
-    mix(spectrum.data());
-    dft.backward();
-    mix(signal.data());
-    EXPECT_EQ(hash, c.checksum);
+// The chirp-z path computes its complex products as written (no fused
+// multiply-add, whichever compiler builds it), so its transforms, the
+// solutions and the anelastic runs keep the bits stored with the reference
+// runs.
+TEST(BatchedDft, ChirpZKeepsItsStoredBits) {
+  for (const test::ChirpZBitsCase& c : test::chirp_z_bits_cases()) {
+    SCOPED_TRACE(test::name_of(c));
+    EXPECT_EQ(test::chirp_z_checksum(c), test::stored_checksum(test::name_of(c)));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "solver/blktri.h"
 #include "support/state_fixture.h"
@@ -16,8 +17,10 @@ namespace {
 // potential temperature of a stable troposphere).
 struct OperatorFixture : ::testing::Test {
   StateFixture f;
-  void build(int nx, int nz) {
+  // `before` runs on the grid's new arrays, before the operator is assembled.
+  void build(int nx, int nz, const std::function<void()>& before = {}) {
     f.grid(nx, nz, 1000.0f, 250.0f);
+    if (before) before();
     Base& b = f.s.base;
     for (int k = 1; k <= nz; ++k) {
       const float z = (static_cast<float>(k) - 1.5f) * 250.0f;
@@ -65,13 +68,14 @@ TEST_F(OperatorFixture, ZFluxesAreWeightedWithDensityAndMeanThetaOfTheirLevel) {
 }
 
 TEST_F(OperatorFixture, GridsWithoutInteriorColumnsWriteNothingOutsideTheirRows) {
-  // m = nx - 2 is 0 or negative: the end-row rules name elements 0 and -1.
-  for (int nx : {2, 1}) {
-    Blktr& b = f.s.blktr;
-    for (Row* r : {&b.am, &b.bm, &b.cm}) r->v[0] = 7.0f;
-    build(nx, 6);
-    for (Row* r : {&b.am, &b.bm, &b.cm}) EXPECT_EQ(r->v[0], 7.0f) << "nx " << nx;
-  }
+  // m = nx - 2 is 0 on the narrowest grid the configuration allows: the
+  // end-row rules name element 0.
+  const int nx = 2;
+  Blktr& b = f.s.blktr;
+  build(nx, 6, [&b] {
+    for (Row* r : {&b.am, &b.bm, &b.cm}) r->values()[0] = 7.0f;
+  });
+  for (Row* r : {&b.am, &b.bm, &b.cm}) EXPECT_EQ(r->values()[0], 7.0f) << "nx " << nx;
 }
 
 TEST_F(OperatorFixture, DefaultGridInitialisesTheSolverWithWorkspaceLength1886) {

@@ -17,7 +17,7 @@ void fill_distinct(Field2D& f, int nx, int nz) {
 }
 
 void fill_all(Field2D& f, float v) {
-  for (float& x : f.v) x = v;
+  for (float& x : f.values()) x = v;
 }
 
 struct Ghosts : ::testing::Test {
@@ -30,7 +30,7 @@ struct Ghosts : ::testing::Test {
 TEST_F(Ghosts, ScalarbcCopiesNeighbouringRowsThenColumns) {
   Field2D& t = s.ptemp.th_now;
   fill_distinct(t, nx, nz);
-  Field2D before = t;
+  const StandaloneField before(t);
   scalarbc(s, t);
   for (int i = 2; i <= nx - 1; ++i) {
     EXPECT_EQ(t(i, 1), before(i, 2));
@@ -51,7 +51,7 @@ TEST_F(Ghosts, ScalarbcCopiesNeighbouringRowsThenColumns) {
 TEST_F(Ghosts, WbcClosesGroundAndTopAndCopiesTheSides) {
   Field2D& w = s.wwind.w_next;
   fill_distinct(w, nx, nz);
-  Field2D before = w;
+  const StandaloneField before(w);
   wbc(s, w);
   for (int i = 2; i <= nx - 1; ++i) {
     EXPECT_EQ(w(i, 1), 0.0f);
@@ -69,7 +69,7 @@ TEST_F(Ghosts, TwoColumnsGetOnlyTheColumnCopies) {
   f.grid(2, nz);
   Field2D& t = s.ptemp.th_now;
   fill_distinct(t, 2, nz);
-  Field2D before = t;
+  const StandaloneField before(t);
   scalarbc(s, t);
   for (int k = 1; k <= nz; ++k) {
     EXPECT_EQ(t(1, k), before(2, k)) << k;
@@ -77,56 +77,42 @@ TEST_F(Ghosts, TwoColumnsGetOnlyTheColumnCopies) {
   }
 }
 
-TEST_F(Ghosts, EmptyOrSingleLevelFieldsLeaveTheirNeighboursAlone) {
-  // A field's level 0 would be the tail of the array stored before it.
-  for (int levels : {0, 1}) {
-    f.grid(nx, levels);
-    fill_all(s.ptemp.th_next, 5.0f);
-    fill_all(s.wwind.w_next, 5.0f);
-    fill_distinct(s.ptemp.th_now, nx, 2);
-    fill_distinct(s.wwind.w_now, nx, 2);
-    scalarbc(s, s.ptemp.th_now);
-    wbc(s, s.wwind.w_now);
-    for (float x : s.ptemp.th_next.v) ASSERT_EQ(x, 5.0f) << "nz = " << levels;
-    for (float x : s.wwind.w_next.v) ASSERT_EQ(x, 5.0f) << "nz = " << levels;
-  }
-  for (int columns : {0, 1}) {
-    f.grid(columns, nz);
-    fill_all(s.ptemp.th_next, 5.0f);
-    scalarbc(s, s.ptemp.th_now);
-    for (float x : s.ptemp.th_next.v) ASSERT_EQ(x, 5.0f) << "nx = " << columns;
-  }
-}
-
 // A step that computes a field level by level copies the ghost columns of
 // each interior level as it goes and the rest at the end: the field must come
 // out as the whole-field routine leaves it, on every grid down to the
-// smallest, with nothing outside the active grid written.
+// smallest the configuration allows (2 x 3), with nothing outside the active
+// grid written.
 TEST(GhostsLevelByLevel, GiveWhatTheWholeFieldRoutinesGive) {
   struct Grid {
     int nx, nz;
   };
   for (const Grid g :
-       {Grid{6, 5}, Grid{17, 9}, Grid{6, 3}, Grid{6, 2}, Grid{6, 1}, Grid{6, 0}, Grid{2, 5}, Grid{1, 4}, Grid{0, 4}}) {
+       {Grid{6, 5}, Grid{17, 9}, Grid{6, 3}, Grid{2, 5}, Grid{2, 3}, Grid{16, 4}, Grid{503, 122}, Grid{2050, 7}}) {
     test::StateFixture f;
     ModelState& s = f.s;
     f.grid(g.nx, g.nz);
-    auto whole = std::make_unique<Field2D>(), by_level = std::make_unique<Field2D>();
-    for (std::size_t n = 0; n < std::size(whole->v); ++n) whole->v[n] = static_cast<float>(n % 9973) + 0.5f;
-    *by_level = *whole;
+    // Fields of the state's stride and levels.
+    auto whole = std::make_unique<StandaloneField>(s.ptemp.th_now);
+    auto by_level = std::make_unique<StandaloneField>(s.ptemp.th_now);
+    for (std::size_t n = 0; n < std::size(whole->values()); ++n)
+      whole->values()[n] = static_cast<float>(n % 9973) + 0.5f;
+    std::ranges::copy(whole->values(), by_level->values().begin());
     scalarbc(s, *whole);
     for (int k = 2; k <= g.nz - 1; ++k) side_columns_at(s, *by_level, k);
     scalarbc_ends(s, *by_level);
-    for (std::size_t n = 0; n < std::size(whole->v); ++n)
-      ASSERT_EQ(by_level->v[n], whole->v[n]) << "scalarbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
+    for (std::size_t n = 0; n < std::size(whole->values()); ++n)
+      ASSERT_EQ(by_level->values()[n], whole->values()[n])
+          << "scalarbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
 
-    for (std::size_t n = 0; n < std::size(whole->v); ++n) whole->v[n] = static_cast<float>(n % 9967) + 0.25f;
-    *by_level = *whole;
+    for (std::size_t n = 0; n < std::size(whole->values()); ++n)
+      whole->values()[n] = static_cast<float>(n % 9967) + 0.25f;
+    std::ranges::copy(whole->values(), by_level->values().begin());
     wbc(s, *whole);
     for (int k = 3; k <= g.nz - 1; ++k) side_columns_at(s, *by_level, k);
     wbc_ends(s, *by_level);
-    for (std::size_t n = 0; n < std::size(whole->v); ++n)
-      ASSERT_EQ(by_level->v[n], whole->v[n]) << "wbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
+    for (std::size_t n = 0; n < std::size(whole->values()); ++n)
+      ASSERT_EQ(by_level->values()[n], whole->values()[n])
+          << "wbc, nx = " << g.nx << ", nz = " << g.nz << ", element " << n;
   }
 }
 
@@ -153,10 +139,9 @@ TEST(Zeroit, ClearsTheWholeCapacityOfShapesAndDecompositionArrays) {
   s.rotate.fcor = 1.0e-4f;
   zeroit(s);
   for (Field2D* fld : cleared) {
-    for (int k = 1; k <= nzm; ++k)
-      for (int i = 1; i <= nxm; ++i) ASSERT_EQ((*fld)(i, k), 0.0f) << i << "," << k;
+    for (const float x : fld->values()) ASSERT_EQ(x, 0.0f);
   }
-  for (Field2D* fld : kept) EXPECT_EQ((*fld)(nxm, nzm), 2.0f);
+  for (Field2D* fld : kept) EXPECT_EQ((*fld)(s.dsize.nx, s.dsize.nz), 2.0f);
   EXPECT_EQ(s.vwind.ivflag, 0);
   EXPECT_EQ(s.rotate.fcor, 0.0f);
 }

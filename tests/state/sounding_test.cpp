@@ -162,18 +162,5 @@ TEST(Sounding, PrintsItsTablesInOrder) {
   EXPECT_EQ(b.pib[5], 0.0f);
 }
 
-TEST(Sounding, SingleLevelRunStaysInsideItsProfiles) {
-  test::StateFixture f;
-  f.grid(3, 1);
-  // Nothing lies below level 1: the top copy must not bring in what is there.
-  f.s.base.uinit[0] = 77.0f;
-  f.s.base.tinit[0] = 77.0f;
-  f.s.base.rou[0] = 77.0f;
-  f.base_state();
-  EXPECT_EQ(f.s.base.uinit[1], 0.0f);
-  EXPECT_EQ(f.s.base.tinit[1], 300.0f);
-  EXPECT_NE(f.s.base.rou[1], 77.0f);
-}
-
 }  // namespace
 }  // namespace kosa

@@ -1,20 +1,24 @@
 #include "support/state_fixture.h"
 
 #include "control/configuration.h"
+#include "control/make_model_state.h"
 #include "control/time_loop.h"
 #include "io/console.h"
+#include "io/float_mode.h"
 #include "state/boundary.h"
 #include "state/sounding.h"
 
 namespace kosa::test {
 
 StateFixture::StateFixture(const std::function<void(ModelState&)>& namelist) : owner(make_model_state()), s(*owner) {
+  // As the program computes.
+  set_flush_to_zero();
   s.units.console = &console;
   const ConfigLocals locals = store_defaults(s);
   s.seabreeze_case.iseabreeze = 0;
   if (namelist) namelist(s);
+  size_fields(s, s.dsize.nx, s.dsize.nz);
   finish_configuration(s, locals);
-  set_row_stride(s, s.dsize.nx);
   console.clear();
   // As start-up leaves the state for the first step, at time 0.
   s.grids.d2t = s.grids.dt;
@@ -24,7 +28,7 @@ StateFixture::StateFixture(const std::function<void(ModelState&)>& namelist) : o
 
 void StateFixture::grid(int nx, int nz, float dx, float dz, float dt) {
   s.dsize = {nx, nz};
-  set_row_stride(s, nx);
+  size_fields(s, nx, nz);
   s.grids.dx = dx;
   s.grids.dz = dz;
   s.grids.dt = dt;

@@ -23,8 +23,8 @@ struct StateFixture {
   ModelState& s;
 
   explicit StateFixture(const std::function<void(ModelState&)>& namelist = {});
-  // Sets nx, nz, the row stride of the fields and the spacings; keeps
-  // everything else (call it before any field holds data).
+  // Sets nx, nz, the arrays for that grid (all zero: call it before any
+  // array holds data) and the spacings; keeps everything else.
   void grid(int nx, int nz, float dx = 1000.0f, float dz = 250.0f, float dt = 1.0f);
   // sounding + zeroit as the main program runs them, console cleared after.
   void base_state();

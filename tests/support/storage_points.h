@@ -23,6 +23,4 @@ inline StoragePoint storage_point(const Field2D& f, std::size_t j, int nx, int n
   return {i, k, i <= nx && k <= nz};
 }
 
-inline constexpr std::size_t storage_size = sizeof(Field2D::v) / sizeof(float);
-
 }  // namespace kosa::test

@@ -21,6 +21,9 @@ from .seabreeze_theory import Parameters, u_amplitude_fourier
 SINCE = "2027-01-04"  # the bands of the checks that were there before the agreement checks
 NEW = "2027-01-04"  # the bands of the new physical tests, set from their first runs
 
+_ANELASTIC_SOURCE = ("the anelastic approximation drops terms of the order of M^2 = (w max / csnd)^2 relative to "
+                     "those it keeps (Ogura and Phillips 1962); tolerance 2 M^2 times the value")
+
 
 class Case:
     """One kosa run: its namelist (validation/<benchmark>/<name>.nml, or the namelist of
@@ -97,7 +100,10 @@ STRAKA_GRID_SOURCE = ("grid-error estimate: the change from the grid twice as co
 _UNCONVERGED = ("not converged at {dx} m: kosa's values change from 200 to 100 m by more than they differ from "
                 "the reference (the 2nd-order centred advection overshoots at the unresolved nose)")
 _PRESSURE_GRADIENT = ("kosa's pressure gradient takes the base-state theta (cp theta0 grad pi'); its converged "
-                      "front lies about 340 m short and u max 1.6 m/s low (README)")
+                      "front lies about 340 m short, u max 1.6 m/s low and the rotor's u min and w min 0.2 to 1 % "
+                      "off, more than their grid error (README)")
+# The quantities that kosa's equations, not its grid, keep from the reference.
+NOT_AS_THE_REFERENCE = ("front", "umax", "umin", "wmin")
 
 
 def _straka_tolerance(key, dx, dynamics):
@@ -113,7 +119,7 @@ def _straka_tolerance(key, dx, dynamics):
 def _straka_not_expected(key, dx):
     if dx >= 100:
         return _UNCONVERGED.format(dx=dx)
-    if key in ("front", "umax"):
+    if key in NOT_AS_THE_REFERENCE:
         return _PRESSURE_GRADIENT
     return None
 
@@ -167,7 +173,8 @@ def _galilean_checks():
     ]
 
 
-_SYMMETRY_SOURCE = ("mirror symmetry of a centred bubble at rest; tolerance ten times single precision's unit "
+_SYMMETRY_SOURCE = ("mirror symmetry of a problem centred on the middle column, at rest; tolerance ten times "
+                    "single precision's unit "
                     "roundoff per step, over the run's steps, times the field's largest value")
 
 
@@ -183,11 +190,25 @@ def symmetry_checks(fields=(("thp", 1.0), ("w", 1.0), ("up", -1.0))):
     return checks
 
 
+def _straka_anelastic_difference():
+    def difference(run):
+        return measures.front_position(run) - measures.front_position(other(run, "straka_100m_anelastic"))
+
+    def tolerance(run, ref):
+        mach = measures.extrema(run, "w")[0] / float(run.parameter("csnd"))
+        return 2.0 * mach * mach * abs(measures.front_position(run))
+
+    return [Agreement("front, compressible minus anelastic", "m", 0.0, tolerance, _ANELASTIC_SOURCE, difference),
+            Regression("front, compressible minus anelastic", "m", (5.0, 20.0), NEW, difference)]
+
+
 def _straka_cases():
     cases = []
     for dx in (200, 100, 50, 25):
         for dyn in ("anelastic", "csnd340"):
-            checks = _straka_checks(dx, dyn) + (STRAKA_SETUP if dx == 100 else [])
+            checks = _straka_checks(dx, dyn) + STRAKA_SETUP
+            if dx == 100 and dyn == "csnd340":
+                checks += _straka_anelastic_difference()
             if dx == 100 and dyn == "anelastic":
                 checks += symmetry_checks()
             cases.append(Case(f"straka_{dx}m_{dyn}", "default" if dx >= 100 else "large",
@@ -232,7 +253,7 @@ def bubble_top(run):
     thp = run.fields["thp"][-1].astype(float)
     k, i = np.unravel_index(int(np.argmax(thp)), thp.shape)
     column = thp[:, i]
-    return float(run.z[k] + (physics._peak(column, k) if 0 < k < column.size - 1 else 0.0) * run.dz)
+    return float(run.z[k] + (physics.peak_offset(column, k) if 0 < k < column.size - 1 else 0.0) * run.dz)
 
 
 def _bubble_checks(dx, dynamics):
@@ -251,10 +272,6 @@ def _bubble_checks(dx, dynamics):
     if dx == 100 and dynamics == "csnd340":
         checks += _anelastic_difference_checks()
     return checks
-
-
-_ANELASTIC_SOURCE = ("the anelastic approximation drops terms of the order of M^2 = (w max / csnd)^2 relative to "
-                     "those it keeps (Ogura and Phillips 1962); tolerance 2 M^2 times the value")
 
 
 def _anelastic_difference_checks():
@@ -287,12 +304,12 @@ BUBBLE = Benchmark(
     "Bryan and Fritsch 2002, Fig. 1, as listed in mmbell/Scythe.jl benchmarks/reference_data/expected_values.jl",
     [Case("bubble_100m_anelastic", "default", "quick", _bubble_checks(100, "anelastic") + BUBBLE_SETUP
           + symmetry_checks(), dx=100),
-     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100, "csnd340"), dx=100),
+     Case("bubble_100m_csnd340", "default", "quick", _bubble_checks(100, "csnd340") + BUBBLE_SETUP, dx=100),
      Case("bubble_100m_anelastic_k5", "default", "quick", [], dx=100, base="bubble_100m_anelastic",
           changes={"numerics.dkx": "5.", "numerics.dkz": "5."}),
      Case("bubble_100m_anelastic_k25", "default", "quick", [], dx=100, base="bubble_100m_anelastic",
           changes={"numerics.dkx": "25.", "numerics.dkz": "25."}),
-     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50, "csnd340"), dx=50)],
+     Case("bubble_50m_csnd340", "large", "convergence", _bubble_checks(50, "csnd340") + BUBBLE_SETUP, dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 10.0), "levels": [x * 0.1 - 0.3 for x in range(25)]})
 
 # ---- Rotunno (1983) linear sea breeze, f > omega ----------------------------
@@ -377,7 +394,8 @@ def _seabreeze_checks(amplitude_bands, grid_bands, lag_band):
 # Amplitude bands as fractions of the theory value, per distance: kosa's
 # amplitude sits about 5 % below the Boussinesq theory inland; at the coast,
 # where the grid does not resolve sb_x0 = 1 km, it comes out above it.
-SEABREEZE_BANDS = [("rel", 1.00, 1.25), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04)]
+SEABREEZE_BANDS = [("rel", 1.00, 1.25), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04), ("rel", 0.88, 1.04),
+                   ("rel", 0.88, 1.04)]
 # Against the same solution on kosa's own vertical grid and base state
 # (seabreeze_discrete.py), which accounts for those 5 %: within a few per cent
 # inland; at the coast the x grid, which that solution does not have, shows.
@@ -385,10 +403,21 @@ SEABREEZE_GRID_BANDS = [("rel", 0.90, 1.04), ("rel", 0.96, 1.04), ("rel", 0.96, 
                         ("rel", 0.96, 1.07)]
 
 _ROTUNNO_SOURCE = "the default sea-breeze case: Rotunno 1983's f > omega regime at 60 N"
+EARTH_ROTATION = 7.2921e-5  # 1/s, the sidereal day's angular velocity
+_CORIOLIS_SOURCE = ("f = 2 Omega sin(latitude), Omega = 7.2921e-5 1/s (the sidereal day); tolerance 1e-4 of f, "
+                    "the model's 2 Omega being given to five digits")
 SEABREEZE_SETUP = [
+    Agreement("Coriolis parameter the run derived", "1/s",
+              lambda run: 2.0 * EARTH_ROTATION * math.sin(math.radians(float(run.parameter("sb_latitude")))),
+              ("rel", 1e-4), _CORIOLIS_SOURCE, lambda run: float(run.derived("fcor"))),
     setup_check("set-up: stability N", "1/s", 0.01, lambda run: math.sqrt(run.stability()), _ROTUNNO_SOURCE),
     setup_check("set-up: latitude", "deg", 60.0, parameter("sb_latitude"), _ROTUNNO_SOURCE),
-    setup_check("set-up: inviscid, K", "m2/s", 0.0, lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
+    setup_check("set-up: heating amplitude sb_ampl", "K/s", 0.000175, parameter("sb_ampl"), _ROTUNNO_SOURCE),
+    setup_check("set-up: coastal scale sb_x0", "m", 1000.0, parameter("sb_x0"), _ROTUNNO_SOURCE),
+    setup_check("set-up: heating depth sb_z0", "m", 1000.0, parameter("sb_z0"), _ROTUNNO_SOURCE),
+    setup_check("set-up: period", "d", 1.0, parameter("sb_period"), _ROTUNNO_SOURCE),
+    setup_check("set-up: inviscid, K", "m2/s", 0.0,
+                lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")),
                 _ROTUNNO_SOURCE),
 ]
 
@@ -399,7 +428,7 @@ SEABREEZE = Benchmark(
     [Case("seabreeze_5km", "default", "quick",
           _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)) + SEABREEZE_SETUP, dx=5000),
      Case("seabreeze_2500m", "default", "convergence",
-          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)), dx=2500)],
+          _seabreeze_checks(SEABREEZE_BANDS, SEABREEZE_GRID_BANDS, (-0.5, 0.5)) + SEABREEZE_SETUP, dx=2500)],
     {"xlim": (-300.0, 300.0), "zlim": (0.0, 5.0), "levels": None},
     lambda run, directory, case: _seabreeze_picture(run, directory, case))
 
@@ -456,13 +485,22 @@ def _mode_checks():
         checks.append(Agreement(f"mode {n} front speed", "m/s", lambda run, n=n: physics.hydrostatic_mode_speed(run, n),
                                 lambda run, ref, n=n: physics.mode_speed_tolerance(run, n), _MODE_SOURCE, speed))
         checks.append(Regression(f"mode {n} front speed", "m/s", bands[n], NEW, speed))
+    checks.append(Regression("mode 1 pulse, largest |w| at the end", "m/s", (0.0121, 0.0124), NEW, _mode_pulse))
     return checks
+
+
+def _mode_pulse(run):
+    import numpy as np
+
+    beyond = 1.2 * float(run.parameter("h_radius_x"))
+    right = run.x >= 0.0
+    return float(np.max(np.abs(physics.mode_amplitude(run, "w", 1, -1)[right]) * (run.x[right] > beyond)))
 
 
 HEAT_SOURCE = Benchmark(
     "heat_source", "Steady heat source (h_freq = 0) under a rigid lid, N = 0.01/s, 6 h",
     "Nicholls, Pielke and Cotton 1991, the speeds N H/(n pi) of the vertical modes",
-    [Case("heat_source_modes", "default", "quick", _mode_checks(), dx=2000)],
+    [Case("heat_source_modes", "default", "quick", _mode_checks() + symmetry_checks(), dx=2000)],
     {"xlim": (-400.0, 400.0), "zlim": (0.0, 5.0), "levels": None})
 
 _IGW_SOURCE = ("the linear Boussinesq solution from the run's own initial theta' on its grid's wavenumbers; "
@@ -500,7 +538,7 @@ def _igw_checks():
 GRAVITY_WAVE = Benchmark(
     "gravity_wave", "Inertia-gravity waves of a small cos^2 thermal (0.01 K), N = 0.01/s, 10 km, 3000 s",
     "the linear Boussinesq solution (Skamarock and Klemp 1994's test at U = 0, with kosa's bubble)",
-    [Case("gravity_wave_10km", "default", "quick", _igw_checks(), dx=1000)],
+    [Case("gravity_wave_10km", "default", "quick", _igw_checks() + symmetry_checks(), dx=1000)],
     {"xlim": (-150.0, 150.0), "zlim": (0.0, 10.0), "levels": None})
 
 _BUDGET_SOURCE = ("conservation: with no motion the column's theta' grows by the integrated flux alone; tolerance "
@@ -547,4 +585,29 @@ SURFACE_FLUX = Benchmark(
      ], dx=50)],
     {"xlim": (-10.0, 10.0), "zlim": (0.0, 2.0), "levels": None})
 
-ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, SURFACE_FLUX]
+_DIFFUSION_SOURCE = ("the exact decay exp(-K lambda_n t) of each cosine mode of the three-point second "
+                     "difference, K the run's dkz; tolerance the time scheme's error: the diffusion taken on "
+                     "the past level over 2 dt errs by 2 (K lambda dt)^2 per step, over the run's steps")
+
+
+def _diffusion_misfit(run):
+    import numpy as np
+
+    profile = run.fields["thp"][-1].astype(float).mean(axis=1)
+    return physics.relative_rms(profile, physics.diffused_layer(run, -1)) if np.all(np.isfinite(profile)) else math.nan
+
+
+DIFFUSION = Benchmark(
+    "diffusion", "Vertical diffusion of a horizontally uniform warm layer at rest, K = 50 m2/s, 1 h",
+    "the exact decay of the discrete cosine modes",
+    [Case("diffusion_layer", "default", "quick", [
+        Agreement("theta' rms difference / rms", "", 0.0, lambda run, ref: physics.diffusion_tolerance(run),
+                  _DIFFUSION_SOURCE, _diffusion_misfit),
+        Agreement("largest |w| (the layer stays at rest)", "m/s", 0.0, 1e-5,
+                  "hydrostatic balance of a horizontally uniform layer; tolerance single precision's rounding",
+                  lambda run: float(max(abs(x) for x in measures.extrema(run, "w")))),
+        Regression("theta' max", "K", (0.5650, 0.5660), NEW, lambda run: measures.extrema(run, "thp")[0]),
+    ], dx=1000)],
+    {"xlim": None, "zlim": None, "levels": None})
+
+ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, SURFACE_FLUX, DIFFUSION]

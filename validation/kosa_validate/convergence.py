@@ -11,8 +11,8 @@ from .checks import Agreement
 
 SOURCE = ("Richardson extrapolation over 100, 50 and 25 m: order p = log2(|f100 - f50| / |f50 - f25|), "
           "f_inf = f25 + (f25 - f50) / (2^p - 1)")
-_TOLERANCE = ("the extrapolation's own correction |f_inf - f25| as its error, and the reference's the same "
-              "(its 25 m grid)")
+_TOLERANCE = ("twice the extrapolation's own correction |f_inf - f25|, plus the reference's own error on its "
+              "25 m grid, bounded as kosa's by |f25 - f50|")
 _BOUND = ("a method of at least first order halves its error with the grid spacing: "
           "|f25 - f50| <= |f50 - f100| / 2")
 
@@ -49,11 +49,12 @@ def straka(runs, out, pictures=True):
         for key, (quantity, unit, measure) in benchmarks.STRAKA_MEASURES.items():
             f100, f50, f25 = (measure(present[dx]) for dx in (100, 50, 25))
             p, f_inf = extrapolate(f100, f50, f25)
-            why = benchmarks._PRESSURE_GRADIENT if key in ("front", "umax") else None
+            why = benchmarks._PRESSURE_GRADIENT if key in benchmarks.NOT_AS_THE_REFERENCE else None
             if math.isnan(p):
                 why = "the changes from 100 to 50 to 25 m do not shrink: no order to extrapolate with"
             check = Agreement(f"{quantity} extrapolated, {dynamics} (order {p:.2f})", unit,
-                              benchmarks.STRAKA_REF[key], lambda run, ref, c=abs(f_inf - f25): 2.0 * c,
+                              benchmarks.STRAKA_REF[key], lambda run, ref, c=abs(f_inf - f25), e=abs(f25 - f50):
+                              2.0 * c + e,
                               SOURCE + "; tolerance " + _TOLERANCE, lambda run: run.value, not_expected=why)
             rows.append(check.evaluate(_Fixed(f_inf)))
         f100, f50, f25 = (front_position(present[dx]) for dx in (100, 50, 25))

@@ -29,6 +29,8 @@ def number(v, unit, scale=None):
     the row's largest magnitude), so that a difference of a few per cent still shows."""
     if isinstance(v, float) and math.isnan(v):
         return "NaN"
+    if scale is not None and 0.0 < scale < 1e-3:
+        return f"{v:.3e}"
     digits = 1 if unit in ("m", "K m") else 3 if unit in ("K", "m/s", "h") else 4
     if scale and 0.0 < scale < 0.1:
         digits = max(digits, 3 - math.floor(math.log10(scale)))
@@ -55,7 +57,8 @@ def _agreement_table(rows):
         out.append(f'<tr class="{css}"><td>{html.escape(r["quantity"].strip())}</td><td>{html.escape(u)}</td>'
                    f'<td class="num">{_num(r["reference"], u, s)}</td><td class="num">{_num(r["kosa"], u, s)}</td>'
                    f'<td class="num">{_num(r["kosa"] - r["reference"], u, s)}</td>'
-                   f'<td class="num">{_num(r["tolerance"], u, s)}</td><td class="verdict">{html.escape(r["verdict"])}</td>'
+                   f'<td class="num">{_num(r["tolerance"], u, s)}</td>'
+                   f'<td class="verdict">{html.escape(r["verdict"])}</td>'
                    f'<td class="why">{html.escape(r["why_not"] or r["source"])}</td></tr>')
     out.append("</table>")
     return out

@@ -15,7 +15,7 @@ def depth(run):
     return (run.nz - 2) * run.dz
 
 
-def _peak(values, j):
+def peak_offset(values, j):
     """Offset (in points) of the parabola's vertex through values[j-1..j+1]."""
     a, b, c = values[j - 1], values[j], values[j + 1]
     curvature = a - 2.0 * b + c
@@ -48,7 +48,7 @@ def sound_front_positions(run, height, first_time):
             continue
         j = peaks[-1]
         times.append(float(t))
-        positions.append(float(0.5 * (x[j] + x[j + 1]) + _peak(fall, j) * run.dx))
+        positions.append(float(0.5 * (x[j] + x[j + 1]) + peak_offset(fall, j) * run.dx))
     return times, positions
 
 
@@ -67,18 +67,21 @@ def mode_amplitude(run, name, n, time_index):
 
 def mode_front_positions(run, n, beyond):
     """Positions (m, x > beyond) of the largest |w| of vertical mode n: the pulse of
-    compensating subsidence a steady heating sends out in each mode.  Output times
-    whose peak lies inside `beyond` (the pulse still over the heating) are left out."""
+    compensating subsidence a steady heating sends out in each mode, at the output
+    times of the second half of the run (by then even the slowest mode's pulse has
+    left the heating).  Times whose peak lies inside `beyond` are left out."""
     right = run.x >= 0.0
     x = run.x[right]
     times, positions = [], []
     for it, t in enumerate(run.times):
+        if t < 0.5 * run.times[-1]:
+            continue
         a = np.abs(mode_amplitude(run, "w", n, it)[right]) * (x > beyond)
         j = int(np.argmax(a))
         if a[j] == 0.0 or j == 0 or j == a.size - 1 or x[j - 1] <= beyond:
             continue
         times.append(float(t))
-        positions.append(float(x[j] + _peak(a, j) * run.dx))
+        positions.append(float(x[j] + peak_offset(a, j) * run.dx))
     return times, positions
 
 
@@ -134,6 +137,40 @@ def boussinesq_theta(run, time_index, stability=None, discrete=True, pad=8):
     t = run.times[time_index] - run.times[0]
     b = shapes.T @ np.fft.irfft(spectrum * np.cos(omega * t), n=nxi * pad, axis=1)[:, :nxi]
     return b * theta0[:, None] / G
+
+
+def _cosine_modes(nzi):
+    """The cosine modes cos(n pi (j + 1/2) / nzi) of nzi levels [n, j]: the eigenvectors of the
+    three-point second difference whose ghost levels copy the outermost ones."""
+    n = np.arange(nzi)
+    return np.cos(np.outer(n, math.pi * (np.arange(nzi) + 0.5) / nzi))
+
+
+def diffused_layer(run, time_index):
+    """theta' [k] of a horizontally uniform layer at one output time, diffused from the run's
+    first output time by the exact decay of each cosine mode of the discrete second difference,
+    exp(-K lambda_n t), lambda_n = (2 sin(n pi / (2 nzi)) / dz)^2, K the run's dkz."""
+    profile = run.fields["thp"][0].astype(float).mean(axis=1)
+    modes = _cosine_modes(profile.size)
+    coefficients = np.linalg.solve(modes.T, profile)
+    rates = float(run.parameter("dkz")) * (2.0 * np.sin(np.arange(profile.size) * math.pi / (2 * profile.size))
+                                           / run.dz) ** 2
+    t = run.times[time_index] - run.times[0]
+    return modes.T @ (coefficients * np.exp(-rates * t))
+
+
+def diffusion_tolerance(run):
+    """The time scheme's error, step by step: the diffusion taken on the past level over 2 dt
+    decays a mode of rate r by (1 - 2 r dt) where exp(-2 r dt) is exact, an error of
+    2 (r dt)^2 per step; over the run's steps, at the profile's mean rate."""
+    profile = run.fields["thp"][0].astype(float).mean(axis=1)
+    modes = _cosine_modes(profile.size)
+    c = np.linalg.solve(modes.T, profile)[1:]
+    rates = float(run.parameter("dkz")) * (2.0 * np.sin(np.arange(1, profile.size + 1) * math.pi
+                                                        / (2 * profile.size)) / run.dz) ** 2
+    rate = float(np.sum(c * c * rates[:c.size]) / np.sum(c * c))
+    dt = float(run.parameter("dt"))
+    return float(run.derived("steps")) * 2.0 * (rate * dt) ** 2
 
 
 def relative_rms(a, b):
@@ -195,7 +232,10 @@ def mixed_layer_depth(run, time_index=-1):
     domain-mean theta' first falls to zero), the base profile interpolated."""
     theta0, _ = run.base_state()
     mean = run.fields["thp"][time_index].astype(float).mean(axis=1)
-    cross = int(np.nonzero(mean <= 0.0)[0][0])
+    crossings = np.nonzero(mean <= 0.0)[0]
+    if crossings.size == 0:
+        return float("nan")
+    cross = int(crossings[0])
     top = run.z[cross]
     middle = (run.z >= 0.25 * top) & (run.z <= 0.5 * top)
     theta_ml = float(np.mean(theta0[middle] + mean[middle]))

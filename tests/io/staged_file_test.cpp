@@ -1,0 +1,91 @@
+// The one writer of whole files: a new name beside the target that never
+// follows a link or opens a special file, the target replaced in one step,
+// nothing left behind on failure, and what a killed run left removed.
+#include "io/staged_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "io/stop.h"
+#include "support/run_kosa.h"
+
+namespace kosa {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whatever holds the names a new file would take (a link to another file, a
+// FIFO, a file of another run) is passed over and left as it was.
+TEST(StagedFile, NeverFollowsALinkOrOpensAFifoAtItsName) {
+  const std::string dir = test::fresh_directory("staged");
+  const std::string target = dir + "/c.json", stem = target + "." + std::to_string(::getpid());
+  { std::ofstream(dir + "/victim") << "victim"; }
+  ASSERT_EQ(::symlink("victim", (stem + ".tmp").c_str()), 0);
+  ASSERT_EQ(::mkfifo((stem + ".1.tmp").c_str(), 0644), 0);
+  { std::ofstream(stem + ".2.tmp") << "another"; }
+  io::write_file_whole(target, "c.json", "new");
+  EXPECT_EQ(test::read_file(target), "new");
+  EXPECT_EQ(test::read_file(dir + "/victim"), "victim");
+  EXPECT_TRUE(fs::is_symlink(stem + ".tmp"));
+  EXPECT_TRUE(fs::is_fifo(stem + ".1.tmp"));
+  EXPECT_EQ(test::read_file(stem + ".2.tmp"), "another");
+  EXPECT_EQ(listing(dir).size(), 5u) << "the new file's own name is left";
+}
+
+// Staged, the target still holds the old text; committed, the new one; a
+// staged file discarded, or one whose rename fails, leaves nothing beside.
+TEST(StagedFile, ReplacesTheTargetOnlyWhenCommittedAndLeavesNothingBehind) {
+  const std::string dir = test::fresh_directory("staged");
+  const std::string target = dir + "/c.ctl";
+  { std::ofstream(target) << "old"; }
+  {
+    io::StagedFile f;
+    f.create(target, "c.ctl");
+    f.write("new");
+    f.finish();
+    EXPECT_EQ(test::read_file(target), "old");
+    f.commit();
+  }
+  EXPECT_EQ(test::read_file(target), "new");
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
+  {
+    io::StagedFile f;
+    f.create(target, "c.ctl");
+    f.write("never");
+  }  // dropped without a commit
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
+  const std::string blocked = dir + "/d.ctl";
+  ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
+  { std::ofstream(blocked + "/inside") << "x"; }
+  EXPECT_THROW(io::write_file_whole(blocked, "d.ctl", "text"), FatalError);
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"c.ctl", "d.ctl"}));
+}
+
+// Only <target>.<process id>[.<n>].tmp goes: other names beside it stay.
+TEST(StagedFile, RemovesWhatAKilledRunLeftBesideTheTarget) {
+  const std::string dir = test::fresh_directory("staged");
+  for (const char* name : {"c.ctl", "c.ctl.123.tmp", "c.ctl.123.4.tmp", "c.ctl.tmp", "c.ctl.x1.tmp", "c.ctl.12.tmp.1",
+                           "d.ctl.123.tmp", "c.dat.123.tmp"}) {
+    std::ofstream(dir + "/" + name) << name;
+  }
+  io::remove_stale_staged_files(dir + "/c.ctl");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"c.ctl", "c.ctl.12.tmp.1", "c.ctl.tmp", "c.ctl.x1.tmp",
+                                                    "c.dat.123.tmp", "d.ctl.123.tmp"}));
+}
+
+}  // namespace
+}  // namespace kosa
