@@ -49,7 +49,7 @@ TEST_F(Thermal, CentreAtXcntAndTheSkamarockKlempShape) {
   s.thermal_case.ishape = 2;
   thermal(s);
   const float height = 10 * 250.0f;
-  for (const auto [i, k] : {std::pair{3, 6}, std::pair{7, 2}, std::pair{10, 11}}) {
+  for (const auto& [i, k] : {std::pair{3, 6}, std::pair{7, 2}, std::pair{10, 11}}) {
     const float x = (static_cast<float>(i) - 1.5f) * 1000.0f - 1500.0f, z = (static_cast<float>(k) - 1.5f) * 250.0f;
     const float expected = 3.0f * std::sin(3.1415927f * z / height) / (1.0f + (x / 2000.0f) * (x / 2000.0f));
     EXPECT_NEAR(s.ptemp.th_now(i, k), expected, 1e-6f) << i << "," << k;
