@@ -15,7 +15,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test python install-python bench-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test test-core python install-python bench-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -58,6 +58,14 @@ run: build
 test: deps test-deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The C++ tests of the model's own code (no end-to-end runs, no GrADS, no
+# scripts): the build tools and GoogleTest are all they need.
+CORE_LABELS = ^(io|state|control|forcing|dynamics|solver)$$
+test-core: deps $(BUILD)/CMakeCache.txt
+	@scripts/ensure-packages core
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L '$(CORE_LABELS)'
 
 # The benchmarks, then the shared hand-written yardstick kernel of the
 # compressible step in the same sitting (built as its header says), when the
@@ -111,10 +119,11 @@ regenerate-reference: build
 # Pictures of a finished run (default: the run of `make run`), written beside
 # its control file or into PLOTDIR: the run of `make run CASE=...` with the
 # same CASE, or the control file CASE names.
-PLOT_CTL = $(if $(filter %.ctl,$(CASE)),$(CASE),$(if $(filter cases/default.nml,$(CASE)),run/testcase.ctl,$(firstword $(wildcard $(RUNDIR)/*.ctl))))
+# The run a namelist names is RUNDIR/<its casename>.ctl, whatever else lies there.
+PLOT_CTL = $(if $(filter %.ctl,$(CASE)),$(CASE),$(RUNDIR)/$(shell /usr/bin/python3 scripts/kosa-run casename $(CASE) 2>/dev/null || echo testcase).ctl)
 plot:
 	@scripts/ensure-packages plot
-	@[ -n "$(PLOT_CTL)" ] || { echo "make plot: no run of $(CASE) in $(RUNDIR)/: make run CASE=$(CASE) first" >&2; exit 1; }
+	@[ -f "$(PLOT_CTL)" ] || { echo "make plot: no run of $(CASE) in $(RUNDIR)/ (no $(notdir $(PLOT_CTL))): make run CASE=$(CASE) first" >&2; exit 1; }
 	scripts/plot $(if $(PLOTDIR),-o $(PLOTDIR)) $(PLOT_CTL)
 
 # The validation benchmarks (validation/README.md): kosa against published

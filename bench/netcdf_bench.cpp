@@ -1,7 +1,9 @@
 // What the NetCDF output costs the default run: the whole run (configuration,
 // start-up, 7200 steps, 25 output times, the files on disk) with the GrADS
 // pair only, with the compressed NetCDF file beside it (the default of
-// --netcdf), with the uncompressed one, and with a restart file.
+// --netcdf), with the uncompressed one, and with a restart file.  Time is
+// the wall time, CPU the whole process's (the NetCDF writer thread's
+// included); scripts/netcdf-cost runs them interleaved and prints the ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -67,12 +69,15 @@ void BM_DefaultRun(benchmark::State& state, bool netcdf, bool compress, bool res
   for (auto _ : state) run_default(options);
 }
 
-BENCHMARK_CAPTURE(BM_DefaultRun, GradsOnly, false, false, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfCompressed, true, true, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfUncompressed, true, false, false)
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+// Wall time and the CPU time of every thread of the process.
+void whole_run(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
+}
+
+BENCHMARK_CAPTURE(BM_DefaultRun, GradsOnly, false, false, false)->Apply(whole_run);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfCompressed, true, true, false)->Apply(whole_run);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithNetcdfUncompressed, true, false, false)->Apply(whole_run);
 // A restart file replaced at every output time (--write-restart).
-BENCHMARK_CAPTURE(BM_DefaultRun, WithRestartFile, false, false, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_DefaultRun, WithRestartFile, false, false, true)->Apply(whole_run);
 
 }  // namespace

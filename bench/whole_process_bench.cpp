@@ -101,4 +101,45 @@ BENCHMARK_CAPTURE(BM_WholeProcess, OneStep, std::string("1."))
     ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 
+// The memory of a run against its grid: the peak resident size of a run of
+// two steps (its arrays are all touched by then) on the default grid, the
+// old build-time capacity 503 x 122 and 2050 x 258, with the resident bytes
+// per grid point beyond those of the smallest run (the program itself).
+void BM_PeakMemoryOfAGrid(benchmark::State& state) {
+  const int nx = static_cast<int>(state.range(0)), nz = static_cast<int>(state.range(1));
+  const fs::path scratch = fs::path(::mkdtemp(std::string("/tmp/kosa-memory-XXXXXX").data()));
+  const auto run_on = [&scratch](int columns, int levels, const std::string& name) {
+    const fs::path namelist = scratch / (name + ".nml");
+    std::ofstream(namelist) << "&experiment\n/\n&grid_run\n nx = " << columns << ", nz = " << levels
+                            << ", timend = 2., plot = 2.\n/\n&framework\n/\n&numerics\n/\n&environ\n/\n&thermal\n/\n"
+                               "&surface_flux\n/\n&streamfunction\n/\n&atmos_heat_source\n/\n&rotunno_seabreeze\n/\n"
+                               "&cooling_zone\n/\n";
+    const fs::path dir = scratch / name;
+    fs::create_directory(dir);
+    return run_program(namelist, dir);
+  };
+  for (auto _ : state) {
+    const ProcessRun smallest = run_on(2, 3, "smallest");
+    const ProcessRun run = run_on(nx, nz, "grid");
+    if (run.status != 0 || smallest.status != 0) {
+      state.SkipWithError("the run did not end normally");
+      break;
+    }
+    state.SetIterationTime(run.wall_seconds);
+    state.counters["peak_MiB"] = run.peak_mib;
+    state.counters["bytes_per_point"] =
+        (run.peak_mib - smallest.peak_mib) * 1024.0 * 1024.0 / (static_cast<double>(nx) * nz);
+  }
+  fs::remove_all(scratch);
+}
+BENCHMARK(BM_PeakMemoryOfAGrid)
+    ->Name("WholeProcess/PeakMemoryOfAGrid")
+    ->ArgNames({"nx", "nz"})
+    ->Args({101, 84})
+    ->Args({503, 122})
+    ->Args({2050, 258})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

@@ -102,6 +102,15 @@ def _real_text(value):
     return text if any(c in text for c in ".en") else text + "."
 
 
+def _bytes(text):
+    """A namelist text as the model reads it: one byte per character (Latin-1),
+    as a file the package writes holds it."""
+    try:
+        return text.encode("latin-1")
+    except UnicodeEncodeError as e:
+        raise ValueError(f"a namelist holds Latin-1 characters only, not {text[e.start:e.end]!r}") from None
+
+
 def _text_value(value):
     return "'" + value.replace("'", "''") + "'"
 
@@ -170,7 +179,7 @@ class Namelist:
     def from_text(cls, text, name="namelist"):
         nml = cls()
         try:
-            rows = _kosa.read_namelist(text, name)
+            rows = _kosa.read_namelist(_bytes(text), name)
         except ValueError as e:
             from ._errors import ConfigurationError
             raise ConfigurationError(str(e)) from None
@@ -197,8 +206,8 @@ class Namelist:
         return "\n".join(lines) + "\n"
 
     def write(self, path):
-        with open(path, "w", encoding="latin-1") as f:
-            f.write(self.text())
+        with open(path, "wb") as f:
+            f.write(_bytes(self.text()))
 
     # -- access --------------------------------------------------------------
     def __getattr__(self, name):

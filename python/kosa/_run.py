@@ -17,7 +17,7 @@ from contextlib import nullcontext
 
 from . import _dataset, _kosa
 from ._errors import BlownUp, ConfigurationError, Interrupted, KosaWarning, RunStopped
-from ._namelist import Namelist
+from ._namelist import Namelist, _bytes
 
 # The NetCDF library is not made for several threads: the runs that write or
 # read NetCDF files (netcdf=, write_restart=, restart=) take turns.
@@ -63,8 +63,13 @@ class _Collector:
         self.bar = bar
         self.deliver = deliver
         self.shown = 0
+        self.last = None  # the model time of the last output time kept whole
 
     def on_output(self, time, fields, description, console):
+        # The model hands an output time over once more when a Ctrl-C
+        # interrupted this callback; one kept whole is not kept twice.
+        if time == self.last:
+            return
         if description is not None:
             self.description = description
         # The console's text in whole records, so its line ends convert piece by piece.
@@ -80,6 +85,7 @@ class _Collector:
         else:
             self.times.append(time)
             self.frames.append(fields)
+        self.last = time
 
 
 def _threads(threads):
@@ -103,7 +109,7 @@ def _execute(nml, collector, workdir, netcdf, write_restart, restart, cancel=Non
     """Runs the model; returns the outcome dict of the extension."""
     if workdir is not None:
         os.makedirs(workdir, exist_ok=True)
-    text = nml.text()
+    text = _bytes(nml.text())
     uses_netcdf = bool(netcdf) or write_restart or restart is not None
     main = threading.current_thread() is threading.main_thread()
     with _netcdf_turns if uses_netcdf else nullcontext():

@@ -23,6 +23,7 @@
 #include "control/parameter_table.h"
 #include "control/version.h"
 #include "io/namelist.h"
+#include "output/netcdf_output.h"
 #include "python_observer.h"
 #include "state/model_state.h"
 
@@ -30,23 +31,31 @@ namespace kosa::python {
 
 namespace {
 
+// A text of the namelist as Python's str: its bytes as Latin-1 characters,
+// one each, as the package reads and writes namelist files.
+py::str latin1(const std::string& bytes) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeLatin1(bytes.data(), static_cast<py::ssize_t>(bytes.size()), nullptr));
+}
+
 py::object value_object(const std::variant<int, float, std::string>& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
-  return py::str(std::get<std::string>(value));
+  return latin1(std::get<std::string>(value));
 }
 
 // What a run's outcome says, for the package to turn into a result or an exception.
 py::dict outcome_dict(const EmbeddedOutcome& o) {
   py::dict d;
   d["status"] = std::string(status_name(o.outcome.status));
-  d["text"] = o.outcome.text;
+  // The model's texts are bytes (a case name's included): one character each.
+  d["text"] = latin1(o.outcome.text);
   d["fatal"] = o.outcome.fatal;
   d["refused"] = o.refused;
   d["exit_status"] = o.outcome.exit_status();
   d["console"] = py::bytes(o.console);
   d["warnings"] = py::bytes(o.warnings);
-  d["metadata"] = o.metadata;
+  d["metadata"] = latin1(o.metadata);
   return d;
 }
 
@@ -91,7 +100,7 @@ const char* type_name(ParameterType type) {
 py::object default_object(const ParameterDefault& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
-  return py::str(std::string(std::get<std::string_view>(value)));
+  return latin1(std::string(std::get<std::string_view>(value)));
 }
 
 // Every row of the parameter table in reading order: group, name, type,
@@ -161,7 +170,7 @@ py::list read_namelist(const std::string& text, const std::string& name) {
       py::object value;
       if (p.type == ParameterType::choice) {
         const std::string& chosen = choice_texts[next_choice++];
-        value = py::str(chosen.substr(0, chosen.find_last_not_of(' ') + 1));
+        value = latin1(chosen.substr(0, chosen.find_last_not_of(' ') + 1));
       } else {
         value = value_object(current_value(p, s, locals));
       }
@@ -195,5 +204,7 @@ PYBIND11_MODULE(_kosa, m) {
       .def("set", [](Cancel& c) { c.requested.store(true); })
       .def("is_set", [](const Cancel& c) { return c.requested.load(); });
   m.def("parameter_rows", &parameter_rows);
+  m.def("run_attribute_name", &kosa::run_attribute_name, py::arg("group"), py::arg("name"),
+        "The NetCDF global attribute of a namelist variable, as the model's files name it.");
   m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }

@@ -77,9 +77,19 @@ void PythonObserver::output_time(const ModelState& s) {
     const std::string& console = s.units.console->text();
     py::bytes printed(console.data() + console_shown_, console.size() - console_shown_);
     console_shown_ = console.size();
-    on_output_(static_cast<double>(s.grids.time), fields, description, printed);
+    try {
+      on_output_(static_cast<double>(s.grids.time), fields, description, printed);
+    } catch (py::error_already_set& e) {
+      if (!e.matches(PyExc_KeyboardInterrupt)) throw;
+      // A Ctrl-C that Python handled inside the callback, before it had
+      // kept this output time: the interrupt is kept (the run stops at the
+      // next step boundary) and the output time handed over once more, now
+      // that the signal has been taken; the callback keeps a time once.
+      keep_error(e);
+      on_output_(static_cast<double>(s.grids.time), fields, description, printed);
+    }
   } catch (py::error_already_set& e) {
-    keep_error(e);
+    if (!error_) keep_error(e);
   }
 }
 

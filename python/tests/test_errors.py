@@ -101,3 +101,26 @@ def test_ctrl_c_stops_a_long_run_and_the_interpreter_goes_on(plot, tmp_path):
     lines = out.decode().splitlines()
     assert lines[0].startswith("interrupted after ") and lines[-1] == "the interpreter goes on: 45"
     assert '"status": "interrupted"' in metadata.read_text()
+
+
+def test_a_ctrl_c_inside_the_output_callback_keeps_that_output_time():
+    # Python takes a Ctrl-C wherever its code runs, the run's own callback
+    # included: the output time it was handing over is kept all the same.
+    nml = kosa.Namelist()
+    nml.grid_run.timend = 3600.0
+    collector = kosa._run._Collector(False, None)
+    keep = collector.on_output
+    calls = []
+
+    def interrupted_on_entry(time, *rest):
+        calls.append(time)
+        if len(calls) == 1:
+            raise KeyboardInterrupt
+        keep(time, *rest)
+
+    collector.on_output = interrupted_on_entry
+    outcome = kosa._run._execute(nml, collector, None, False, False, None)
+    with pytest.raises(kosa.Interrupted) as caught:
+        kosa._run._finish(nml, outcome, collector, False)
+    assert calls == [0.0, 0.0]
+    assert caught.value.dataset.sizes["time"] == 1

@@ -1,5 +1,7 @@
 """kosa.Namelist: the model's variables and defaults, read and written as files."""
 
+import os
+
 import kosa
 from conftest import CASES
 
@@ -51,3 +53,20 @@ def test_a_notebook_shows_the_namelist_as_the_table_with_its_changes():
     shown = nml._repr_html_()
     assert shown.count("<tr>") == len(kosa.parameters()) + 1
     assert "<td>sb_latitude</td><td><b>30.0</b></td>" in shown and "<td>nx</td><td>101</td>" in shown
+
+
+def test_a_text_keeps_its_bytes_as_in_a_file(tmp_path, command_line):
+    # One byte per character, as the program reads a namelist file.
+    nml = kosa.Namelist().set(casename="Zürich", timend=600.0)
+    nml.write(tmp_path / "case.nml")
+    assert b"casename = 'Z\xfcrich'" in (tmp_path / "case.nml").read_bytes()
+    assert kosa.Namelist.read(tmp_path / "case.nml").experiment.casename == "Zürich"
+    cli = command_line(tmp_path / "case.nml")
+    kosa.run(nml, workdir=tmp_path / "py")
+    assert sorted(os.listdir(os.fsencode(tmp_path / "py"))) == sorted(os.listdir(os.fsencode(cli.dir)))
+    try:
+        nml.experiment.casename = "Z€"
+        nml.write(tmp_path / "euro.nml")
+        raise AssertionError("a character beyond Latin-1 was written")
+    except ValueError as e:
+        assert "Latin-1" in str(e)

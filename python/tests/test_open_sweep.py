@@ -25,7 +25,7 @@ def test_open_reads_a_run_into_the_form_of_run(suffix, command_line):
         assert opened[name].attrs == ran[name].attrs, name
         assert np.array_equal(opened[name].values.view(np.uint8), ran[name].values.view(np.uint8)), name
     assert opened.attrs["status"] == "completed"
-    assert opened.attrs["grid_run.nx"] == ran.attrs["grid_run.nx"]
+    assert opened.attrs["grid_run_nx"] == ran.attrs["grid_run_nx"]
 
 
 def test_sweep_gives_the_summary_of_scripts_sweep(tmp_path):

@@ -16,7 +16,8 @@ The GrADS pair, the metadata and the console are read with the standard
 library alone; numpy is needed for `array`, Python's netCDF4 for a .nc.
 """
 
-from .console import DIAG_TIME, DIAG_U, DIAG_W, ECHO, NORMAL_STOP, parse_console, stop_text_of
+from .console import (DIAG_TIME, DIAG_U, DIAG_W, ECHO, NORMAL_STOP, namelist_casename, parse_console,
+                      stop_text_of)
 from .control import parse_ctl
 from .data import Fields, NetcdfFields, absmax
 from .fronts import (GUST_FRONT_FRACTION, cold_perturbation, gust_front, gust_front_threshold,
@@ -26,7 +27,7 @@ from .run import Run, find_ctl
 from .text import number, read_json, read_text
 
 __all__ = [
-    "DIAG_TIME", "DIAG_U", "DIAG_W", "ECHO", "NORMAL_STOP", "parse_console", "stop_text_of", "parse_ctl",
+    "DIAG_TIME", "DIAG_U", "DIAG_W", "ECHO", "NORMAL_STOP", "namelist_casename", "parse_console", "stop_text_of", "parse_ctl",
     "Fields", "NetcdfFields", "absmax", "GUST_FRONT_FRACTION", "cold_perturbation", "gust_front",
     "gust_front_threshold", "sea_breeze_front", "GROUPS", "group_of", "split_attribute_name", "Run",
     "find_ctl", "number", "read_json", "read_text",

@@ -88,3 +88,17 @@ def stop_text_of(stderr):
         if line.startswith("STOP"):
             return line[4:].strip()
     return lines[-1].strip() if lines else ""
+
+
+def namelist_casename(text):
+    """The case name a namelist gives its run: casename in &experiment up to
+    its first blank, "testcase" when the group leaves it out.  Only this one
+    variable is read (kosa reads the rest)."""
+    group = re.search(r"^\s*[&$]experiment\b(.*?)^\s*(/|[&$]end)", text or "", re.I | re.M | re.S)
+    if group:
+        body = "\n".join(line.split("!", 1)[0] for line in group.group(1).split("\n"))
+        m = re.search(r"\bcasename\s*=\s*(?:'((?:[^']|'')*)'|\"([^\"]*)\")", body, re.I)
+        if m:
+            name = (m.group(1) if m.group(1) is not None else m.group(2)).replace("''", "'").strip()
+            return name.split()[0] if name.split() else "testcase"
+    return "testcase"

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <string>
 
+#include "control/convert_run.h"
 #include "control/options.h"
 #include "control/parameter_reference.h"
 #include "control/run.h"
@@ -63,6 +65,12 @@ int run_command_line(int argc, const char* const* argv) {
       break;
   }
   RunOptions options = parsed.options;
+  // A conversion reads a finished run; the namelist argument names its output.
+  if (!options.convert_path.empty()) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    return convert_run(options.convert_path, reads_file(options) ? options.namelist_path : "", options.netcdf_compress);
+  }
   options.progress = ::isatty(STDERR_FILENO) == 1;
   options.progress_shares_output = ::isatty(STDOUT_FILENO) == 1;
   if (!reads_file(options)) {

@@ -20,6 +20,9 @@ RunPlan continue_run(ModelState& s, const RunOptions& options) {
         " time steps");
 
   s.grads.first_time = s.grids.time;
+  // The metadata says what this run continued.
+  s.record.continued_from = options.restart_path;
+  s.record.continued_from_step = point.steps;
   RunPlan plan = plan_run(s);
   plan.steps = point.steps;
   s.grids.nstep = point.steps;

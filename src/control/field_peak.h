@@ -3,6 +3,7 @@
 #pragma once
 
 #include "state/fields.h"
+#include "state/thread_team.h"
 
 namespace kosa {
 
@@ -14,7 +15,8 @@ struct FieldPeak {
 // Over i = 1..nx, k = 1..nz, ghost points included: what a scan in that
 // order that keeps only strictly larger magnitudes, starting from 0, keeps.
 // A point that is not a number is never larger.  With `where` false the
-// point is not looked for (i = k = 0).
-FieldPeak largest_magnitude(const Field2D& f, int nx, int nz, bool where = true);
+// point is not looked for (i = k = 0).  On a team each member takes a block
+// of levels, with the same result.
+FieldPeak largest_magnitude(const Field2D& f, int nx, int nz, bool where = true, ThreadTeam* team = nullptr);
 
 }  // namespace kosa

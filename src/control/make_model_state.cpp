@@ -20,6 +20,7 @@ std::unique_ptr<ModelState> make_model_state() {
   s->units.nc = std::make_unique<io::NetcdfSeries>();
   s->units.lock = std::make_unique<io::CaseLock>();
   s->units.restart = std::make_unique<io::StagedFile>();
+  s->units.metadata_room = std::make_unique<io::StagedFile>();
   return s;
 }
 

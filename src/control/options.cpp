@@ -66,6 +66,16 @@ constexpr std::array kOptions = {
                 }
                 p.options.restart_path = std::string(value);
               }},
+    OptionRow{"--convert", "", "CASE.ctl",
+              "write the finished run CASE.ctl as NetCDF, the file --netcdf writes, to the NAMELIST "
+              "argument's name (default CASE.nc), and exit",
+              [](ParsedOptions& p, std::string_view value) {
+                if (value.empty()) {
+                  p.action = ParsedOptions::Action::usage_error;
+                  p.error = "option '--convert' needs a control file, not an empty name";
+                }
+                p.options.convert_path = std::string(value);
+              }},
     OptionRow{"--threads", "", "N",
               "run on N threads, with the same results for any N (default: KOSA_THREADS, else by the grid)",
               [](ParsedOptions& p, std::string_view value) {

@@ -18,6 +18,7 @@ struct RunOptions {
   bool netcdf_compress = true;
   bool write_restart = false;
   std::string restart_path;  // continue the run from this restart file
+  std::string convert_path;  // --convert: the control file of a run to write as NetCDF
   int threads = 0;           // --threads N (or KOSA_THREADS); 0: the run chooses (thread_choice.h)
   // Not options: how the process was started.
   bool progress = false;                // standard error is a terminal: show a progress line there

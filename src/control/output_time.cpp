@@ -18,12 +18,13 @@ namespace {
 // the first two lie, and the density-weighted sum of theta' over the interior.
 void print_diagnostics(ModelState& s) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
-  const FieldPeak th = largest_magnitude(s.ptemp.th_now, nx, nz);
-  const FieldPeak w = largest_magnitude(s.wwind.w_now, nx, nz);
+  ThreadTeam* const team = parallel_team(s);
+  const FieldPeak th = largest_magnitude(s.ptemp.th_now, nx, nz, true, team);
+  const FieldPeak w = largest_magnitude(s.wwind.w_now, nx, nz, true, team);
   const float thmax = th.magnitude, ith = static_cast<float>(th.i);
   const int kth = th.k;
   const float wmax = w.magnitude, iw = static_cast<float>(w.i), kw = static_cast<float>(w.k);
-  const float umax = largest_magnitude(s.uwind.u_now, nx, nz, false).magnitude;
+  const float umax = largest_magnitude(s.uwind.u_now, nx, nz, false, team).magnitude;
   float thsum = 0.0f;
   for (int i = 2; i <= nx - 1; ++i) {
     for (int k = 2; k <= nz - 1; ++k) {

@@ -23,14 +23,12 @@
 #include "output/run_metadata.h"
 #include "solver/pressure_operator.h"
 #include "state/boundary.h"
+#include "state/case_files.h"
 #include "state/sounding.h"
 
 namespace kosa {
 
-std::string file_name(const std::string& padded) {
-  auto end = padded.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : padded.substr(0, end + 1);
-}
+std::string file_name(const std::string& padded) { return unpadded(padded); }
 
 namespace {
 
@@ -50,7 +48,7 @@ void open_output_files(ModelState& s, const RunOptions& options) {
   if (!s.units.files) return;
   const std::string ctl = run_file_path(s, file_name(s.grads.ctlfile));
   const std::string dat = run_file_path(s, file_name(s.grads.datfile));
-  const std::string case_name = file_name(s.grads.ctlfile).substr(0, file_name(s.grads.ctlfile).size() - 4);
+  const std::string case_name = case_stem(s);
   // <x.restart>.nc would be the restart file of case x, under another lock.
   if (options.netcdf && case_name.ends_with(".restart")) {
     stop("casename must not end in '.restart' with --netcdf: " + case_name + ".nc is the restart file of case " +

@@ -60,7 +60,8 @@ constexpr Parameter kHeatSourceParameters[] = {
      .type = ParameterType::real,
      .default_value = 0.075f,
      .unit = "K s-1",
-     .meaning = "heating rate at the centre",
+     .meaning = "scale of the heating rate: the rate is h_ampl times the vertical mode times a taper that is 1 at "
+                "the ellipse's centre and 0 on its edge, so h_ampl itself is reached only where the mode is 1",
      .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_ampl>},
     {.name = "h_radius_x",
      .type = ParameterType::real,
@@ -72,13 +73,15 @@ constexpr Parameter kHeatSourceParameters[] = {
      .type = ParameterType::real,
      .default_value = 3000.0f,
      .unit = "m",
-     .meaning = "vertical radius",
+     .meaning = "vertical radius of the ellipse, and half the depth of the vertical mode, which spans 0 to "
+                "2 h_radius_z above the ground",
      .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_radius_z>},
     {.name = "h_center_z",
      .type = ParameterType::real,
      .default_value = 3000.0f,
      .unit = "m",
-     .meaning = "height of the centre",
+     .meaning = "height of the ellipse's centre (its taper); the vertical mode stays fixed to the ground, so with "
+                "h_center_z far from h_radius_z the heating is cut to the part of the ellipse the mode covers",
      .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_center_z>},
     {.name = "h_freq",
      .type = ParameterType::real,
@@ -91,8 +94,10 @@ constexpr Parameter kHeatSourceParameters[] = {
      .type = ParameterType::real,
      .default_value = 2.0f,
      .unit = "",
-     .meaning = "2.0: the first vertical mode minus half the second (heating below, less above); any other value: the "
-                "first mode alone",
+     .meaning =
+         "2.0: the first vertical mode minus half the second, sin a - 0.5 sin 2a with a = pi z / (2 h_radius_z), "
+         "cooling removed: top-heavy, its peak at 4/3 h_radius_z; any other value: the first mode alone, sin a, "
+         "its peak at h_radius_z",
      .target = in_state<&ModelState::heatsrc_case, &HeatsrcCase::h_modes>,
      .range_text = "2.0 two modes, any other value one"},
 };

@@ -54,6 +54,26 @@ void StagedFile::write(std::string_view bytes) {
   fail_write(error, "write", name_);
 }
 
+void StagedFile::reserve(std::size_t bytes) {
+  // On failure the room kept so far stays: it may still hold what is to come.
+  if (const int error = ::posix_fallocate(fd_, 0, static_cast<off_t>(bytes)); error != 0)
+    fail_io("write", name_, error);
+}
+
+void StagedFile::rewrite(std::string_view text) {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    discard();
+    fail_io("write", name_, error);
+  }
+  write(text);
+  if (::ftruncate(fd_, static_cast<off_t>(text.size())) != 0) {
+    const int error = errno;
+    discard();
+    fail_io("write", name_, error);
+  }
+}
+
 void StagedFile::finish(bool synced) {
   if (fd_ < 0) {
     // Written by a library, which has closed it: opened again to sync it.

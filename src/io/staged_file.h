@@ -39,6 +39,12 @@ class StagedFile {
 
   // Appends `bytes` (FatalError, or an interrupted stop, on failure).
   void write(std::string_view bytes);
+  // Keeps room on the disk for `bytes` in the staged file, so that a text
+  // of that length can be written into it later whatever else fills the
+  // disk (FatalError when there is no room now; the room kept before stays).
+  void reserve(std::size_t bytes);
+  // Replaces what the staged file holds by `text`, within its reserved room.
+  void rewrite(std::string_view text);
   // The whole file written: synced (unless `synced` is false) and closed,
   // ready to be put in place.  A file that replaces one of its name at every
   // output time (the control file, the metadata) is renamed unsynced in

@@ -8,6 +8,7 @@
 #include "io/netcdf_series.h"
 #include "io/stop.h"
 #include "output/output_variables.h"
+#include "state/case_files.h"
 
 namespace kosa {
 
@@ -17,14 +18,6 @@ namespace {
 // filter gains nearly all that higher levels gain on these fields, at a
 // fraction of their cost.
 constexpr int kDeflateLevel = 1;
-
-std::string case_stem(const ModelState& s) {
-  // The control file's name without ".ctl": the case name up to its first blank.
-  const std::string& ctl = s.grads.ctlfile;
-  const std::size_t end = ctl.find_last_not_of(' ');
-  const std::string name = end == std::string::npos ? std::string() : ctl.substr(0, end + 1);
-  return name.size() >= 4 ? name.substr(0, name.size() - 4) : std::string();
-}
 
 void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var, int& z_var, int& x_var) {
   time_var = f.define_variable("time", NC_DOUBLE, {time_dim});
@@ -67,11 +60,13 @@ void write_coordinates(io::NetcdfFile& f, const ModelState& s, int z_var, int x_
 
 std::string netcdf_file_name(const ModelState& s) { return case_stem(s) + ".nc"; }
 
+std::string run_attribute_name(const std::string& group, const std::string& name) { return group + "_" + name; }
+
 void put_run_attributes(io::NetcdfFile& f, const ModelState& s, const std::string& version) {
   f.put_text(NC_GLOBAL, "source", "kosa " + version);
   f.put_text(NC_GLOBAL, "kosa_version", version);
   for (const NamelistValue& v : s.namelist_record.values) {
-    const std::string name = v.group + "." + v.name;
+    const std::string name = run_attribute_name(v.group, v.name);
     if (const int* i = std::get_if<int>(&v.value)) {
       f.put_int(NC_GLOBAL, name, *i);
     } else if (const float* r = std::get_if<float>(&v.value)) {
@@ -88,7 +83,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   if (nx < 3 || nz < 3) stop("the NetCDF output needs a grid with an interior: nx and nz at least 3");
   io::NetcdfSeries& nc = *s.units.nc;
   io::NetcdfFile& f = nc.file();
-  nc.create(run_file_path(s, netcdf_file_name(s)));
+  nc.create(settings.file_name.empty() ? run_file_path(s, netcdf_file_name(s)) : settings.file_name);
 
   f.put_text(NC_GLOBAL, "Conventions", "CF-1.8");
   f.put_text(NC_GLOBAL, "title", "KOSA demo simulation");
@@ -98,6 +93,7 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
     f.put_float(NC_GLOBAL, "continued_from_time", s.grids.time);
   }
   put_run_attributes(f, s, settings.version);
+  if (!settings.history.empty()) f.put_text(NC_GLOBAL, "history", settings.history);
 
   const int time_dim = f.define_dimension("time", 0);
   const int z_dim = f.define_dimension("z", static_cast<std::size_t>(nz - 2));
@@ -122,14 +118,20 @@ void open_netcdf_output(ModelState& s, const NetcdfOutputSettings& settings) {
   nc.begin(std::move(fields), time_var, nx - 2, nz - 2);
 }
 
-void commit_netcdf_output(ModelState&) {
-  // Each output time is synced as it is written (io/netcdf_series.h).
+void commit_netcdf_output(ModelState& s) {
+  if (s.units.nc->is_open()) s.units.nc->commit();
 }
 
 void close_netcdf_output(ModelState& s, const std::string& status) {
   io::NetcdfSeries& nc = *s.units.nc;
   if (!nc.is_open()) return;
-  if (nc.times_written() > 0) {
+  bool written = true;
+  try {
+    nc.finish();
+  } catch (const FatalError&) {
+    written = false;  // close() reports it
+  }
+  if (written && nc.times_written() > 0) {
     io::NetcdfFile& f = nc.file();
     f.redefine();
     f.put_text(NC_GLOBAL, "status", status);

@@ -107,7 +107,7 @@ void prepare_grads(ModelState& s) {
     write(tmp, out->mode, zeros, 0.0f);
   }
 
-  // One more output time; the NetCDF file, when written, is complete up to it on disk.
+  // One more output time; the NetCDF file, when written, gets it when the pair commits it.
   if (s.units.nc->is_open()) s.units.nc->end_time(static_cast<double>(s.grids.time));
   s.grads.nwrite = s.grads.nwrite + 1;
   print(s, " done writing grads write number ", s.grads.nwrite);

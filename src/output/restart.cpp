@@ -124,10 +124,12 @@ bool same(const std::variant<int, float, std::string>& a, const std::variant<int
 void check_namelist(const ModelState& s, const io::NetcdfFile& f, const std::string& path) {
   for (const NamelistValue& v : s.namelist_record.values) {
     if (may_change(v)) continue;
-    const std::string attribute = v.group + "." + v.name;
-    const auto recorded = recorded_value(f, attribute);
+    // Restart files of older builds name the attribute "<group>.<name>".
+    const std::string written = v.group + "." + v.name;
+    const std::string current = run_attribute_name(v.group, v.name);
+    const auto recorded = recorded_value(f, f.has_attribute(NC_GLOBAL, current) ? current : written);
     if (!same(recorded, v.value)) {
-      stop("cannot continue from " + path + ": the namelist sets " + attribute + " = " + shown(v.value) +
+      stop("cannot continue from " + path + ": the namelist sets " + written + " = " + shown(v.value) +
            ", the run was made with " + shown(recorded) +
            "; a continued run may change only casename, timend, plot and byteswap");
     }

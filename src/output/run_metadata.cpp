@@ -8,6 +8,7 @@
 #include "io/output_path.h"
 #include "io/staged_file.h"
 #include "output/output_variables.h"
+#include "state/case_files.h"
 #include "state/forcing_case.h"
 
 namespace kosa {
@@ -133,16 +134,34 @@ void append_variables(std::string& out, ModelState& s) {
   out += text;
 }
 
-std::string trimmed(const std::string& padded) { return padded.substr(0, padded.find_last_not_of(' ') + 1); }
-
 // The first text and the last are synced; those between are renamed over the
 // file unsynced (io/staged_file.h says why).
+//
+// The last text is written into room kept for it beside the file since the
+// first output time: a run that fails on a full disk (or whose NetCDF file
+// took what the cut of the data file gave back) still says how it ended,
+// instead of leaving the file saying "running".
 void write_file(ModelState& s, RunStatus status, std::string_view stop_text) {
   const std::string& text = render_run_metadata(s, status, stop_text);
-  const bool synced = status != RunStatus::running || s.record.times_in_file == 0;
-  io::write_file_whole(s.record.target, s.record.path, text, synced);
-  // The run's last word survives a crash of the machine.
-  if (status != RunStatus::running) io::sync_directory_of(s.record.target);
+  io::StagedFile& room = *s.units.metadata_room;
+  if (status == RunStatus::running) {
+    // Room for this text, a stop text and the output times written before the
+    // next rewrite (a sixteenth of those listed), each at most 24 characters,
+    // taken before the file says "running" with them.
+    if (!room.staged()) room.create(s.record.target, s.record.path);
+    room.reserve(text.size() + 4096 + 24 * (s.record.output_times.size() / 16 + 2));
+    io::write_file_whole(s.record.target, s.record.path, text, s.record.times_in_file == 0);
+  } else {
+    if (room.staged()) {
+      room.rewrite(text);
+    } else {
+      room.create(s.record.target, s.record.path);
+      room.write(text);
+    }
+    room.commit();
+    // The run's last word survives a crash of the machine.
+    io::sync_directory_of(s.record.target);
+  }
   s.record.times_in_file = s.record.output_times.size();
 }
 
@@ -164,11 +183,7 @@ std::string_view status_name(RunStatus status) {
   return "stopped";
 }
 
-std::string metadata_file_name(const ModelState& s) {
-  std::string name = trimmed(s.grads.ctlfile);
-  if (name.ends_with(".ctl")) name.resize(name.size() - 4);
-  return name + ".json";
-}
+std::string metadata_file_name(const ModelState& s) { return case_stem(s) + ".json"; }
 
 const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
   std::string& out = s.record.text;
@@ -190,14 +205,22 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
     append_json_string(out, stop_text);
   }
   out += ",\n";
+  if (!s.record.continued_from.empty()) {
+    // A continued run: the restart file, and the model time and step it starts from.
+    out += "  \"continued_from\": {\"restart_file\": ";
+    append_json_string(out, s.record.continued_from);
+    out += ", \"time\": ";
+    append_json_number(out, s.grads.first_time);
+    out += ", \"step\": " + std::to_string(s.record.continued_from_step) + "},\n";
+  }
   append_namelist(out, s.namelist_record);
   append_derived(out, s);
   append_output_times(out, s.record);
   append_variables(out, s);
   out += "  \"files\": {\"ctl\": ";
-  append_json_string(out, trimmed(s.grads.ctlfile));
+  append_json_string(out, unpadded(s.grads.ctlfile));
   out += ", \"dat\": ";
-  append_json_string(out, trimmed(s.grads.datfile));
+  append_json_string(out, unpadded(s.grads.datfile));
   out += "}\n}\n";
   return out;
 }

@@ -8,60 +8,44 @@ namespace kosa {
 
 namespace {
 
-// The work grid t over the active grid only, k = 1..nz, i = 1..nx.
-void clear_work(Field2D& t, int nx, int nz) {
-  for (int k = 1; k <= nz; ++k) {
-    float* tk = t.row(k);
-    for (int i = 1; i <= nx; ++i) tk[i] = 0.0f;
-  }
-}
-
-// Mode 0, scalar points: t = f + fac p(k).
-void at_centres(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p, float fac) {
-  for (int k = 1; k <= nz; ++k) {
-    const float base = fac * p[k];
-    const float* fk = f.row(k);
-    float* tk = t.row(k);
-    for (int i = 1; i <= nx; ++i) tk[i] = fk[i] + base;
-  }
-}
-
-// Mode 1, u points on the left face of cell i: the mean of faces i and i+1.
-// t(nx,k) would need face nx+1; it is left alone and never written.
-void from_left_faces(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p, float fac) {
-  for (int k = 1; k <= nz; ++k) {
-    const float base = fac * p[k];
-    const float* fk = f.row(k);
-    float* tk = t.row(k);
-    for (int i = 1; i <= nx - 1; ++i) tk[i] = 0.5f * (fk[i] + fk[i + 1]) + base;
-  }
-}
-
-// Mode 2, w points on the bottom face of cell k: the mean of faces k and k+1,
-// each completed with its own profile value first.  Level nz is never written.
-void from_bottom_faces(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p, float fac) {
-  for (int k = 1; k <= nz - 1; ++k) {
-    const float base = fac * p[k];
-    const float base_above = fac * p[k + 1];
-    const float* fk = f.row(k);
-    const float* fa = f.row(k + 1);
-    float* tk = t.row(k);
-    for (int i = 1; i <= nx; ++i) tk[i] = 0.5f * ((fk[i] + base) + (fa[i] + base_above));
-  }
-}
-
-// Mode 3, lower-left corners: the mean along x on faces k and k+1, then
-// across them; interior points only, which is all that is written.
-void from_corners(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p, float fac) {
-  for (int k = 2; k <= nz - 1; ++k) {
-    const float base = fac * p[k];
-    const float base_above = fac * p[k + 1];
-    const float* fk = f.row(k);
-    const float* fa = f.row(k + 1);
-    float* tk = t.row(k);
-    for (int i = 2; i <= nx - 1; ++i) {
-      tk[i] = 0.5f * (0.5f * (fk[i] + fk[i + 1]) + base + 0.5f * (fa[i] + fa[i + 1]) + base_above);
-    }
+// Level k of the work grid t, over the active grid only (i = 1..nx): cleared,
+// then the field moved to the scalar points by `mode`.
+void convert_level(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p, float fac, int mode, int k) {
+  float* tk = t.row(k);
+  for (int i = 1; i <= nx; ++i) tk[i] = 0.0f;
+  const float base = fac * p[k];
+  const float* fk = f.row(k);
+  switch (mode) {
+    case 0:
+      // Scalar points: t = f + fac p(k).
+      for (int i = 1; i <= nx; ++i) tk[i] = fk[i] + base;
+      break;
+    case 1:
+      // u points on the left face of cell i: the mean of faces i and i+1.
+      // t(nx,k) would need face nx+1; it is left alone and never written.
+      for (int i = 1; i <= nx - 1; ++i) tk[i] = 0.5f * (fk[i] + fk[i + 1]) + base;
+      break;
+    case 2:
+      // w points on the bottom face of cell k: the mean of faces k and k+1,
+      // each completed with its own profile value first.  Level nz is never written.
+      if (k <= nz - 1) {
+        const float base_above = fac * p[k + 1];
+        const float* fa = f.row(k + 1);
+        for (int i = 1; i <= nx; ++i) tk[i] = 0.5f * ((fk[i] + base) + (fa[i] + base_above));
+      }
+      break;
+    case 3:
+      // Lower-left corners: the mean along x on faces k and k+1, then across
+      // them; interior points only, which is all that is written.
+      if (k >= 2 && k <= nz - 1) {
+        const float base_above = fac * p[k + 1];
+        const float* fa = f.row(k + 1);
+        for (int i = 2; i <= nx - 1; ++i)
+          tk[i] = 0.5f * (0.5f * (fk[i] + fk[i + 1]) + base + 0.5f * (fa[i] + fa[i + 1]) + base_above);
+      }
+      break;
+    default:
+      break;  // an unknown mode writes a field of zeros
   }
 }
 
@@ -72,24 +56,16 @@ void from_corners(Field2D& t, const Field2D& f, int nx, int nz, const Profile& p
 // states them.
 void write_to_grads_dat(ModelState& s, const Field2D& field, int /*ld*/, int /*ldz*/, int nx, int nz,
                         const Profile& prof, float fac, int mode) {
-  // The preallocated work grid: output runs inside the time loop.
+  // The preallocated work grid: output runs inside the time loop.  Level by
+  // level, on the run's team when it has one (each member a block of levels).
   Field2D& t = s.temporary.work;
-  clear_work(t, nx, nz);
-  switch (mode) {
-    case 0:
-      at_centres(t, field, nx, nz, prof, fac);
-      break;
-    case 1:
-      from_left_faces(t, field, nx, nz, prof, fac);
-      break;
-    case 2:
-      from_bottom_faces(t, field, nx, nz, prof, fac);
-      break;
-    case 3:
-      from_corners(t, field, nx, nz, prof, fac);
-      break;
-    default:
-      break;  // an unknown mode writes a field of zeros
+  if (ThreadTeam* team = parallel_team(s)) {
+    team->run([&](int member) {
+      const Block levels = block_of(1, nz, member, team->size());
+      for (int k = levels.lo; k <= levels.hi; ++k) convert_level(t, field, nx, nz, prof, fac, mode, k);
+    });
+  } else {
+    for (int k = 1; k <= nz; ++k) convert_level(t, field, nx, nz, prof, fac, mode, k);
   }
   // One record per interior level, i = 2..nx-1 (empty for nx = 2, the
   // narrowest grid the configuration allows).

@@ -270,16 +270,17 @@ struct NamelistRecord {
 // ---- the channels of the run ------------------------------------------------
 
 struct Units {
-  io::Console* console = nullptr;             // standard output
-  io::Console* error = nullptr;               // standard error: warnings (none are written without it)
-  std::istream* input = nullptr;              // the namelist: standard input or a file
-  std::string input_name = "standard input";  // how messages name the namelist's source
-  std::unique_ptr<io::CaseLock> lock;         // <case>.lock: one run per case name and directory
-  std::unique_ptr<io::TextFile> ctl;          // unit 44, the control file
-  std::unique_ptr<io::RecordFile> dat;        // unit 66, the data file
-  std::unique_ptr<io::NetcdfSeries> nc;       // <case>.nc, only when asked for
-  std::unique_ptr<io::StagedFile> restart;    // <case>.restart.nc written, until the output time puts it in place
-  std::string line;                           // buffer of the free-form record being built
+  io::Console* console = nullptr;                 // standard output
+  io::Console* error = nullptr;                   // standard error: warnings (none are written without it)
+  std::istream* input = nullptr;                  // the namelist: standard input or a file
+  std::string input_name = "standard input";      // how messages name the namelist's source
+  std::unique_ptr<io::CaseLock> lock;             // <case>.lock: one run per case name and directory
+  std::unique_ptr<io::TextFile> ctl;              // unit 44, the control file
+  std::unique_ptr<io::RecordFile> dat;            // unit 66, the data file
+  std::unique_ptr<io::NetcdfSeries> nc;           // <case>.nc, only when asked for
+  std::unique_ptr<io::StagedFile> restart;        // <case>.restart.nc written, until the output time puts it in place
+  std::unique_ptr<io::StagedFile> metadata_room;  // room kept on the disk for the metadata's last word
+  std::string line;                               // buffer of the free-form record being built
   // A run embedded in another program: where its files go, whether it writes
   // any of its own, and who watches it (control/embedded_run.h).
   std::string directory;            // prefix of every file's path: empty, or a directory ending in '/'
@@ -302,6 +303,8 @@ struct RunRecord {
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
+  std::string continued_from;       // the restart file a continued run started from, else empty
+  int continued_from_step = 0;      // the step count of that restart file
 };
 
 // ---- the threads of the run ---------------------------------------------------

@@ -57,6 +57,15 @@ TEST_P(LargestMagnitude, IsWhatAStrictlyLargerScanKeeps) {
   EXPECT_EQ(magnitude_only.magnitude, c.expected.magnitude);
   EXPECT_EQ(magnitude_only.i, 0);
   EXPECT_EQ(magnitude_only.k, 0);
+  // On a team, each member on a block of levels: the same.
+  for (const int members : {2, 3, 7}) {
+    ThreadTeam team(members);
+    const FieldPeak on_team = largest_magnitude(*f, c.nx, c.nz, true, &team);
+    EXPECT_EQ(on_team.magnitude, c.expected.magnitude) << members;
+    EXPECT_EQ(on_team.i, c.expected.i) << members;
+    EXPECT_EQ(on_team.k, c.expected.k) << members;
+    EXPECT_EQ(largest_magnitude(*f, c.nx, c.nz, false, &team).k, 0) << members;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, LargestMagnitude, ::testing::ValuesIn(kCases),

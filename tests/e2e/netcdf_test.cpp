@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "output/data_records.h"
+#include "support/child_process.h"
 #include "support/netcdf_reader.h"
 #include "support/run_kosa.h"
 
@@ -143,21 +146,24 @@ TEST(Netcdf, HeaderDescribesTheRun) {
 
   // The namelist as read: psurf in mb, the parameters of cases that are off
   // as given, not the zeros the configuration stores for them.
-  EXPECT_EQ(nc.text("", "experiment.casename"), "testcase");
-  EXPECT_EQ(nc.attribute_type("grid_run.nx"), NC_INT);
-  EXPECT_EQ(nc.number("", "grid_run.nx"), 31.0);
-  EXPECT_EQ(nc.attribute_type("grid_run.timend"), NC_FLOAT);
-  EXPECT_EQ(nc.number("", "grid_run.timend"), 600.0);
-  EXPECT_EQ(nc.number("", "environ.psurf"), 965.0);
-  EXPECT_EQ(nc.number("", "thermal.delt"), 3.0);
-  EXPECT_EQ(nc.number("", "numerics.eps"), static_cast<double>(0.005f));
+  EXPECT_EQ(nc.text("", "experiment_casename"), "testcase");
+  EXPECT_EQ(nc.attribute_type("grid_run_nx"), NC_INT);
+  EXPECT_EQ(nc.number("", "grid_run_nx"), 31.0);
+  EXPECT_EQ(nc.attribute_type("grid_run_timend"), NC_FLOAT);
+  EXPECT_EQ(nc.number("", "grid_run_timend"), 600.0);
+  EXPECT_EQ(nc.number("", "environ_psurf"), 965.0);
+  EXPECT_EQ(nc.number("", "thermal_delt"), 3.0);
+  EXPECT_EQ(nc.number("", "numerics_eps"), static_cast<double>(0.005f));
   int natts = 0;
   nc_inq_natts(nc.id(), &natts);
-  int namelist_attributes = 0;
+  int namelist_attributes = natts;
   for (int a = 0; a < natts; ++a) {
     char name[NC_MAX_NAME + 1];
     nc_inq_attname(nc.id(), NC_GLOBAL, a, name);
-    if (std::strchr(name, '.') != nullptr) ++namelist_attributes;
+    EXPECT_EQ(std::strchr(name, '.'), nullptr) << name << ": CF advises against dots in names";
+    for (const char* other : {"Conventions", "title", "status", "source", "kosa_version"}) {
+      if (std::strcmp(name, other) == 0) --namelist_attributes;
+    }
   }
   EXPECT_EQ(namelist_attributes, 75);  // every variable of the eleven groups
 }
@@ -221,7 +227,7 @@ TEST(Netcdf, NamedAfterTheCase) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(exists(r.workdir + "/bubble.nc"));
   NetcdfReader nc(r.workdir + "/bubble.nc");
-  EXPECT_EQ(nc.text("", "experiment.casename"), "bubble two");
+  EXPECT_EQ(nc.text("", "experiment_casename"), "bubble two");
 }
 
 // A grid without interior points has nothing to put in a NetCDF dimension.
@@ -247,6 +253,77 @@ TEST(Netcdf, RunStoppedBeforeItsFirstOutputLeavesNone) {
   EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
   EXPECT_FALSE(exists(dir + "/testcase.nc.partial"));
 }
+
+// Files that cannot grow (a full disk, a file-size limit) with --netcdf:
+// the run ends with status 2 and its diagnostic, never by a signal (HDF5
+// would crash at exit on a file whose header or sync failed); an output time
+// that does not reach the pair does not reach the .nc either, so an older
+// .nc stays when the first one fails, and after a later failure the .nc, the
+// control file and the metadata hold the same output times.
+struct FullFileCase {
+  const char* name;
+  const char* grid_run;    // the group's assignments
+  long limit;              // bytes any file may grow to
+  const char* diagnostic;  // the beginning of standard error
+  std::size_t times;       // output times kept in the pair and the .nc; 0: the older .nc stays
+};
+
+void PrintTo(const FullFileCase& c, std::ostream* os) { *os << c.name; }
+
+class NetcdfFullFile : public ::testing::TestWithParam<FullFileCase> {};
+
+// The TDEF count of a control file.
+std::size_t control_times(const std::string& ctl) {
+  const std::size_t at = ctl.find("TDEF");
+  return at == std::string::npos ? 0 : std::stoul(ctl.substr(at + 4));
+}
+
+TEST_P(NetcdfFullFile, EndsWithStatusTwoAndTheNetcdfFileHoldsThePairsTimes) {
+  const FullFileCase& c = GetParam();
+  const std::string dir = test::fresh_directory("nc_full");
+  {
+    std::ofstream older(dir + "/testcase.nc");
+    older << "older";
+  }
+  test::ChildOptions options;
+  options.out = test::Stream::DevNull;
+  options.file_size_limit = c.limit;
+  options.args = {"--netcdf"};
+  const auto r = test::run_child(namelist({{"grid_run", c.grid_run}}), dir, options);
+  ASSERT_TRUE(r.exited) << test::describe(r);
+  EXPECT_EQ(r.status, 2) << test::describe(r);
+  EXPECT_EQ(r.err.rfind(c.diagnostic, 0), 0u) << r.err;
+  EXPECT_FALSE(exists(dir + "/testcase.nc.partial"));
+  if (c.times == 0) {
+    EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
+    return;
+  }
+  NetcdfReader nc(dir + "/testcase.nc");
+  ASSERT_TRUE(nc.ok());
+  EXPECT_EQ(nc.dimension("time"), c.times);
+  EXPECT_EQ(control_times(read_file(dir + "/testcase.ctl")), c.times);
+  const std::string json = read_file(dir + "/testcase.json");
+  const std::size_t list = json.find("\"output_times\": [");
+  ASSERT_NE(list, std::string::npos) << json;
+  const std::string times = json.substr(list, json.find(']', list) - list);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(times.begin(), times.end(), ',')) + 1, c.times) << times;
+}
+
+// One output time of the default grid is 331 kB of data file; the .nc's
+// header and coordinates need some 30 kB before it, or more on the small
+// grid, where HDF5 makes the file longer at its first sync.
+constexpr const char* kDefaultGrid = "timend = 1200., plot = 300.";
+constexpr const char* kSmallGrid = "nx = 21, nz = 12, timend = 4., plot = 2.";
+INSTANTIATE_TEST_SUITE_P(
+    Limits, NetcdfFullFile,
+    ::testing::Values(FullFileCase{"HeaderDoesNotFit", kDefaultGrid, 8 * 1024,
+                                   "kosa: fatal: cannot write the header of testcase.nc", 0},
+                      FullFileCase{"FirstSyncFails", kSmallGrid, 40 * 1024, "kosa: fatal: cannot sync testcase.nc", 0},
+                      FullFileCase{"FirstOutputTimeDoesNotFit", kDefaultGrid, 200 * 1024,
+                                   "kosa: fatal: cannot write testcase.dat", 0},
+                      FullFileCase{"ThirdOutputTimeDoesNotFit", kDefaultGrid, 800 * 1024,
+                                   "kosa: fatal: cannot write testcase.dat", 2}),
+    [](const ::testing::TestParamInfo<FullFileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kosa

@@ -251,7 +251,7 @@ TEST(Restart, FileHoldsTheLastOutputTime) {
   EXPECT_EQ(nc.number("", "steps_since_output"), 0.0);
   EXPECT_EQ(nc.number("", "d2t"), 4.0);
   EXPECT_EQ(nc.number("", "restart_format_version"), 2.0);
-  EXPECT_EQ(nc.number("", "grid_run.timend"), 50.0);
+  EXPECT_EQ(nc.number("", "grid_run_timend"), 50.0);
   EXPECT_EQ(read_file(r.workdir + "/testcase.restart.nc.partial"), "");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "background_run.h"
@@ -94,6 +95,36 @@ TEST(ThreadedRuns, TheVariableAsksAsTheOptionDoes) {
             "usage: kosa [OPTION]... [NAMELIST]   (kosa --help for the options)\n");
   EXPECT_EQ(option_wins.status, 0) << option_wins.err;
   EXPECT_EQ(option_wins.out, one.out);
+}
+
+// A run saved on 3 threads and continued on 4 writes the output times of the
+// straight run on one.
+TEST(ThreadedRuns, ARestartedRunOnOtherThreadsKeepsTheBits) {
+  for (const char* framework : {"", "ianelastic=1"}) {
+    const auto grid = [](const char* timend) {
+      return std::string("nx=301, nz=63, dx=500., dz=250., plot=4., timend=") + timend;
+    };
+    const auto straight =
+        run_kosa(case_text(grid("24.").c_str(), framework, "thermal", kThermal), "", {"--threads", "1"});
+    const auto half = run_kosa(case_text(grid("12.").c_str(), framework, "thermal", kThermal), "",
+                               {"--threads", "3", "--write-restart"});
+    ASSERT_EQ(straight.status, 0) << straight.err;
+    ASSERT_EQ(half.status, 0) << half.err;
+    const std::string restart = std::filesystem::absolute(half.workdir + "/threads.restart.nc").string();
+    const auto continued = run_kosa(case_text(grid("24.").c_str(), framework, "thermal", kThermal), "",
+                                    {"--threads", "4", "--restart", restart});
+    ASSERT_EQ(continued.status, 0) << continued.err;
+    // The half run's four output times (0, 4, 8, 12 s); the continuation
+    // starts with the last of them.
+    const std::string full = read_file(straight.workdir + "/threads.dat");
+    const std::string first = read_file(half.workdir + "/threads.dat");
+    const std::size_t per_time = first.size() / 4;
+    ASSERT_EQ(first.size(), 4 * per_time);
+    EXPECT_TRUE(full.compare(0, first.size(), first) == 0) << framework;
+    EXPECT_TRUE(
+        full.compare(first.size() - per_time, std::string::npos, read_file(continued.workdir + "/threads.dat")) == 0)
+        << framework;
+  }
 }
 
 // The threads the process holds while it runs: the one asked for, and one

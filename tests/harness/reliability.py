@@ -4,7 +4,8 @@ for minutes): random kills, full disks and damaged restart files, each run
 checked with run_files.check_run.
 
     tests/harness/reliability.py build/kosa kills 100
-    tests/harness/reliability.py build/kosa disks 50      # root: small tmpfs mounts
+    tests/harness/reliability.py build/kosa disks 50      # root: small tmpfs mounts; --netcdf --write-restart
+    tests/harness/reliability.py build/kosa disks-grads 50  # the same with --write-restart alone
     tests/harness/reliability.py build/kosa damaged 50
 
 Prints one line per failed run and a summary; exits 1 when any run failed.
@@ -100,7 +101,7 @@ def kills(kosa, runs, rng):
     return failures
 
 
-def disks(kosa, runs, rng):
+def disks(kosa, runs, rng, options=("--netcdf", "--write-restart")):
     failures = 0
     for n in range(runs):
         directory = tempfile.mkdtemp(prefix="reliable-disk-")
@@ -115,7 +116,6 @@ def disks(kosa, runs, rng):
             before = snapshot(directory)
             with open(os.path.join(directory, "case.nml"), "w") as f:
                 f.write(random_case(rng))
-            options = ["--netcdf", "--write-restart"] if rng.random() < 0.8 else ["--write-restart"]
             r = subprocess.run([kosa, *options, "case.nml"], cwd=directory, capture_output=True, timeout=120)
             how = {0: "completed", 2: "failed"}.get(r.returncode)
             problems = [] if how else [f"exit status {r.returncode}: {r.stderr.decode()[-300:]!r}"]
@@ -189,7 +189,9 @@ def damaged(kosa, runs, rng):
 def main():
     kosa, mode, runs = os.path.abspath(sys.argv[1]), sys.argv[2], int(sys.argv[3])
     rng = random.Random(int(sys.argv[4]) if len(sys.argv) > 4 else 2027)
-    failures = {"kills": kills, "disks": disks, "damaged": damaged}[mode](kosa, runs, rng)
+    modes = {"kills": kills, "disks": disks, "damaged": damaged,
+             "disks-grads": lambda k, n, r: disks(k, n, r, ("--write-restart",))}
+    failures = modes[mode](kosa, runs, rng)
     print(f"{mode}: {runs} runs, {failures} failed")
     sys.exit(1 if failures else 0)
 

@@ -1,5 +1,5 @@
-// The NetCDF series of output times: on disk after every time, named at the
-// first, and strict about the fields it was given.
+// The NetCDF series of output times: on disk after every committed time,
+// named at the first, and strict about the fields it was given.
 #include "io/netcdf_series.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +45,13 @@ void write_time(NetcdfSeries& series, float base, double time) {
   series.end_time(time);
 }
 
-TEST(NetcdfSeries, EveryCompleteTimeIsOnDiskWhileTheFileIsOpen) {
+// What a reader would find if the run ended here without closing the file.
+test::NetcdfReader copy_of(const std::string& name, const std::string& copy) {
+  std::filesystem::copy_file(name, copy, std::filesystem::copy_options::overwrite_existing);
+  return test::NetcdfReader(copy);
+}
+
+TEST(NetcdfSeries, EveryCommittedTimeIsOnDiskWhileTheFileIsOpen) {
   const std::string dir = std::filesystem::absolute(test::fresh_directory("series")).string();
   const std::string name = dir + "/run.nc";
   NetcdfSeries series;
@@ -53,17 +59,28 @@ TEST(NetcdfSeries, EveryCompleteTimeIsOnDiskWhileTheFileIsOpen) {
   define_two_fields(series);
   EXPECT_FALSE(exists(name));  // no output time yet: no file of that name
   write_time(series, 1.0f, 0.0);
+  EXPECT_FALSE(exists(name));  // prepared, not committed
+  series.commit();
   EXPECT_TRUE(exists(name));
   EXPECT_FALSE(exists(name + ".partial"));
+  EXPECT_EQ(series.times_written(), 1u);
   write_time(series, 5.0f, 30.0);
-  // What a reader would find if the run ended here without closing the file.
-  std::filesystem::copy_file(name, dir + "/copy.nc");
-  test::NetcdfReader copy(dir + "/copy.nc");
+  {
+    test::NetcdfReader copy = copy_of(name, dir + "/copy.nc");
+    ASSERT_TRUE(copy.ok());
+    EXPECT_EQ(copy.dimension("time"), 1u);  // the prepared time is not in the file
+  }
+  series.commit();  // on the writer thread now
+  series.commit();  // nothing more prepared: nothing written
+  series.finish();
+  test::NetcdfReader copy = copy_of(name, dir + "/copy.nc");
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(copy.dimension("time"), 2u);
   EXPECT_EQ(copy.doubles("time"), (std::vector<double>{0.0, 30.0}));
+  EXPECT_EQ(copy.field("a", 0), (std::vector<float>{1, 1, 0, 1, 2, 0}));
   EXPECT_EQ(copy.field("a", 1), (std::vector<float>{5, 5, 4, 5, 6, 4}));
   EXPECT_EQ(copy.field("b", 0), (std::vector<float>{2, 1, 0, 2, 2, 0}));
+  EXPECT_EQ(copy.field("b", 1), (std::vector<float>{6, 5, 4, 6, 6, 4}));
   series.close();
 }
 
@@ -87,8 +104,36 @@ TEST(NetcdfSeries, RefusesFieldsItWasNotGiven) {
   series.end_field();
   // One field of two: the time is not complete.
   EXPECT_THROW(series.end_time(0.0), FatalError);
+  series.put_level(0, row);
   series.end_field();
-  EXPECT_THROW(series.end_field(), FatalError);  // a third field
+  EXPECT_THROW(series.put_level(0, row), FatalError);  // a third field
+  EXPECT_THROW(series.end_field(), FatalError);
+}
+
+// A write that fails on the writer thread is reported to the run: by the
+// commit that waits for it (the first commit waits for its own write), by
+// finish() and again by close(), which leaves no file behind.
+TEST(NetcdfSeries, WritersFailureIsThrownToTheRun) {
+  const std::string dir = test::fresh_directory("series");
+  NetcdfSeries series;
+  series.create(dir + "/run.nc");
+  NetcdfFile& f = series.file();
+  const int t = f.define_dimension("time", 0), z = f.define_dimension("z", 2), x = f.define_dimension("x", 3);
+  const int time = f.define_variable("time", NC_DOUBLE, {t});
+  const int a = f.define_variable("a", NC_FLOAT, {t, z, x});
+  f.end_definitions();
+  series.begin({a, a + 100}, time, 3, 2);  // the second field has no variable
+  write_time(series, 1.0f, 0.0);
+  try {
+    series.commit();
+    FAIL() << "a failed write went unreported";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("cannot write " + dir + "/run.nc.partial: ", 0), 0u) << e.what();
+  }
+  EXPECT_THROW(series.finish(), FatalError);
+  EXPECT_THROW(series.close(), FatalError);
+  EXPECT_FALSE(exists(dir + "/run.nc"));
+  EXPECT_FALSE(exists(dir + "/run.nc.partial"));
 }
 
 TEST(NetcdfFile, FailuresNameTheFile) {

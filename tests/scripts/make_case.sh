@@ -22,6 +22,10 @@ out=$(plan plot)
 has "$out" "scripts/plot  run/testcase.ctl" "plot"
 out=$(plan plot CASE=elsewhere/x.ctl PLOTDIR=pics)
 has "$out" "scripts/plot -o pics elsewhere/x.ctl" "plot CASE=elsewhere/x.ctl"
+# The run a namelist names (its casename), not the first control file of the directory.
+printf '&experiment\n casename = %s\n/\n' "'zeta'" > "$build/mine.nml"
+out=$(plan plot CASE="$build/mine.nml")
+has "$out" "scripts/plot  run/mine/zeta.ctl" "plot CASE=mine.nml (casename zeta)"
 status=0
 out=$(make -s -C "$src" BUILD="$build" plot CASE=cases/no_such_case.nml 2>&1) || status=$?
 [ $status != 0 ] || fail "make plot of a case never run succeeded"

@@ -52,7 +52,7 @@ with netCDF4.Dataset(nc_path) as ds:
     x, z = ds.variables["x"], ds.variables["z"]
     if x.units != "m" or z.units != "m" or z.positive != "up" or x.axis != "X" or z.axis != "Z":
         fail("coordinate attributes")
-    dx, dz = ds.getncattr("grid_run.dx"), ds.getncattr("grid_run.dz")
+    dx, dz = ds.getncattr("grid_run_dx"), ds.getncattr("grid_run_dz")
     if not np.array_equal(x[:], (np.arange(nx) + 0.5) * dx) or not np.array_equal(z[:], (np.arange(nz) + 0.5) * dz):
         fail("coordinates x %s z %s" % (x[:3], z[:3]))
     for n, name in enumerate(names):
@@ -72,6 +72,6 @@ with xr.open_dataset(nc_path) as xs:
             fail("xarray dims of " + name)
         if not np.array_equal(xs[name].values.view("<u4"), values[:, n].view("<u4")):
             fail("xarray: " + name + " differs from the data file")
-    if xs.attrs["experiment.casename"] != ctl[0].split("^")[1].strip()[:-4]:
-        fail("casename attribute %r" % xs.attrs["experiment.casename"])
+    if xs.attrs["experiment_casename"] != ctl[0].split("^")[1].strip()[:-4]:
+        fail("casename attribute %r" % xs.attrs["experiment_casename"])
 print("%s: %d times of %d fields equal the data file (netCDF4, xarray)" % (nc_path, ntimes, len(names)))

@@ -26,7 +26,7 @@ check() {
               'time:units = "seconds since 2000-01-01 00:00:00" ;' 'time:calendar = "standard" ;' \
               'z:positive = "up" ;' 'z:units = "m" ;' 'x:units = "m" ;' 'float thp(time, z, x) ;' \
               'thp:units = "K" ;' 'u:standard_name = "eastward_wind" ;' ':Conventions = "CF-1.8" ;' \
-              ':status = "completed" ;' "grid_run.plot = $plot.f ;"; do
+              ':status = "completed" ;' "grid_run_plot = $plot.f ;"; do
     grep -qF -- "$line" <<<"$head" || fail "$name: no '$line' in ncdump -h"
   done
   [[ $(ncdump -v time "$nc" | sed -n '/^ time = /,/;/p' | tr -d ' ;\n') == time=0,$plot,* ]] ||

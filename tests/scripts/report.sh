@@ -29,7 +29,11 @@ grep -q 'id="frames"' "$scratch/one/tiny.html" || fail "the report of a control 
 status=0; "$report" "$scratch/nothing" 2>/dev/null || status=$?
 [ $status -eq 1 ] || fail "scripts/report of a missing directory ended with $status, not 1"
 
+# A sweep whose members all complete: what they share is said once, above the table.
+"$sweep" -o "$scratch/all" "$base" cz_ampl=3,6 >/dev/null 2>&1 || fail "the sweep of complete members did not run"
+"$report" "$scratch/all" >/dev/null || fail "scripts/report failed on the sweep of complete members"
+
 mkdir -p "$scratch/shots"
-timeout 120 $PY "$(dirname "$0")/report_check.py" "$dir" "$scratch/shots" || fail "the pages failed in Chromium"
+timeout 120 $PY "$(dirname "$0")/report_check.py" "$dir" "$scratch/shots" "$scratch/all" || fail "the pages failed in Chromium"
 if [ -n "${KOSA_REPORT_SHOTS:-}" ]; then mkdir -p "$KOSA_REPORT_SHOTS" && cp "$scratch"/shots/*.png "$KOSA_REPORT_SHOTS"/; fi
 echo "report: run and sweep pages checked in headless Chromium"

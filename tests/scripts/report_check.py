@@ -3,9 +3,9 @@ page itself: every picture loaded, the animation's frame changes with the
 slider and with play/pause, the table sorts, nothing is fetched from a
 network, and the screenshots are not blank.
 
-usage: report_check.py SWEEP_DIR SHOT_DIR
+usage: report_check.py SWEEP_DIR SHOT_DIR COMPLETE_SWEEP_DIR
 SWEEP_DIR holds the sweep of tests/scripts/report.sh (members
-tiny_cz_ampl{3,6}_nx{41,600}, the nx=600 ones stopped)."""
+tiny_cz_ampl{3,6}_nx{41,2000000000}, the large ones stopped)."""
 
 import os
 import subprocess
@@ -14,7 +14,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
 
-sweep_dir, shots = sys.argv[1], sys.argv[2]
+sweep_dir, shots, complete_dir = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 
 
@@ -138,27 +138,77 @@ with Browser(width=1280, height=1000) as b:
     # --- the page of the sweep --------------------------------------------
     page = os.path.join(sweep_dir, "report.html")
     b.open(page)
+    check(b.evaluate("document.scrollingElement.scrollWidth <= window.innerWidth"),
+          "sweep page: wider than the window: " + str(b.evaluate("[document.scrollingElement.scrollWidth, window.innerWidth]")))
     loaded = images_loaded(b)
     check(len(loaded) == 2, f"sweep page: {len(loaded)} pictures, wanted one per completed member (2)")
-    check(all(c and w == 330 and h > 100 for c, w, h in loaded), f"sweep page: pictures not loaded: {loaded}")
+    check(all(c and w > 100 and h > 20 for c, w, h in loaded), f"sweep page: pictures not loaded: {loaded}")
     check(offline(b) == [], f"sweep page: references outside the file: {offline(b)}")
-    links = b.evaluate("Array.from(document.querySelectorAll('.thumbs figure > a')).map(a => a.getAttribute('href'))")
+    links = b.evaluate("Array.from(document.querySelectorAll('.members figure > a')).map(a => a.getAttribute('href'))")
     check(len(links) == 4, f"sweep page: {len(links)} member pictures or placeholders, wanted 4")
     for link in links:
         check(os.path.exists(os.path.join(sweep_dir, link)), f"sweep page: {link} does not exist")
-    check(b.evaluate("document.querySelectorAll('.thumbs .missing').length") == 2,
+    check(b.evaluate("document.querySelectorAll('.members .missing').length") == 2,
           "sweep page: the stopped members have no placeholder")
+    # Two parameters: the members in a grid, cz_ampl along a row, nx down a column.
+    grid = b.evaluate("Array.from(document.querySelectorAll('table.grid tr')).map(r => Array.from(r.cells)"
+                      ".map(c => (c.querySelector('figcaption a') || c).textContent.trim()))")
+    check(grid == [["", "3", "6"], ["41", "tiny_cz_ampl3_nx41", "tiny_cz_ampl6_nx41"],
+                   ["2000000000", "tiny_cz_ampl3_nx2000000000", "tiny_cz_ampl6_nx2000000000"]],
+          f"sweep page: the grid is {grid}")
+    # Response plots, a line chart and a heat map per quantity.
+    plots = b.evaluate("[document.querySelectorAll('svg.response').length, document.querySelectorAll('svg.heatmap').length,"
+                       " Array.from(document.querySelectorAll('svg.response polyline, svg.response circle')).length]")
+    check(plots[0] >= 3 and plots[1] == plots[0] and plots[2] >= 2 * plots[0], f"sweep page: response plots {plots}")
+    # One colour scale: a single colour bar, and every pixel of every member's
+    # picture one of the bar's colours.
+    scale = b.evaluate("""(async () => {
+      const bar = Array.from(document.querySelectorAll('.scale svg rect')).map(r => r.getAttribute('fill'));
+      const hex = c => [1, 3, 5].map(j => parseInt(c.slice(j, j + 2), 16)).join(',');
+      const palette = new Set(bar.map(hex));
+      const out = {bars: document.querySelectorAll('.scale').length, colours: bar.length, foreign: 0, used: 0};
+      const used = new Set();
+      out.coldest = [];  // per picture, the index in the bar of its coldest colour
+      for (const img of document.querySelectorAll('.members img')) {
+        let coldest = bar.length;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.naturalWidth; c.height = img.naturalHeight;
+        const g = c.getContext('2d');
+        g.drawImage(img, 0, 0);
+        const d = g.getImageData(0, 0, c.width, c.height).data;
+        for (let j = 0; j < d.length; j += 4) {
+          const key = d[j] + ',' + d[j + 1] + ',' + d[j + 2];
+          if (!palette.has(key)) out.foreign++; else used.add(key);
+          const at = bar.map(hex).indexOf(key);
+          if (at >= 0 && at < coldest) coldest = at;
+        }
+        out.coldest.push(img.alt.split(':')[0] + ':' + coldest);
+      }
+      out.used = used.size;
+      return out;
+    })()""")
+    check(scale["bars"] == 1 and scale["colours"] == 11 and scale["foreign"] == 0 and scale["used"] >= 3,
+          f"sweep page: the member pictures are not on the one colour scale: {scale}")
+    # On one scale the block half as cold reaches a band less cold.
+    coldest = dict(c.split(":") for c in scale["coldest"])
+    check(int(coldest["tiny_cz_ampl3_nx41"]) > int(coldest["tiny_cz_ampl6_nx41"]),
+          f"sweep page: the weaker block is as cold on the pictures as the stronger one: {coldest}")
+    check(b.evaluate("getComputedStyle(document.querySelector('table.sortable thead th')).position") == "sticky",
+          "sweep page: the table's head does not stay in sight")
+    check("K" in b.evaluate("document.querySelector('table.sortable thead th[data-key=max_abs_thp]').textContent"),
+          "sweep page: no unit in the head of max_abs_thp")
 
     def column(name):
         return b.evaluate(f"""(() => {{
-          const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.textContent);
+          const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.dataset.key);
           const j = heads.indexOf('{name}');
           return Array.from(document.querySelectorAll('table.sortable tbody tr')).map(r => r.cells[j].textContent);
         }})()""")
 
     def sort_by(name):
         b.evaluate(f"""(() => {{ Array.from(document.querySelectorAll('table.sortable thead th'))
-          .find(t => t.textContent === '{name}').click(); return 1; }})()""")
+          .find(t => t.dataset.key === '{name}').click(); return 1; }})()""")
 
     before = column("member")
     check(before == ["tiny_cz_ampl3_nx41", "tiny_cz_ampl3_nx2000000000", "tiny_cz_ampl6_nx41", "tiny_cz_ampl6_nx2000000000"],
@@ -178,5 +228,17 @@ with Browser(width=1280, height=1000) as b:
     w, h, colours, commonest, ok = not_blank(shot)
     print(f"sweep page screenshot: {w}x{h}, {colours} colours, commonest colour {commonest:.0%}")
     check(ok, f"sweep page: the screenshot looks blank ({colours} colours, commonest {commonest:.0%})")
+
+    # --- a sweep of complete members: no column the same in every row ----
+    b.open(os.path.join(complete_dir, "report.html"))
+    table = b.evaluate("""(() => {
+      const heads = Array.from(document.querySelectorAll('table.sortable thead th')).map(t => t.dataset.key);
+      const rows = Array.from(document.querySelectorAll('table.sortable tbody tr'));
+      return {heads: heads, same: heads.filter((h, j) => rows.every(r => r.cells[j].textContent === rows[0].cells[j].textContent)),
+              constant: (document.querySelector('p.constant') || {textContent: ''}).textContent};
+    })()""")
+    check(table["same"] == [] or table["same"] == ["status"], f"complete sweep: columns the same in every row: {table}")
+    check("output_times = 5" in table["constant"] and "front = gust front" in table["constant"],
+          f"complete sweep: the shared values are not said above the table: {table['constant']}")
 
 sys.exit(1 if failures else 0)

@@ -117,6 +117,30 @@ assert float(rows[2]["max_abs_thp"]) > float(rows[0]["max_abs_thp"]) >= 2.9
 assert float(rows[2]["front_x_km"]) >= float(rows[0]["front_x_km"])
 EOF
 
+# On a terminal the sweep shows GNU parallel's progress (members done and
+# left, the time to go); into a pipe it shows none.
+$PY - "$sweep" "$scratch/eta" "$base" <<'EOF' || fail "no progress on a terminal"
+import os, pty, subprocess, sys
+sweep, out, base = sys.argv[1:]
+leader, follower = pty.openpty()
+p = subprocess.Popen([sweep, "-o", out, "--jobs", "2", base, "cz_ampl=3,6"], stdout=subprocess.DEVNULL,
+                     stderr=follower, stdin=subprocess.DEVNULL)
+os.close(follower)
+seen = b""
+while True:
+    try:
+        chunk = os.read(leader, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+assert p.wait() == 0, seen
+assert b"ETA:" in seen, seen
+EOF
+out=$("$sweep" -o "$scratch/eta-pipe" --jobs 2 "$base" cz_ampl=3,6 2>&1 | cat)
+! grep -q "ETA" <<<"$out" || fail "progress written into a pipe: $out"
+
 # A rerun skips the complete members (their files stay as they were) and runs
 # the stopped ones again; --redo runs all four, here through an ssh login file
 # that names only this machine (":"), so GNU parallel's remote path is used.

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # scripts/sweep --slurm: the job-array script and the collector, run by a real
 # single-node Slurm where this test can start one (as root, with Debian's
-# slurm-wlm and munge): munged with a fresh key as its own user, slurmctld and
-# slurmd from a slurm.conf naming this machine as controller and node, all
-# their state, spool, sockets and logs in the scratch directory, on ports of
-# their own.  The array of three tiny members is submitted with --submit, the
+# slurm-wlm and munge), started and stopped by scripts/slurm-local with all
+# its state, spool, sockets and logs in the scratch directory.  The array of three tiny members is submitted with --submit, the
 # collector runs after it, and the table is checked.  The daemons are stopped
 # by their PID files when the test ends, whatever happens.
 #
@@ -54,90 +52,15 @@ if [ "$can_start" != yes ]; then
   exit 0
 fi
 
-# A single-node Slurm in the scratch directory.
+# A single-node Slurm in the scratch directory, by scripts/slurm-local.
 slurm=$scratch/slurm
-mkdir -p "$slurm/munge" "$slurm/state" "$slurm/spool"
-chmod 755 "$scratch" "$slurm"
-chown munge:munge "$slurm/munge"
-chmod 755 "$slurm/munge"   # clients must reach the socket; the key itself is 0400
-dd if=/dev/urandom of="$slurm/munge/munge.key" bs=1024 count=1 status=none
-chown munge:munge "$slurm/munge/munge.key"
-chmod 400 "$slurm/munge/munge.key"
-
-stop_daemon() {  # by its PID file, then wait for it to go
-  local pidfile=$1 pid j
-  [ -s "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
-  kill "$pid" 2>/dev/null || return 0
-  for j in $(seq 100); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL "$pid" 2>/dev/null || true
-}
+chmod 755 "$scratch"
 jobs=
 cancel_jobs() { [ -z "$jobs" ] || SLURM_CONF=$slurm/slurm.conf scancel --quiet $jobs 2>/dev/null; }
-cleanup_hooks+=("cancel_jobs"
-                "stop_daemon $slurm/slurmd.pid" "stop_daemon $slurm/slurmctld.pid"
-                "stop_daemon $slurm/munge/munged.pid")
-
-runuser -u munge -- munged --key-file="$slurm/munge/munge.key" --socket="$slurm/munge/munge.socket" \
-  --pid-file="$slurm/munge/munged.pid" --log-file="$slurm/munge/munged.log" \
-  --seed-file="$slurm/munge/munged.seed" || fail "munged did not start: $(cat "$slurm/munge/munged.log" 2>&1)"
-
-host=$(hostname -s)
-# Two neighbouring ports that nothing on this machine listens on.
-port=$($PY -c '
-import random, socket
-for _ in range(200):
-    p = random.randrange(20000, 40000)
-    try:
-        for q in (p, p + 1):
-            with socket.socket() as s:
-                s.bind(("127.0.0.1", q))
-    except OSError:
-        continue
-    print(p)
-    break
-')
-[ -n "$port" ] || fail "no two free ports for slurmctld and slurmd"
-node=$(slurmd -C | head -n 1)
-cat > "$slurm/slurm.conf" <<EOF
-ClusterName=kosatest
-SlurmctldHost=$host(127.0.0.1)
-SlurmUser=root
-SlurmdUser=root
-SlurmctldPort=$port
-SlurmdPort=$((port + 1))
-AuthType=auth/munge
-AuthInfo=socket=$slurm/munge/munge.socket
-CredType=cred/munge
-StateSaveLocation=$slurm/state
-SlurmdSpoolDir=$slurm/spool
-SlurmctldPidFile=$slurm/slurmctld.pid
-SlurmdPidFile=$slurm/slurmd.pid
-SlurmctldLogFile=$slurm/slurmctld.log
-SlurmdLogFile=$slurm/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-SelectType=select/cons_tres
-SelectTypeParameters=CR_Core_Memory
-MpiDefault=none
-SwitchType=switch/none
-JobCompType=jobcomp/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-ReturnToService=2
-SchedulerParameters=bf_interval=1
-MinJobAge=300
-$node NodeAddr=127.0.0.1 State=UNKNOWN
-PartitionName=test Nodes=$host Default=YES MaxTime=INFINITE State=UP
-EOF
+cleanup_hooks+=("cancel_jobs" "$KOSA_SOURCE_DIR/scripts/slurm-local stop $slurm")
+started=$("$KOSA_SOURCE_DIR/scripts/slurm-local" start "$slurm") || fail "scripts/slurm-local start failed"
+[ "$started" = "export SLURM_CONF=$slurm/slurm.conf" ] || fail "slurm-local start printed '$started'"
 export SLURM_CONF=$slurm/slurm.conf
-slurmctld -c || fail "slurmctld did not start: $(tail -n 20 "$slurm/slurmctld.log" 2>&1)"
-slurmd || fail "slurmd did not start: $(tail -n 20 "$slurm/slurmd.log" 2>&1)"
-for j in $(seq 300); do
-  [ "$(sinfo -h -n "$host" -o %t 2>/dev/null)" = idle ] && break
-  [ $j -lt 300 ] || fail "the node did not become idle: $(sinfo 2>&1); $(tail -n 20 "$slurm/slurmd.log")"
-  sleep 0.1
-done
 
 out=$("$sweep" --slurm --submit -o "$dir" "$base" cz_ampl=2:6:2 2>&1) || fail "scripts/sweep --slurm --submit failed: $out"
 grep -qx '#SBATCH --array=1-3' "$dir/sweep.sbatch" || fail "no --array=1-3 line: $(cat "$dir/sweep.sbatch")"

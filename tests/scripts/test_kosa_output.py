@@ -185,3 +185,16 @@ def test_a_directory_of_several_runs_reads_the_case_its_console_names(tmp_path):
     assert kosa_output.find_ctl(where) == os.path.join(where, "zeta.ctl")
     assert kosa_output.Run(where).case == "zeta"
     assert kosa_output.find_ctl(where, "alpha") == os.path.join(where, "alpha.ctl")
+
+
+@pytest.mark.parametrize("text,want", [
+    (namelist(experiment="casename = 'zeta'"), "zeta"),
+    (namelist(experiment="CaseName='two words' ! a comment"), "two"),
+    (namelist(experiment='casename = "dq"'), "dq"),
+    (namelist(experiment="! casename = 'not'"), "testcase"),
+    (namelist(grid_run="nx = 11"), "testcase"),
+    ("$experiment\n casename = 'old'\n$end\n", "old"),
+])
+def test_the_case_name_a_namelist_gives(text, want):
+    assert kosa_output.namelist_casename(text) == want
+

@@ -1,57 +1,53 @@
 #!/usr/bin/env bash
-# scripts/to-netcdf on a real default run: the NetCDF file has x and z in km
-# (no longitude, no pressure-like level, no dummy y), long names without
-# carriage returns, the run's 25 times in seconds from its metadata, and fields that hold,
-# bit for bit, the values the model wrote into the data file.
+# scripts/to-netcdf (kosa --convert) on a real default run made with
+# --netcdf, in a directory whose path holds a blank: the converted file equals
+# kosa's own in dimensions, coordinates, units, every attribute (but the
+# history that says it was converted) and every value, bit for bit.  kosa's
+# own file is never replaced by the conversion; a conversion is.
 set -euo pipefail
-source "$(dirname "$0")/default-run.bash"
-for tool in cdo ncwa ncrename ncatted ncks ncdump; do
-  command -v $tool >/dev/null || fail "$tool is missing: scripts/ensure-packages netcdf"
-done
+: "${KOSA_BINARY:?KOSA_BINARY must name the built kosa}"
+: "${KOSA_SOURCE_DIR:?KOSA_SOURCE_DIR must name the source tree}"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/kosa-to-netcdf.XXXXXX")
+trap 'status=$?; if [ $status -eq 0 ]; then rm -rf "$scratch"; else echo "scratch directory kept: $scratch" >&2; fi' EXIT
+run="$scratch/a run"
+mkdir "$run"
+(cd "$run" && "$KOSA_BINARY" --netcdf "$KOSA_SOURCE_DIR/cases/default.nml" > console.txt) || fail "kosa --netcdf failed"
+convert=$KOSA_SOURCE_DIR/scripts/to-netcdf
+export KOSA_BINARY
 
-nc=$("$KOSA_SOURCE_DIR/scripts/to-netcdf" "$run/testcase.ctl") || fail "scripts/to-netcdf failed"
-[ "$nc" = "$run/testcase.nc" ] || fail "scripts/to-netcdf printed '$nc', not $run/testcase.nc"
-head=$(ncdump -h "$nc")
+# The default name is kosa's own file: refused, and the file stays as it was.
+cp "$run/testcase.nc" "$scratch/own.nc"
+status=0
+err=$("$convert" "$run/testcase.ctl" 2>&1 >/dev/null) || status=$?
+[ $status = 1 ] || fail "to-netcdf over kosa's own testcase.nc ended with $status, not 1: $err"
+grep -qF "testcase.nc exists and is not a conversion" <<<"$err" || fail "no refusal in: $err"
+cmp -s "$run/testcase.nc" "$scratch/own.nc" || fail "to-netcdf changed kosa's own testcase.nc"
 
-# ncdump shows a carriage return in a text as the two characters \r.
-! grep -qF -e '\r' -e $'\r' <<<"$head" || fail "a carriage return is left in the header"
-! sed '/global attributes/q' <<<"$head" | grep -Ewq 'lon|lat|lev|degrees_[a-z]+' ||
-  fail "longitude, latitude or level names are left: $head"
-for line in 'time = UNLIMITED ; // (25 currently)' 'x = 99 ;' 'z = 82 ;' \
-            'x:units = "km" ;' 'z:units = "km" ;' 'z:positive = "up" ;' \
-            'float thp(time, z, x) ;' 'thp:long_name = "pert potential temperature" ;' 'thp:units = "K" ;' \
-            'u:long_name = "horizontal velocity" ;' 'ppmb:long_name = "pert pressure in millibars" ;'; do
-  grep -qF "$line" <<<"$head" || fail "no '$line' in the header"
-done
-values() { ncdump -v "$1" "$nc" | sed -n "/^ $1 = /,/;/p" | tr -d ' ;\n' | sed "s/^$1=//"; }
-[[ $(values x) == 0.5,1.5,2.5,*,97.5,98.5 ]] || fail "x is not 0.5 ... 98.5 km: $(values x)"
-[[ $(values z) == 0.125,0.375,*,20.125,20.375 ]] || fail "z is not 0.125 ... 20.375 km: $(values z)"
-[[ $(values time) == 0,300,600,*,6900,7200 ]] || fail "time is not 0 ... 7200 seconds: $(values time)"
+out=$("$convert" "$run/testcase.ctl" "$run/converted one.nc") || fail "scripts/to-netcdf failed"
+[ "$out" = "$run/converted one.nc" ] || fail "scripts/to-netcdf printed '$out'"
+# A conversion may be made again over itself.
+"$convert" "$run/testcase.ctl" "$run/converted one.nc" >/dev/null || fail "to-netcdf refused to replace its own file"
 
-# The data file: per output time the fields in the order of the control file,
-# per field one record per level, each record a 4-byte length, the row of
-# values of that level and the length again.
-ctl=$(tr -d '\r' < "$run/testcase.ctl")
-ni=$(awk '$1 == "XDEF" { print $2 }' <<<"$ctl")
-nk=$(awk '$1 == "ZDEF" { print $2 }' <<<"$ctl")
-names=($(awk '$1 == "ENDVARS" { on = 0 } on { print $1 } $1 == "VARS" { on = 1 }' <<<"$ctl"))
-[ "$ni" = 99 ] && [ "$nk" = 82 ] && [ ${#names[@]} = 10 ] || fail "unexpected grid $ni x $nk with ${#names[@]} fields"
-field() { local i; for i in "${!names[@]}"; do [ "${names[$i]}" = "$1" ] && echo "$i" && return; done; fail "no field $1"; }
-
-# One row (field, output time from 0, level from 0) from both files.
-compare_row() {
-  local var=$1 t=$2 k=$3 record offset
-  record=$(( (t * ${#names[@]} + $(field "$var")) * nk + k ))
-  offset=$(( record * (4 * ni + 8) ))
-  [ "$(od -An -t u4 -j $offset -N 4 "$run/testcase.dat" | tr -d ' ')" = $((4 * ni)) ] ||
-    fail "no record of $((4 * ni)) bytes at byte $offset of testcase.dat"
-  dd if="$run/testcase.dat" of="$run/row.dat" bs=1 skip=$((offset + 4)) count=$((4 * ni)) status=none
-  ncks -O -C -v "$var" -d time,$t -d z,$k -b "$run/row.nc.bin" "$nc" "$run/row.nc" >/dev/null
-  cmp -s "$run/row.dat" "$run/row.nc.bin" || fail "$var at time $t, level $k differs from the data file"
-  ! cmp -s -n $((4 * ni)) "$run/row.dat" /dev/zero || fail "$var at time $t, level $k is all zero: nothing compared"
-}
-compare_row thp 24 0      # the warm land at the ground at the end
-compare_row w 24 4
-compare_row up 12 2
-compare_row th 0 81       # the base state at the top at the start
-echo "to-netcdf: header mended, values equal the data file"
+/usr/bin/python3 - "$run/testcase.nc" "$run/converted one.nc" <<'PY' || fail "the converted file differs from kosa --netcdf's"
+import sys
+import netCDF4
+import numpy as np
+own, converted = netCDF4.Dataset(sys.argv[1]), netCDF4.Dataset(sys.argv[2])
+assert {d: len(v) for d, v in own.dimensions.items()} == {d: len(v) for d, v in converted.dimensions.items()}
+assert converted.dimensions["time"].isunlimited()
+assert list(own.variables) == list(converted.variables)
+for name, a in own.variables.items():
+    b = converted.variables[name]
+    assert a.dimensions == b.dimensions and a.dtype == b.dtype, name
+    assert {k: a.getncattr(k) for k in a.ncattrs()} == {k: b.getncattr(k) for k in b.ncattrs()}, name
+    x, y = np.asarray(a[:]), np.asarray(b[:])
+    assert np.array_equal(x.view(f"u{x.dtype.itemsize}"), y.view(f"u{y.dtype.itemsize}")), name
+    assert a.filters() == b.filters(), name  # compressed alike
+mine = {k: own.getncattr(k) for k in own.ncattrs()}
+theirs = {k: converted.getncattr(k) for k in converted.ncattrs()}
+assert theirs.pop("history").startswith("kosa --convert "), theirs
+assert "history" not in mine and mine == theirs, set(mine.items()) ^ set(theirs.items())
+assert own.variables["x"].units == "m" and own.getncattr("grid_run_nx") == 101
+PY
+echo "to-netcdf: the file kosa --netcdf writes, kosa's own file never replaced"

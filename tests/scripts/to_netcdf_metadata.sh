@@ -2,13 +2,15 @@
 # scripts/to-netcdf with the run's metadata, read back with ncdump: a
 # 15-minute cold bubble written every 30 s has the times 0, 30, ... 900 in
 # seconds (the control file can only say every minute), every namelist
-# variable as a global attribute of its type, and the program version.  The
-# same run without its metadata converts as before, in minutes.  A run that
-# wrote no output time is refused with a message, before CDO.
+# variable as a global attribute of its type (group_variable, no dots), and
+# the program version; a metadata file one output time behind the pair still
+# converts, with every time of the pair.  The same run without its metadata
+# converts by CDO as before, in minutes, also from a path with a blank.  A
+# run that wrote no output time is refused with a message, before converting.
 set -euo pipefail
 source "$(dirname "$0")/default-run.bash"
 source "$(dirname "$0")/metadata-runs.bash"
-for tool in cdo ncwa ncrename ncatted ncap2 ncdump; do
+for tool in cdo ncwa ncrename ncatted ncdump; do
   command -v $tool >/dev/null || fail "$tool is missing: scripts/ensure-packages netcdf"
 done
 convert=$KOSA_SOURCE_DIR/scripts/to-netcdf
@@ -21,19 +23,34 @@ want=$(seq -s, 0 30 900)
 [ "$(values time)" = "$want" ] || fail "time is not $want: $(values time)"
 for line in 'time = UNLIMITED ; // (31 currently)' 'time:units = "seconds since 2000-01-01 00:00:00" ;' \
             ':source = "kosa 1.1.0" ;' ':kosa_version = "1.1.0" ;' ':status = "completed" ;' \
-            ':experiment.casename = "bubble" ;' ':grid_run.nx = 41 ;' ':grid_run.dt = 1.f ;' \
-            ':grid_run.plot = 30.f ;' ':grid_run.timend = 900.f ;' ':thermal.delt = -3.f ;' ':thermal.ithermal = 1 ;' \
-            ':rotunno_seabreeze.iseabreeze = 0 ;' ':environ.psurf = 965.f ;' ':rotunno_seabreeze.sb_ampl = 0.000175f ;' \
-            ':cooling_zone.cz_coolrate = 600.f ;' 'thp:units = "K" ;' 'u:units = "m s-1" ;'; do
+            ':experiment_casename = "bubble" ;' ':grid_run_nx = 41 ;' ':grid_run_dt = 1.f ;' \
+            ':grid_run_plot = 30.f ;' ':grid_run_timend = 900.f ;' ':thermal_delt = -3.f ;' ':thermal_ithermal = 1 ;' \
+            ':rotunno_seabreeze_iseabreeze = 0 ;' ':environ_psurf = 965.f ;' ':rotunno_seabreeze_sb_ampl = 0.000175f ;' \
+            ':cooling_zone_cz_coolrate = 600.f ;' 'thp:units = "K" ;' 'u:units = "m s-1" ;' 'x:units = "m" ;'; do
   grep -qF "$line" <<<"$head" || fail "no '$line' in the header"
 done
 # Every variable of every group.
-count=$(grep -cE '^		:[a-z_]+\.(casename|nx|nz|dx|dz|dt|timend|plot|ipressure|ianelastic|csnd|byteswap|cstar|dkx|dkz|eps|bvpbl|pbld|bvtropo|tropo|bvstrat|psurf|usurf|shear1|sdepth1|shear2|sdepth2|shear3|ithermal|delt|radx|radz|zcnt|ishflux|tdelt|icoast|cdh|irand|istrfcn|s_repeat|s_ampl|s_znaught|s_hwavel|s_vwavel|s_period|ihsrc|h_ampl|h_radius_x|h_radius_z|h_center_z|h_freq|h_modes|iseabreeze|sb_ampl|sb_x0|sb_z0|sb_period|sb_latitude|sb_linear|icoolzone|cz_ampl|cz_rightedge|cz_depth|cz_width|cz_coolrate) = ' <<<"$head")
+count=$(grep -cE '^		:(experiment|grid_run|framework|numerics|environ|thermal|surface_flux|streamfunction|atmos_heat_source|rotunno_seabreeze|cooling_zone)_(casename|nx|nz|dx|dz|dt|timend|plot|ipressure|ianelastic|csnd|byteswap|cstar|dkx|dkz|eps|bvpbl|pbld|bvtropo|tropo|bvstrat|psurf|usurf|shear1|sdepth1|shear2|sdepth2|shear3|ithermal|delt|radx|radz|zcnt|ishflux|tdelt|icoast|cdh|irand|istrfcn|s_repeat|s_ampl|s_znaught|s_hwavel|s_vwavel|s_period|ihsrc|h_ampl|h_radius_x|h_radius_z|h_center_z|h_freq|h_modes|iseabreeze|sb_ampl|sb_x0|sb_z0|sb_period|sb_latitude|sb_linear|icoolzone|cz_ampl|cz_rightedge|cz_depth|cz_width|cz_coolrate) = ' <<<"$head")
 [ "$count" = 65 ] || fail "$count of the 65 namelist variables are global attributes"
 
-# Without the metadata: as before, the control file's minutes.
-mkdir "$run/old" && cp "$run/bubble/bubble.ctl" "$run/bubble/bubble.dat" "$run/old/"
-nc=$("$convert" "$run/old/bubble.ctl") || fail "scripts/to-netcdf failed without metadata"
+! grep -q '^		:[a-z_]*\.' <<<"$head" || fail "a global attribute name holds a dot"
+
+# The metadata a time behind the pair (a kill between their commits).
+mkdir "$run/behind" && cp "$run/bubble/bubble.ctl" "$run/bubble/bubble.dat" "$run/behind/"
+/usr/bin/python3 - "$run/bubble/bubble.json" "$run/behind/bubble.json" <<'PY'
+import json, sys
+meta = json.load(open(sys.argv[1]))
+meta["output_times"] = meta["output_times"][:-1]
+json.dump(meta, open(sys.argv[2], "w"))
+PY
+nc=$("$convert" "$run/behind/bubble.ctl" "$run/behind/out.nc") || fail "to-netcdf failed on metadata a time behind"
+[ "$(values time)" = "$want" ] || fail "time with the metadata a time behind is not $want: $(values time)"
+
+# Without the metadata: as before, the control file's minutes, from a path
+# with a blank (CDO itself cannot take one).
+mkdir "$run/old run" && cp "$run/bubble/bubble.ctl" "$run/bubble/bubble.dat" "$run/old run/"
+nc=$("$convert" "$run/old run/bubble.ctl") || fail "scripts/to-netcdf failed without metadata"
+[ "$nc" = "$run/old run/bubble.nc" ] || fail "to-netcdf without metadata wrote $nc"
 [[ $(values time) == 0,1,2,*,29,30 ]] || fail "time without metadata is not 0 ... 30 minutes: $(values time)"
 ! ncdump -h "$nc" | grep -q ':kosa_version' || fail "attributes without metadata"
 
@@ -52,4 +69,11 @@ cp "$run/testcase.dat" "$run/none/"
 refused "$run/none/testcase.ctl" "a control file of no time" "declares no output time"
 mkdir "$run/short" && cp "$run/testcase.ctl" "$run/short/" && head -c 1000 "$run/testcase.dat" > "$run/short/testcase.dat"
 refused "$run/short/testcase.ctl" "a short data file" "holds 1000 bytes, fewer than"
+# A file it did not make is never replaced, with or without the metadata.
+mkdir "$run/kept" && cp "$run/bubble/bubble.ctl" "$run/bubble/bubble.dat" "$run/kept/" && echo mine > "$run/kept/bubble.nc"
+refused "$run/kept/bubble.ctl" "a pair beside a file of another's" "bubble.nc exists and is not a conversion"
+[ "$(cat "$run/kept/bubble.nc")" = mine ] || fail "to-netcdf replaced a file it did not make"
+cp "$run/bubble/bubble.json" "$run/kept/"
+refused "$run/kept/bubble.ctl" "a run beside a file of another's" "bubble.nc exists and is not a conversion"
+[ "$(cat "$run/kept/bubble.nc")" = mine ] || fail "kosa --convert replaced a file it did not make"
 echo "to-netcdf: exact times in seconds, the namelist as attributes, refusals before CDO"
