@@ -115,8 +115,9 @@ void new_winds_and_filter_on_team(ModelState& s, ThreadTeam& team) {
       if (k >= 3 && k > levels.lo) w_at(s, k);
     }
     team.barrier();
+    // The ends read levels 2 and nz-1 of pi' and u and write levels 1, 2 and
+    // nz, none of which w at a block's first level (3 or above) touches.
     if (levels.lo <= levels.hi && levels.lo >= 3) w_at(s, levels.lo);
-    team.barrier();
     for (int part = member; part < 3; part += team.size()) new_wind_ends(s, part);
     team.barrier();
     if (levels.lo > levels.hi) return;
