@@ -143,6 +143,7 @@ validate-convergence: build
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -f python/kosa/_kosa*.so  # the link make python leaves
 
 # The Python module kosa for the Debian interpreter: built in $(BUILD)/python
 # (PYTHONPATH=$(BUILD)/python, or python/ of the checkout, which links to

@@ -591,16 +591,18 @@ function last()
 return 0
 
 function panel()
-* Six output times spread evenly up to the last (all of them when fewer).
+* Six output times up to the last, the same number of output times apart
+* (all of them when fewer), so that the panels' times are evenly spaced.
   n = 6
   if (_nt < n)
     n = _nt
   endif
+  apart = math_int((_nt - 1) / n)
   j = 1
   big = 0
   bigu = 0
   while (j <= n)
-    tt.j = math_nint(_nt - (n - j) * (_nt - 1) / n)
+    tt.j = _nt - (n - j) * apart
     if (n = _nt)
       tt.j = j
     endif

@@ -5,7 +5,7 @@ time in seconds since 2000-01-01 00:00:00 (the exact model times); every
 field of the data file in its order, float32, with its units, long_name,
 standard_name and staggering; as global attributes the conventions, the
 program's version, the run's status and every namelist variable as
-<group>.<name>.  A run from Python adds its console transcript (`console`)
+<group>_<name>.  A run from Python adds its console transcript (`console`)
 and its metadata (`metadata`, the text of CASE.json).
 """
 
@@ -42,8 +42,8 @@ X_ATTRS = {
 
 
 def attribute_name(group, name):
-    """The global attribute of a namelist variable, named as the NetCDF file names it (no dots)."""
-    return f"{group}_{name}"
+    """The global attribute of a namelist variable, by the rule the model's NetCDF files follow."""
+    return _kosa.run_attribute_name(group, name)
 
 
 def run_attributes(namelist, status):

@@ -23,6 +23,7 @@
 #include "control/parameter_table.h"
 #include "control/version.h"
 #include "io/namelist.h"
+#include "output/netcdf_output.h"
 #include "python_observer.h"
 #include "state/model_state.h"
 
@@ -47,13 +48,14 @@ py::object value_object(const std::variant<int, float, std::string>& value) {
 py::dict outcome_dict(const EmbeddedOutcome& o) {
   py::dict d;
   d["status"] = std::string(status_name(o.outcome.status));
-  d["text"] = o.outcome.text;
+  // The model's texts are bytes (a case name's included): one character each.
+  d["text"] = latin1(o.outcome.text);
   d["fatal"] = o.outcome.fatal;
   d["refused"] = o.refused;
   d["exit_status"] = o.outcome.exit_status();
   d["console"] = py::bytes(o.console);
   d["warnings"] = py::bytes(o.warnings);
-  d["metadata"] = o.metadata;
+  d["metadata"] = latin1(o.metadata);
   return d;
 }
 
@@ -202,5 +204,7 @@ PYBIND11_MODULE(_kosa, m) {
       .def("set", [](Cancel& c) { c.requested.store(true); })
       .def("is_set", [](const Cancel& c) { return c.requested.load(); });
   m.def("parameter_rows", &parameter_rows);
+  m.def("run_attribute_name", &kosa::run_attribute_name, py::arg("group"), py::arg("name"),
+        "The NetCDF global attribute of a namelist variable, as the model's files name it.");
   m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }

@@ -65,7 +65,7 @@ std::string namelist_of(const Json& meta, const std::string& json_path) {
         text += std::to_string(value.get<long long>());
       } else if (value.is_number()) {
         text += real_text(value.get<double>());
-      } else if (value.is_string() && name == "casename") {
+      } else if (value.is_string()) {  // the case name, or a choice by its name
         std::string quoted = "'";
         for (char c : value.get<std::string>()) quoted += c == '\'' ? std::string("''") : std::string(1, c);
         text += quoted + "'";

@@ -18,6 +18,13 @@ using Kind = ParameterRange::Kind;
 using Type = ParameterType;
 constexpr float kLargest = std::numeric_limits<float>::max();
 
+// The values of the numerical options' choices, in the order of their
+// enumerators (state/schemes.h).
+constexpr std::string_view kPgfTheta[] = {"base", "full"};
+constexpr std::string_view kLateral[] = {"open", "periodic"};
+constexpr std::string_view kAdvectTheta[] = {"centred", "upwind5", "monotone"};
+constexpr std::string_view kAdvectMomentum[] = {"centred", "upwind5"};
+
 constexpr Parameter kExperiment[] = {
     {.name = "casename",
      .type = Type::character,
@@ -109,6 +116,30 @@ constexpr Parameter kFramework[] = {
      .target = in_state<&ModelState::sound, &Sound::csnd>,
      .range = {.kind = Kind::between, .low = 0.0f, .high = kLargest, .refusal = "csnd must not be negative"},
      .range_text = "0 or more, finite"},
+    {.name = "pgf_theta",
+     .type = Type::choice,
+     .default_value = "base",
+     .unit = "",
+     .meaning = "theta of the compressible model's pressure-gradient terms: 'base' theta0, 'full' theta0 + theta' (the "
+                "anelastic model keeps the base state)",
+     .target = in_state<&ModelState::schemes, &Schemes::pgf_theta>,
+     .choices = kPgfTheta,
+     .echo = Echo::when_changed},
+    {.name = "lateral",
+     .type = Type::choice,
+     .default_value = "open",
+     .unit = "",
+     .meaning = "lateral boundaries: 'open' (radiation of u, zero gradient), 'periodic' (period (nx - 2) dx)",
+     .target = in_state<&ModelState::schemes, &Schemes::lateral>,
+     .choices = kLateral,
+     .echo = Echo::when_changed},
+    {.name = "fcor",
+     .type = Type::real,
+     .default_value = 0.0f,
+     .unit = "s-1",
+     .meaning = "Coriolis parameter: rotation (and v) without the sea-breeze case; 0 none",
+     .target = in_state<&ModelState::schemes, &Schemes::fcor>,
+     .echo = Echo::when_changed},
 };
 
 constexpr Parameter kNumerics[] = {
@@ -148,6 +179,47 @@ constexpr Parameter kNumerics[] = {
      .unit = "1",
      .meaning = "coefficient of the leapfrog time filter",
      .target = in_state<&ModelState::difus, &Difus::eps>},
+    {.name = "advect_theta",
+     .type = Type::choice,
+     .default_value = "centred",
+     .unit = "",
+     .meaning = "advection of theta': 'centred' 2nd order, 'upwind5' 5th-order upwind-biased, 'monotone' upwind5 "
+                "with flux-corrected transport (no new extrema)",
+     .target = in_state<&ModelState::schemes, &Schemes::advect_theta>,
+     .choices = kAdvectTheta,
+     .echo = Echo::when_changed},
+    {.name = "advect_momentum",
+     .type = Type::choice,
+     .default_value = "centred",
+     .unit = "",
+     .meaning = "advection of u, v and w: 'centred' 2nd order, 'upwind5' 5th-order upwind-biased",
+     .target = in_state<&ModelState::schemes, &Schemes::advect_momentum>,
+     .choices = kAdvectMomentum,
+     .echo = Echo::when_changed},
+    {.name = "damp_depth",
+     .type = Type::real,
+     .default_value = 0.0f,
+     .unit = "m",
+     .meaning = "depth of the absorbing layer under the lid (Rayleigh damping of u', v, w, theta'); 0 none",
+     .target = in_state<&ModelState::schemes, &Schemes::damp_depth>,
+     .echo = Echo::when_changed,
+     .range_text = ">= 0"},
+    {.name = "damp_time",
+     .type = Type::real,
+     .default_value = 60.0f,
+     .unit = "s",
+     .meaning = "e-folding time of the absorbing layer at the lid and at the sides",
+     .target = in_state<&ModelState::schemes, &Schemes::damp_time>,
+     .range = {.kind = Kind::positive},
+     .echo = Echo::when_changed},
+    {.name = "damp_width",
+     .type = Type::real,
+     .default_value = 0.0f,
+     .unit = "m",
+     .meaning = "width of the absorbing layer at each side; 0 none",
+     .target = in_state<&ModelState::schemes, &Schemes::damp_width>,
+     .echo = Echo::when_changed,
+     .range_text = ">= 0"},
 };
 
 constexpr Parameter kEnviron[] = {

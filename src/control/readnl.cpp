@@ -11,6 +11,7 @@
 #include "control/configuration.h"
 #include "control/configuration_warnings.h"
 #include "control/parameter_table.h"
+#include "control/scheme_checks.h"
 #include "forcing/case_list.h"
 #include "io/console.h"
 #include "io/namelist.h"
@@ -168,6 +169,7 @@ void readnl(ModelState& s) {
   for (const ParameterGroup& group : parameter_groups()) read_parameter_group(s, reader, group, locals);
 
   finish_configuration(s, locals);
+  check_schemes(s);
 
   // A run needs a case.  The switches are added in 64 bits: large values
   // entered by mistake must not wrap around to a sum of 0.

@@ -7,6 +7,7 @@
 #include "control/version.h"
 
 #include "dynamics/dynamics.h"
+#include "dynamics/scheme_start.h"
 #include "forcing/case_list.h"
 #include "io/case_lock.h"
 #include "io/console.h"
@@ -77,6 +78,8 @@ RunPlan plan_run(const ModelState& s) { return {steps_between_outputs(s.grids), 
 void start_cases(ModelState& s) {
   for (const ForcingCase* c : s.cases)
     if (c->starts(s)) c->set_up(s);
+  // Rotation from fcor and the absorbing layer, which the namelist's numerical options set.
+  start_schemes(s);
 }
 
 void start_pressure(ModelState& s) {

@@ -16,6 +16,7 @@
 #include "dynamics/theta_levels.h"
 #include "io/stop.h"
 #include "state/boundary.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -46,6 +47,8 @@ void pressure_and_u_at(ModelState& s, int k) {
   float* __restrict const u = s.uwind.u_next.row_at(r.at);
   const float u_gradient = s.leap.dtx * s.constants.cp * s.base.tinit[k];
   for (int i = 2; i <= nx; ++i) u[i] = u[i] - u_gradient * (pi[i] - pi[i - 1]);
+  // Face 1 across the period (face nx, like face 2, has its value already).
+  if (periodic_sides(s)) side_columns_at(s, s.uwind.u_next, k);
 }
 
 // w at level k >= 3 from pi' of levels k-1 and k, with its ghost columns.
@@ -70,6 +73,10 @@ void new_wind_ends(ModelState& s, int part) {
       break;
     case 1:
       stencil::copy_top_and_bottom(u_next.row(1), u_next.row(2), u_next.row(nz), u_next.row(nz - 1), nx);
+      if (periodic_sides(s)) {
+        side_columns_at(s, u_next, 1);
+        side_columns_at(s, u_next, nz);
+      }
       break;
     default:
       wbc_ends(s, s.wwind.w_next);
@@ -93,9 +100,16 @@ void forcings_and_theta_on_team(ModelState& s, bool decomposition, ThreadTeam& t
   const ThetaStep t = theta_step(s);
   team.run([&](int member) {
     const Block levels = block_of(2, s.dsize.nz - 1, member, team.size());
-    for (int k = levels.lo; k <= levels.hi; ++k) {
-      theta_level(s, t, k);
-      side_columns_at(s, s.ptemp.th_next, k);
+    if (t.monotone) {
+      // The limiter reads the neighbouring levels' low-order solution: the
+      // monotone advection takes all levels on one member (the others do
+      // not read th_next before the barrier in the forcing).
+      if (member == 0) monotone_theta(s, t);
+    } else {
+      for (int k = levels.lo; k <= levels.hi; ++k) {
+        theta_level(s, t, k);
+        side_columns_at(s, s.ptemp.th_next, k);
+      }
     }
     anelastic_forcing_of_member(s, decomposition, team, member);  // holds a barrier
     if (member == team.size() - 1) scalarbc_ends(s, s.ptemp.th_next);

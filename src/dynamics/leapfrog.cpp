@@ -12,10 +12,12 @@
 #include <utility>
 
 #include "dynamics/dynamics.h"
+#include "dynamics/scheme_terms.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
 #include "dynamics/theta_levels.h"
 #include "state/boundary.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -34,7 +36,8 @@ namespace {
 // w level 2 is the ground and w level nz the top; u, v and the scalars have
 // ghost levels 1 and nz.  u and v are computed on faces 2..nx: the faces 2
 // and nx by the radiation condition, 3..nx-1 by their equations; column 1
-// stays 0.
+// stays 0.  On a periodic domain the equations compute faces 2..nx-1, and
+// faces 1 and nx are copies of nx-1 and 2 (state/lateral.h).
 
 // Factors of the whole step.
 struct StepFactors {
@@ -45,6 +48,9 @@ struct StepFactors {
   float kx, kz;    // d2t dkx/dx^2, d2t dkz/dz^2
   float d2t_fcor;  // d2t fcor
   float s_fac;
+  SchemeTerms terms;  // what the numerical options add to the centred equations
+  bool periodic;      // periodic sides: no radiation faces, face nx is face 2
+  int first_face;     // the first u face of the u and v equations: 3 open, 2 periodic
 };
 
 // The vertical flux through a w level, at the points of a row: the flux
@@ -103,7 +109,7 @@ void u_interior(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   const float kx = f.kx, kz = f.kz;
   const float* __restrict const below = fz.below;
   float* __restrict const above = fz.above;
-  for (const PointSpan span : in_whole_vectors<!Linear>(3, f.nx - 1)) {
+  for (const PointSpan span : in_whole_vectors<!Linear>(f.first_face, f.nx - 1)) {
     KOSA_INDEPENDENT_POINTS
     for (int i = span.lo; i <= span.hi; ++i) {
       float ha, top;
@@ -137,7 +143,8 @@ void u_flux_below(const ModelState& s, const StepFactors& f, int k, float* __res
   const float* __restrict const un_dn = s.uwind.u_now.row_at(r.down);
   const float* __restrict const w = s.wwind.w_now.row_at(r.at);
   const float row_k = b.row[k], ui_sum = b.uinit[k] + b.uinit[k - 1];
-  for (int i = 3; i <= f.nx - 1; ++i) below[i] = face_flux_at_u(row_k, w, Linear ? ui_sum : un[i] + un_dn[i], i);
+  for (int i = f.first_face; i <= f.nx - 1; ++i)
+    below[i] = face_flux_at_u(row_k, w, Linear ? ui_sum : un[i] + un_dn[i], i);
 }
 
 // ---- v (only while rotation is on) ----------------------------------------------
@@ -166,7 +173,7 @@ void v_interior(ModelState& s, const StepFactors& f, int k) {
   const float row_up = b.row[k + 1], row_k = b.row[k];
   const float ui_k = b.uinit[k], co = f.d2t_fcor;
   const float kx = f.kx, kz = f.kz;
-  for (const PointSpan span : in_whole_vectors<!Linear>(3, f.nx - 1)) {
+  for (const PointSpan span : in_whole_vectors<!Linear>(f.first_face, f.nx - 1)) {
     KOSA_INDEPENDENT_POINTS
     for (int i = span.lo; i <= span.hi; ++i) {
       float t;
@@ -278,6 +285,12 @@ void radiate(Field2D& next, const Field2D& past, int k, float speed_left, float 
   n[nx] = p[nx] - f.dtx * stencil::outflow_speed_right(speed_right, f.cstar) * (p[nx] - p[nx - 1]);
 }
 
+// Column 1 of the copied levels 1 and nz of u or v, across the period.
+void periodic_top_and_bottom(const ModelState& s, Field2D& f, int nz) {
+  side_columns_at(s, f, 1);
+  side_columns_at(s, f, nz);
+}
+
 // Levels 1 and nz of u and v copy their neighbours, faces 2..nx.
 void copy_top_and_bottom(Field2D& f, int nx, int nz) {
   stencil::copy_top_and_bottom(f.row(1), f.row(2), f.row(nz), f.row(nz - 1), nx);
@@ -292,9 +305,11 @@ void copy_top_and_bottom(Field2D& f, int nx, int nz) {
 template <bool Linear, bool Stream>
 void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
   UWind& U = s.uwind;
-  const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
-  const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
-  radiate(U.u_next, U.u_past, k, ul, ur, f);
+  if (!f.periodic) {
+    const float ul = Linear ? s.base.uinit[k] : U.u_now(2, k);
+    const float ur = Linear ? s.base.uinit[k] : U.u_now(f.nx, k);
+    radiate(U.u_next, U.u_past, k, ul, ur, f);
+  }
   u_interior<Linear, Stream>(s, f, k, fz);
   fz.next_level();
 }
@@ -302,10 +317,14 @@ void u_level(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz) {
 template <bool Linear>
 void v_level(ModelState& s, const StepFactors& f, int k) {
   VWind& V = s.vwind;
-  const float vl = Linear ? 0.0f : V.v_now(2, k);
-  const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
-  radiate(V.v_next, V.v_past, k, vl, vr, f);
+  if (!f.periodic) {
+    const float vl = Linear ? 0.0f : V.v_now(2, k);
+    const float vr = Linear ? 0.0f : V.v_now(f.nx, k);
+    radiate(V.v_next, V.v_past, k, vl, vr, f);
+  }
   v_interior<Linear>(s, f, k);
+  v_scheme_terms(s, f.terms, k);
+  if (f.periodic) side_columns_at(s, V.v_next, k);
 }
 
 // The equations at level k, each with the ghost columns of its new level
@@ -319,6 +338,8 @@ void u_at(ModelState& s, const StepFactors& f, int k, FaceFluxes& fz, bool strea
   } else {
     u_level<Linear, false>(s, f, k, fz);
   }
+  if (f.terms.any_u()) u_scheme_terms(s, f.terms, k);
+  if (f.periodic) side_columns_at(s, s.uwind.u_next, k);
 }
 
 template <bool Linear>
@@ -328,6 +349,7 @@ void w_at(ModelState& s, const StepFactors& f, int k, bool stream) {
   } else {
     w_interior<Linear, false>(s, f, k);
   }
+  if (f.terms.any_w()) w_scheme_terms(s, f.terms, k);
   side_columns_at(s, s.wwind.w_next, k);
 }
 
@@ -346,6 +368,10 @@ template <bool Rotating>
 void ghost_points(ModelState& s, const StepFactors& f) {
   copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
   if constexpr (Rotating) copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+  if (f.periodic) {
+    periodic_top_and_bottom(s, s.uwind.u_next, f.nz);
+    if constexpr (Rotating) periodic_top_and_bottom(s, s.vwind.v_next, f.nz);
+  }
   wbc_ends(s, s.wwind.w_next);
   scalarbc_ends(s, s.ptemp.th_next);
   scalarbc_ends(s, s.piprt.pi_next);
@@ -370,7 +396,7 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
   if constexpr (Rotating)
     for (int k = 2; k <= f.nz - 1; ++k) v_level<Linear>(s, f, k);
   for (int k = 3; k <= f.nz - 1; ++k) w_at<Linear>(s, f, k, stream);
-  for (int k = 2; k <= f.nz - 1; ++k) theta_at(s, t, k);
+  theta_all_levels(s, t);
   for (int k = 2; k <= f.nz - 1; ++k) pi_at(s, f, k);
   ghost_points<Rotating>(s, f);
 }
@@ -434,7 +460,7 @@ void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t,
       u_at<Linear>(s, f, k, fz, stream);
       if constexpr (Rotating) v_level<Linear>(s, f, k);
       if (k >= 3) w_at<Linear>(s, f, k, stream);
-      theta_at(s, t, k);
+      if (!t.monotone) theta_at(s, t, k);
       pi_at(s, f, k);
       if (filter && k - 1 > levels.lo && k - 1 > 2 && k - 1 < f.nz - 1) filter_and_rotate_level(s, k - 1);
     }
@@ -444,7 +470,8 @@ void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t,
   if constexpr (Rotating)
     for (int k = levels.lo; k <= levels.hi; ++k) v_level<Linear>(s, f, k);
   for (int k = std::max(3, levels.lo); k <= levels.hi; ++k) w_at<Linear>(s, f, k, stream);
-  for (int k = levels.lo; k <= levels.hi; ++k) theta_at(s, t, k);
+  if (!t.monotone)
+    for (int k = levels.lo; k <= levels.hi; ++k) theta_at(s, t, k);
   for (int k = levels.lo; k <= levels.hi; ++k) pi_at(s, f, k);
 }
 
@@ -468,9 +495,13 @@ void ghost_points_of_member(ModelState& s, const StepFactors& f, int member, int
     switch (field) {
       case 0:
         copy_top_and_bottom(s.uwind.u_next, f.nx, f.nz);
+        if (f.periodic) periodic_top_and_bottom(s, s.uwind.u_next, f.nz);
         break;
       case 1:
-        if constexpr (Rotating) copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+        if constexpr (Rotating) {
+          copy_top_and_bottom(s.vwind.v_next, f.nx, f.nz);
+          if (f.periodic) periodic_top_and_bottom(s, s.vwind.v_next, f.nz);
+        }
         break;
       case 2:
         wbc_ends(s, s.wwind.w_next);
@@ -498,6 +529,9 @@ void equations_on_team(ModelState& s, const StepFactors& f, const ThetaStep& t, 
     const int members = team.size();
     const Block levels = block_of(2, f.nz - 1, member, members);
     equations_of_block<Linear, Rotating>(s, f, t, levels, by_level, filter && by_level);
+    // The monotone theta' over all levels at once (it reads only the now and
+    // past levels, which no member changes before the barrier).
+    if (t.monotone && member == 0) monotone_theta(s, t);
     team.barrier();
     ghost_points_of_member<Rotating>(s, f, member, members);
     if (!filter) return;
@@ -535,7 +569,12 @@ bool sweeps_by_level(const ModelState& s) {
 // now and past levels after the equations.  The sweep over each field in
 // turn keeps the filter as a pass of its own: its levels are in the
 // second-level cache anyway, and the filter inside its last pass is slower.
-bool filters_in_the_sweep(const ModelState& s) { return s.blktr.ipressure != 1 && sweeps_by_level(s); }
+// Nor with the upwind-biased advection, whose stencils read the now and past
+// levels three levels up and down: the sweep's filter has rotated them.
+bool filters_in_the_sweep(const ModelState& s) {
+  const SchemeTerms t = scheme_terms(s);
+  return s.blktr.ipressure != 1 && sweeps_by_level(s) && !t.upwind_theta && !t.upwind_momentum;
+}
 
 void leapfrog(ModelState& s) { leapfrog(s, FilterPlacement::in_the_sweep); }
 
@@ -554,13 +593,20 @@ void leapfrog(ModelState& s, FilterPlacement placement) {
                       .kx = gr.d2t * s.difus.dkx / (gr.dx * gr.dx),
                       .kz = gr.d2t * s.difus.dkz / (gr.dz * gr.dz),
                       .d2t_fcor = gr.d2t * s.rotate.fcor,
-                      .s_fac = s.strfcn_case.s_fac};
+                      .s_fac = s.strfcn_case.s_fac,
+                      .terms = scheme_terms(s),
+                      .periodic = periodic_sides(s),
+                      .first_face = periodic_sides(s) ? 2 : 3};
   const ThetaStep t = theta_step(s);
   const bool rotating = s.vwind.ivflag == 1;
-  const bool by_level = sweeps_by_level(s);
+  // The monotone theta' needs every level's low-order solution before it
+  // limits one: its equation runs over all levels of its own.
+  const bool by_level = sweeps_by_level(s) && !t.monotone;
   // On a team the filter goes into the step's parallel pass wherever the
-  // decomposition does not come between.
-  const bool filter = placement == FilterPlacement::in_the_sweep &&
+  // decomposition does not come between, and the upwind-biased stencils,
+  // which read three levels up and down, do not either.
+  const bool wide = f.terms.upwind_theta || f.terms.upwind_momentum;
+  const bool filter = placement == FilterPlacement::in_the_sweep && !wide &&
                       (parallel_team(s) != nullptr ? s.blktr.ipressure != 1 : filters_in_the_sweep(s));
   if (s.model.linear == 1) {
     if (rotating) {

@@ -9,12 +9,14 @@
 // gradient cancels exactly the divergence the forcing would create.
 #include "dynamics/pressure_terms.h"
 
+#include "dynamics/scheme_terms.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
 #include "io/print.h"
 #include "io/stop.h"
 #include "solver/blktri.h"
 #include "state/boundary.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -180,17 +182,22 @@ void u_forcing_level(ModelState& s, int k) {
   const float* __restrict const str_above = Stream ? s.strfcn_case.str.row_at(r.up) : nullptr;
   float* __restrict const advu = s.blktr.advu.row_at(r.at);
   float* __restrict const next = s.uwind.u_next.row_at(r.at);
-  advu[2] = u_rate_left(s, u, past);
-  advu[nx] = u_rate_right(s, u, past);
-  if constexpr (Advance) {
-    next[2] = past[2] + d2t * advu[2];
-    next[nx] = past[nx] + d2t * advu[nx];
+  // On a periodic domain face 2 has its equation and face nx is face 2;
+  // on an open one both radiate.
+  const bool periodic = periodic_sides(s);
+  if (!periodic) {
+    advu[2] = u_rate_left(s, u, past);
+    advu[nx] = u_rate_right(s, u, past);
+    if constexpr (Advance) {
+      next[2] = past[2] + d2t * advu[2];
+      next[nx] = past[nx] + d2t * advu[nx];
+    }
   }
   const UFactors f = u_factors(s, k);
   // The rows written (advu, next) are not among those read, but g++ cannot
   // prove it for so many pointers and keeps the loop scalar without the hint.
   KOSA_INDEPENDENT_POINTS
-  for (int i = 3; i <= nx - 1; ++i) {
+  for (int i = periodic ? 2 : 3; i <= nx - 1; ++i) {
     const float rate =
         u_rate<Terms, Stream>(f, u, u_above, u_below, w, w_above, past, past_above, past_below, str, str_above, i);
     advu[i] = rate;
@@ -236,12 +243,24 @@ void w_forcing_level(ModelState& s, int k) {
 
 }  // namespace
 
+// With the upwind-biased momentum advection, the decomposition's forcings
+// are its advection, so that the parts still add up to the step's pressure.
 void u_forcing(ModelState& s) {
-  for (int k = 2; k <= s.dsize.nz - 1; ++k) u_forcing_level<MomentumForcing::advection, false>(s, k);
+  const bool upwind = scheme_terms(s).upwind_momentum;
+  const bool periodic = periodic_sides(s);
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) {
+    u_forcing_level<MomentumForcing::advection, false>(s, k);
+    if (upwind) u_advection_departure(s, k);
+    if (periodic) side_columns_at(s, s.blktr.advu, k);
+  }
 }
 
 void w_forcing(ModelState& s) {
-  for (int k = 3; k <= s.dsize.nz - 1; ++k) w_forcing_level<MomentumForcing::advection, false>(s, k);
+  const bool upwind = scheme_terms(s).upwind_momentum;
+  for (int k = 3; k <= s.dsize.nz - 1; ++k) {
+    w_forcing_level<MomentumForcing::advection, false>(s, k);
+    if (upwind) w_advection_departure(s, k);
+  }
 }
 
 void buoyancy_at_w(ModelState& s) {
@@ -305,9 +324,13 @@ void right_hand_sides_level(ModelState& s, int k) {
 template <bool StoreParts, bool Stream, typename Wait>
 void anelastic_forcing_block(ModelState& s, Block levels, Wait&& done_below) {
   constexpr MomentumForcing Full = MomentumForcing::full_tendency;
+  const SchemeTerms terms = scheme_terms(s);
+  const bool momentum_terms = terms.upwind_momentum || terms.absorbing;
+  const bool periodic = periodic_sides(s);
   Blktr& b = s.blktr;
-  const auto w_at = [&s, &b](int k) {
+  const auto w_at = [&s, &b, &terms, momentum_terms](int k) {
     w_forcing_level<Full, Stream, true>(s, k);
+    if (momentum_terms) w_scheme_rates(s, terms, k);
     // Their ghost columns as wbc makes them.
     side_columns_at(s, b.advw, k);
     side_columns_at(s, b.buoyw, k);
@@ -319,6 +342,11 @@ void anelastic_forcing_block(ModelState& s, Block levels, Wait&& done_below) {
   if (levels.lo <= levels.hi && levels.lo >= 3) w_at(levels.lo);
   for (int k = levels.lo; k <= levels.hi; ++k) {
     u_forcing_level<Full, Stream, true>(s, k);
+    if (momentum_terms) u_scheme_rates(s, terms, k);
+    if (periodic) {
+      side_columns_at(s, b.advu, k);
+      side_columns_at(s, s.uwind.u_next, k);
+    }
     if (k + 1 <= levels.hi) w_at(k + 1);
     if (k < levels.hi) right_hand_sides_level<StoreParts, true>(s, k);
   }
@@ -356,8 +384,8 @@ void pressure_right_hand_sides(ModelState& s) {
 void solve_pressure_equation(ModelState& s, Field2D& rhs, const char* label) {
   Blktr& b = s.blktr;
   int ierror = 0;
-  (*b.blktri)(1, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-              b.cm.data(), rhs.stride(), rhs.data(), ierror, b.wa.data());
+  (*b.blktri)(1, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), x_period_flag(s), s.dsize.nx - 2,
+              b.am.data(), b.bm.data(), b.cm.data(), rhs.stride(), rhs.data(), ierror, b.wa.data());
   if (ierror != 0) {
     print(s, label, ierror);
     stop("blktri");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dynamics/absorbing_layer.h"
 #include "dynamics/dynamics.h"
 #include "dynamics/source_rows.h"
 #include "dynamics/stencils.h"
@@ -33,8 +34,10 @@ namespace {
 // Advection, base-state advection and the two heat sources at level k; with
 // Diffuse the diffusion too, for levels where neither the cooling zone nor
 // the surface flux comes between them.  The rows go into __restrict locals so
-// that the loop vectorises without alias checks.
-template <bool Linear, bool Diffuse, bool Heat, bool Seabreeze>
+// that the loop vectorises without alias checks.  Without Advect th_next
+// holds the transported and diffused theta' already (the monotone
+// advection's), and the level adds the base-state advection and the sources.
+template <bool Linear, bool Diffuse, bool Heat, bool Seabreeze, bool Advect = true>
 void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
   const LevelRows r(f.stride, k);
   using namespace stencil;
@@ -64,7 +67,9 @@ void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
     KOSA_INDEPENDENT_POINTS
     for (int i = span.lo; i <= span.hi; ++i) {
       float t;
-      if constexpr (Linear) {
+      if constexpr (!Advect) {
+        t = next[i];
+      } else if constexpr (Linear) {
         t = tp[i] - lx * centred_x(tn, i);
       } else {
         const float fx = flux_x_at_scalar(u, tn, i);
@@ -81,19 +86,19 @@ void advect_heat_level(ModelState& s, const ThetaStep& f, int k) {
 }
 
 // The level with the heat sources whose cases are on.
-template <bool Linear, bool Diffuse>
+template <bool Linear, bool Diffuse, bool Advect = true>
 void advect_heat(ModelState& s, const ThetaStep& f, int k) {
   if (f.heat_source) {
     if (f.seabreeze) {
-      advect_heat_level<Linear, Diffuse, true, true>(s, f, k);
+      advect_heat_level<Linear, Diffuse, true, true, Advect>(s, f, k);
     } else {
-      advect_heat_level<Linear, Diffuse, true, false>(s, f, k);
+      advect_heat_level<Linear, Diffuse, true, false, Advect>(s, f, k);
     }
   } else {
     if (f.seabreeze) {
-      advect_heat_level<Linear, Diffuse, false, true>(s, f, k);
+      advect_heat_level<Linear, Diffuse, false, true, Advect>(s, f, k);
     } else {
-      advect_heat_level<Linear, Diffuse, false, false>(s, f, k);
+      advect_heat_level<Linear, Diffuse, false, false, Advect>(s, f, k);
     }
   }
 }
@@ -155,11 +160,15 @@ ThetaStep theta_step(const ModelState& s) {
               .cool_last = std::min(cz.icoolr, nx - 1),
               .surface_flux = s.heatflux_case.ishflux == 1,
               .heat_source = s.heatsrc_case.ihsrc == 1,
-              .seabreeze = s.seabreeze_case.iseabreeze == 1};
+              .seabreeze = s.seabreeze_case.iseabreeze == 1,
+              .terms = scheme_terms(s),
+              .monotone = theta_advection(s.schemes) == ThetaAdvection::monotone};
   return t;
 }
 
-void theta_level(ModelState& s, const ThetaStep& f, int k) {
+namespace {
+
+void centred_theta_level(ModelState& s, const ThetaStep& f, int k) {
   const CoolzoneCase& cz = s.coolzone_case;
   const bool cool_here = f.cooling && (static_cast<float>(k) - 1.5f) * f.dz <= cz.cz_depth;
   const bool flux_here = f.surface_flux && k == 2;
@@ -188,9 +197,50 @@ void theta_level(ModelState& s, const ThetaStep& f, int k) {
   diffusion_level(s, f, k);
 }
 
+}  // namespace
+
+void theta_level(ModelState& s, const ThetaStep& f, int k) {
+  centred_theta_level(s, f, k);
+  if (f.terms.any_theta()) theta_scheme_terms(s, f.terms, k);
+}
+
+void theta_forcing_level(ModelState& s, const ThetaStep& f, int k) {
+  // The nonlinear form: the monotone advection has no linearised one.
+  advect_heat<false, false, false>(s, f, k);
+  const CoolzoneCase& cz = s.coolzone_case;
+  PTemp& th = s.ptemp;
+  if (f.cooling && (static_cast<float>(k) - 1.5f) * f.dz <= cz.cz_depth)
+    cooling_row(th.th_next.row(k), th.th_past.row(k), f.d2t * cz.cz_rinv, cz.cz_ampl, f.cool_first, f.cool_last);
+  if (f.surface_flux && k == 2) {
+    const HeatfluxCase& hf = s.heatflux_case;
+    surface_flux_row(th.th_next.row(k), th.th_past.row(k), s.uwind.u_now.row(k), hf.tsurf.values().data(),
+                     hf.addflx.values().data(), s.base.tinit[2], f.d2t * hf.cdh, f.dz, 2, f.nx - 1);
+  }
+  // The absorbing layer straight into th_next: the monotone advection may
+  // run on one member over all levels while the others use their levels'
+  // scheme rows.
+  if (s.absorbing.on)
+    absorb_level(th.th_next, th.th_past, k, 0.0f, s.absorbing.scalar_level[k], s.absorbing.centre, 2, f.nx - 1, f.d2t);
+}
+
+void theta_all_levels(ModelState& s, const ThetaStep& f) {
+  if (f.monotone) {
+    monotone_theta(s, f);
+    return;
+  }
+  for (int k = 2; k <= s.dsize.nz - 1; ++k) {
+    theta_level(s, f, k);
+    side_columns_at(s, s.ptemp.th_next, k);
+  }
+}
+
 void theta_update(ModelState& s) {
   const ThetaStep f = theta_step(s);
-  for (int k = 2; k <= s.dsize.nz - 1; ++k) theta_level(s, f, k);
+  if (f.monotone) {
+    monotone_theta(s, f);
+  } else {
+    for (int k = 2; k <= s.dsize.nz - 1; ++k) theta_level(s, f, k);
+  }
   scalarbc(s, s.ptemp.th_next);
 }
 

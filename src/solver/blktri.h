@@ -5,9 +5,13 @@
 //   an(j) x(i,j-1) + am(i) x(i-1,j) + (bn(j) + bm(i)) x(i,j)
 //                  + cn(j) x(i,j+1) + cm(i) x(i+1,j) = y(i,j)
 //
-// No periodic coupling: terms with x(0,j), x(m+1,j), x(i,0), x(i,n+1) do not
-// occur, so an(1), cn(n), am(1), cm(m) are never read.  np and mp are taken
-// as 1 whatever is passed; periodic systems are not supported.
+// No periodic coupling in z: terms with x(i,0), x(i,n+1) do not occur, so
+// an(1), cn(n) are never read (np is taken as 1 whatever is passed).  mp = 0
+// makes x periodic: x(0,j) is x(m,j) and x(m+1,j) is x(1,j), coupled by am(1)
+// and cm(m); any other mp leaves x open, and am(1), cm(m) are never read.
+// A periodic x part must be that of a uniform grid (am = cm = a > 0,
+// bm = -2a: periodic_solver.h); the mp of every solve must be that of the
+// initialisation.
 //
 // ARGUMENTS, in the fifteen-argument order of the call: iflg, np, n, an, bn,
 // cn, mp, m, am, bm, cm, idimy, y, ierror, w.  Vectors are passed as pointers
@@ -31,6 +35,8 @@
 //      one of the two zero); on a solve: no successful initialisation, or n,
 //      an, bn, cn differ from it.  y is left unchanged.
 //   5  an(j) cn(j-1) < 0 for some j in 2..n (initialising call)
+//   6  mp = 0 with x coefficients of no uniform periodic grid, or a solve
+//      whose mp or x coefficients differ from a periodic initialisation
 // Codes 1-3 return at once, with w(1) unchanged.  Every call that passes them
 // first stores in w(1) the workspace length
 //   (K-2) 2^(K+1) + K + 5 + max(2n, 6m),  K the smallest integer >= 2 with 2^K >= n+1

@@ -9,6 +9,7 @@
 // acceleration.  Every row sums to zero: the end rows are zero-gradient rows.
 #include "solver/pressure_operator.h"
 #include "solver/blktri.h"
+#include "state/lateral.h"
 
 namespace kosa {
 
@@ -24,7 +25,10 @@ void assemble_pressure_operator(ModelState& s) {
     b.cm[i] = 1.0f / (dx * dx);
     b.bm[i] = -2.0f / (dx * dx);
   }
-  if (m >= 1) {  // a grid without interior columns has no rows to close
+  // Periodic sides couple the first and the last column across the period;
+  // open ones close the end rows with zero gradients.
+  const bool periodic = periodic_sides(s);
+  if (m >= 1 && !periodic) {  // a grid without interior columns has no rows to close
     b.bm[1] = -b.cm[1];
     b.bm[m] = -b.am[m];
     b.am[1] = 0.0f;
@@ -47,8 +51,8 @@ int initialise_pressure_solver(ModelState& s) {
   // The solves run on the run's team, whose transforms are planned here.
   b.blktri->set_team(parallel_team(s));
   int ierror = 0;
-  (*b.blktri)(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), 1, s.dsize.nx - 2, b.am.data(), b.bm.data(),
-              b.cm.data(), b.yinit.stride(), b.yinit.data(), ierror, b.wa.data());
+  (*b.blktri)(0, 1, s.dsize.nz - 2, b.an.data(), b.bn.data(), b.cn.data(), x_period_flag(s), s.dsize.nx - 2,
+              b.am.data(), b.bm.data(), b.cm.data(), b.yinit.stride(), b.yinit.data(), ierror, b.wa.data());
   return ierror;
 }
 

@@ -13,9 +13,16 @@ void wbc(const ModelState& s, Field2D& w);
 // ghost columns of interior level k (2..nz-1) once that level is done, and
 // after the last level scalarbc_ends / wbc_ends do the rest of scalarbc / wbc
 // (w: levels 1 and 2 as well as nz).
+// On a periodic domain the ghost columns are the interior columns across
+// the period instead (state/lateral.h).
 inline void side_columns_at(const ModelState& s, Field2D& f, int k) {
   const int nx = s.dsize.nx;
   float* const r = f.row(k);
+  if (s.schemes.lateral == static_cast<int>(LateralBoundary::periodic)) {
+    r[1] = r[nx - 1];
+    r[nx] = r[2];
+    return;
+  }
   r[1] = r[2];
   r[nx] = r[nx - 1];
 }

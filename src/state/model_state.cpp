@@ -33,13 +33,25 @@ std::size_t field_slot_floats(int stride, int nz) {
 }
 
 // The profiles and rows of the state, in the order the arena holds them.
-constexpr int profile_count = 10, row_count = 5;
+constexpr int profile_count = 12, row_count = 7;
 std::array<Profile*, profile_count> state_profiles(ModelState& s) {
   Base& b = s.base;
-  return {&b.uinit, &b.tinit, &b.qinit, &b.rou, &b.row, &b.pib, &b.zeros, &s.blktr.an, &s.blktr.bn, &s.blktr.cn};
+  return {&b.uinit,
+          &b.tinit,
+          &b.qinit,
+          &b.rou,
+          &b.row,
+          &b.pib,
+          &b.zeros,
+          &s.blktr.an,
+          &s.blktr.bn,
+          &s.blktr.cn,
+          &s.absorbing.scalar_level,
+          &s.absorbing.w_level};
 }
 std::array<Row*, row_count> state_rows(ModelState& s) {
-  return {&s.heatflux_case.tsurf, &s.heatflux_case.addflx, &s.blktr.am, &s.blktr.bm, &s.blktr.cm};
+  return {&s.heatflux_case.tsurf, &s.heatflux_case.addflx, &s.blktr.am, &s.blktr.bm, &s.blktr.cm,
+          &s.absorbing.centre,    &s.absorbing.face};
 }
 
 struct ArenaLayout {

@@ -20,6 +20,7 @@
 #include "state/field_arena.h"
 #include "state/fields.h"
 #include "state/parameter.h"
+#include "state/schemes.h"
 #include "state/thread_team.h"
 
 namespace kosa {
@@ -129,11 +130,13 @@ struct Base {
 // ---- forcing cases ----------------------------------------------------------
 
 struct ThermalCase {
-  int ithermal;  // 1: initial thermal
-  float delt;    // amplitude, K
-  float radx;    // horizontal radius, m
-  float radz;    // vertical radius, m
-  float zcnt;    // centre height, m
+  int ithermal;        // 1: initial thermal
+  float delt;          // amplitude, K
+  float radx;          // horizontal radius, m (the Skamarock-Klemp shape's half-width a)
+  float radz;          // vertical radius, m
+  float zcnt;          // centre height, m
+  float xcnt = -1.0f;  // centre, m from the left side (face 2); negative: the middle column
+  int ishape = 1;      // 1: cos^2 in the ellipse; 2: Skamarock and Klemp's sin(pi z/H)/(1 + (x - xc)^2/a^2)
 };
 struct HeatfluxCase {
   int ishflux;  // 1: surface heat flux
@@ -328,6 +331,9 @@ struct ModelState {
   Difus difus;
   Model model;
   Rotate rotate;
+  Schemes schemes;
+  AbsorbingLayer absorbing;
+  MonotoneWork monotone;
   Constants constants;
   Base base;
   ThermalCase thermal_case;
@@ -366,6 +372,14 @@ inline std::size_t face_flux_row_floats(const ModelState& s) {
 // The pair of face-flux rows of a sweep that starts at level `first` (1..nz).
 inline float* face_flux_rows(ModelState& s, int first) {
   return s.temporary.face_fluxes.data() + 2 * face_flux_row_floats(s) * static_cast<std::size_t>(first - 1);
+}
+
+// Row `n` (0..scheme_rows_per_level-1) of level k's scheme rows, zeroed by
+// nobody: its user writes it before reading.  stride + 4 floats, from i = 0.
+inline constexpr std::size_t scheme_rows_per_level = 7;
+inline float* scheme_row(const ModelState& s, int k, int n) {
+  const std::size_t row = (static_cast<std::size_t>(s.layout.stride) + 4 + 15) / 16 * 16;
+  return s.monotone.scheme_rows.data() + row * (scheme_rows_per_level * static_cast<std::size_t>(k - 1) + n);
 }
 
 // Every 2-D field of the state.

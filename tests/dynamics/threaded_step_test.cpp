@@ -59,6 +59,33 @@ void anelastic_decomposition(ModelState& s) {
   s.blktr.ipressure = 1;
 }
 
+// The numerical options: the upwind-biased and the monotone advection, the
+// absorbing layer, the full theta of the pressure gradient, periodic sides.
+void upwind(ModelState& s) {
+  warm_bubble(s);
+  s.schemes.advect_theta = static_cast<int>(ThetaAdvection::upwind5);
+  s.schemes.advect_momentum = static_cast<int>(MomentumAdvection::upwind5);
+}
+void monotone(ModelState& s) {
+  upwind(s);
+  s.schemes.advect_theta = static_cast<int>(ThetaAdvection::monotone);
+}
+void periodic_layer_full_gradient(ModelState& s) {
+  upwind(s);
+  s.schemes.lateral = static_cast<int>(LateralBoundary::periodic);
+  s.schemes.damp_depth = 5000.0f;
+  s.schemes.damp_width = 8000.0f;
+  s.schemes.pgf_theta = static_cast<int>(PressureGradientTheta::full);
+  s.schemes.fcor = 1.0e-4f;
+}
+void anelastic_monotone_periodic(ModelState& s) {
+  monotone(s);
+  s.comp.ianelastic = 1;
+  s.blktr.ipressure = 1;
+  s.schemes.lateral = static_cast<int>(LateralBoundary::periodic);
+  s.schemes.damp_depth = 3000.0f;
+}
+
 std::unique_ptr<test::StateFixture> run_on(const Case& c, int threads, int steps) {
   auto f = std::make_unique<test::StateFixture>(c.namelist);
   f->grid(c.nx, c.nz);
@@ -93,18 +120,22 @@ TEST_P(ThreadedStep, LeavesTheBitsOfTheStepOnOneThread) {
 // 301 x 63 and the full width sweep all equations level by level, 61 x 27
 // each equation in turn; 61 and 25 interior levels, which 2, 3, 4 and 7
 // threads do not divide.
-INSTANTIATE_TEST_SUITE_P(Cases, ThreadedStep,
-                         ::testing::Values(Case{"ThermalSweptByLevels", 301, 63, warm_bubble},
-                                           Case{"ThermalEachFieldInTurn", 61, 27, warm_bubble},
-                                           Case{"SeaBreezeLinearRotating", 301, 63, seabreeze_rotating},
-                                           Case{"SeaBreezeNonlinearRotating", 61, 27, nonlinear_seabreeze},
-                                           Case{"MomentumAndHeatSources", 301, 63, momentum_and_heat_sources},
-                                           Case{"CoolingZoneAndSurfaceFlux", 503, 27, cooling_zone_and_surface_flux},
-                                           Case{"Decomposition", 301, 63, decomposition},
-                                           Case{"Anelastic", 301, 63, anelastic},
-                                           Case{"AnelasticFewLevels", 61, 5, anelastic},
-                                           Case{"AnelasticDecomposition", 61, 27, anelastic_decomposition}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThreadedStep,
+    ::testing::Values(Case{"ThermalSweptByLevels", 301, 63, warm_bubble},
+                      Case{"ThermalEachFieldInTurn", 61, 27, warm_bubble},
+                      Case{"SeaBreezeLinearRotating", 301, 63, seabreeze_rotating},
+                      Case{"SeaBreezeNonlinearRotating", 61, 27, nonlinear_seabreeze},
+                      Case{"MomentumAndHeatSources", 301, 63, momentum_and_heat_sources},
+                      Case{"CoolingZoneAndSurfaceFlux", 503, 27, cooling_zone_and_surface_flux},
+                      Case{"Decomposition", 301, 63, decomposition}, Case{"Anelastic", 301, 63, anelastic},
+                      Case{"AnelasticFewLevels", 61, 5, anelastic},
+                      Case{"AnelasticDecomposition", 61, 27, anelastic_decomposition},
+                      Case{"UpwindSweptByLevels", 301, 63, upwind}, Case{"MonotoneEachFieldInTurn", 61, 27, monotone},
+                      Case{"MonotoneSweptByLevels", 301, 63, monotone},
+                      Case{"PeriodicLayerFullGradientRotating", 301, 63, periodic_layer_full_gradient},
+                      Case{"AnelasticMonotonePeriodic", 61, 27, anelastic_monotone_periodic}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kosa

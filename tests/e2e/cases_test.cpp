@@ -117,7 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  Rotunno seabreeze heat source activated \r\n", "   SB_LATITUDE =  60.  latitude (degrees)\r\n"}},
         ReadyCase{"cold_block.nml",
                   "cold_block",
-                  {"  Impulsive cold block implemented \r\n", "\r\n  cooling zone width is  20  grid points \r\n"}}),
+                  {"  Impulsive cold block implemented \r\n", "\r\n  cooling zone width is  20  grid points \r\n"}},
+        ReadyCase{"cold_block_monotone.nml",
+                  "cold_block_monotone",
+                  {"  Impulsive cold block implemented \r\n", "\r\n  ADVECT_THETA = monotone ",
+                   "\r\n  ADVECT_MOMENTUM = upwind5 "}},
+        ReadyCase{"density_current_monotone.nml",
+                  "density_current_monotone",
+                  {"  Initial thermal is activated \r\n", "\r\n  ADVECT_THETA = monotone "}},
+        ReadyCase{"momentum_source_damped.nml",
+                  "momentum_source_damped",
+                  {"  Momentum streamfunction source activated \r\n", "\r\n  DAMP_DEPTH =  5500. "}},
+        ReadyCase{"gravity_wave_periodic.nml",
+                  "gravity_wave_periodic",
+                  {"\r\n  LATERAL = periodic ", "\r\n   XCNT =  100000. ", "\r\n   ISHAPE =  2 "}}),
     [](const auto& info) { return std::string(info.param.casename); });
 
 TEST(CoolingZoneCase, ZoneFindsTheGustFrontAndFollowsIt) {

@@ -165,7 +165,7 @@ TEST(Netcdf, HeaderDescribesTheRun) {
       if (std::strcmp(name, other) == 0) --namelist_attributes;
     }
   }
-  EXPECT_EQ(namelist_attributes, 65);  // every variable of the eleven groups
+  EXPECT_EQ(namelist_attributes, 75);  // every variable of the eleven groups
 }
 
 // Compression changes the file, not the numbers.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/background_run.h"
 #include "support/child_process.h"
 #include "support/run_files.h"
 #include "support/run_kosa.h"
@@ -210,6 +211,26 @@ TEST(RunMetadata, AnInterruptIsRecordedAsInterrupted) {
   EXPECT_EQ(member(json, "status"), "\"interrupted\"");
   EXPECT_NE(member(json, "stop_text").find("SIGTERM"), std::string::npos) << member(json, "stop_text");
   EXPECT_EQ(member(json, "output_times").rfind("[0.0, 60.0, 120.0, 180.0", 0), 0u);
+}
+
+// A run whose metadata cannot take its last word (a directory now stands at
+// its name) does not end as if all were well: the failure is reported with
+// status 2, naming the file, whatever the run's own end.
+TEST(RunMetadata, ALastWordThatCannotBeWrittenIsAFailure) {
+  const std::string dir = test::fresh_directory("metadata_last_word");
+  test::BackgroundRun run(namelist({{"grid_run", "nx=21, nz=12, dt=1, timend=1e7, plot=1e8"}}), dir);
+  // Printed once the initial output time, its metadata included, is on disk.
+  ASSERT_TRUE(run.wait_for_output(" plot interval ")) << run.finish().err;
+  run.pause();
+  ASSERT_EQ(::unlink((dir + "/testcase.json").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir + "/testcase.json").c_str(), 0755), 0);
+  std::ofstream(dir + "/testcase.json/inside") << "x";
+  run.send(SIGTERM);
+  run.send(SIGCONT);
+  const auto r = run.finish();
+  ASSERT_TRUE(r.exited) << test::describe(r);
+  EXPECT_EQ(r.status, 2) << test::describe(r);
+  EXPECT_TRUE(r.err.ends_with("\nkosa: fatal: cannot replace testcase.json: Is a directory\n")) << r.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "forcing/cases.h"
 #include "io/stop.h"
@@ -34,6 +35,26 @@ TEST_F(Thermal, CentreGetsTheFullAmplitudeAndTheRimAlmostNothing) {
   EXPECT_EQ(s.ptemp.th_now(ic + 3, 6), 0.0f);
   EXPECT_EQ(s.ptemp.th_now(ic, 9), 0.0f);
   EXPECT_FLOAT_EQ(s.ptemp.th_now(ic + 1, 6), 1.5f);  // rad = 0.5: delt cos^2(pi/4)
+}
+
+// xcnt (m from the left side, column i at (i - 1.5) dx) moves the centre:
+// column 3 at 1500 m gets the full amplitude.  The Skamarock-Klemp shape
+// fills the domain, delt sin(pi z/H) / (1 + (x - xcnt)^2/a^2).
+TEST_F(Thermal, CentreAtXcntAndTheSkamarockKlempShape) {
+  s.thermal_case.xcnt = 1500.0f;
+  thermal(s);
+  EXPECT_EQ(s.ptemp.th_now(3, 6), 3.0f);
+  EXPECT_FLOAT_EQ(s.ptemp.th_now(4, 6), 1.5f);
+  EXPECT_EQ(s.ptemp.th_now(6, 6), 0.0f);
+  s.thermal_case.ishape = 2;
+  thermal(s);
+  const float height = 10 * 250.0f;
+  for (const auto& [i, k] : {std::pair{3, 6}, std::pair{7, 2}, std::pair{10, 11}}) {
+    const float x = (static_cast<float>(i) - 1.5f) * 1000.0f - 1500.0f, z = (static_cast<float>(k) - 1.5f) * 250.0f;
+    const float expected = 3.0f * std::sin(3.1415927f * z / height) / (1.0f + (x / 2000.0f) * (x / 2000.0f));
+    EXPECT_NEAR(s.ptemp.th_now(i, k), expected, 1e-6f) << i << "," << k;
+    EXPECT_EQ(s.ptemp.th_past(i, k), s.ptemp.th_now(i, k));
+  }
 }
 
 TEST_F(Thermal, PrintsEveryPointInsideTheBubbleInLoopOrder) {

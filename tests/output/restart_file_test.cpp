@@ -18,6 +18,7 @@
 #include "io/stop.h"
 #include "support/netcdf_reader.h"
 #include "support/run_kosa.h"
+#include "support/small_disk.h"
 #include "support/state_fixture.h"
 
 namespace kosa {
@@ -273,6 +274,21 @@ TEST(RestartFile, IsPutInPlaceOnlyWhenCommitted) {
   names = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++names;
   EXPECT_EQ(names, 1u) << "a discarded restart is left";
+}
+
+// A restart that does not fit on the disk is removed at once, not when the
+// run ends: the disk that is full gets its room back.
+TEST(RestartFile, OneThatDoesNotFitIsRemovedAtOnce) {
+  const std::string dir = test::fresh_directory("restart_full");
+  if (const std::string why = test::mount_small_disk(dir, 64); !why.empty()) GTEST_SKIP() << why;
+  test::fill_disk(dir, "filler", 8);
+  StateFixture written;
+  configure(written);
+  fill(written.s);
+  EXPECT_THROW(stage_restart(written.s, {617, 17, 2.0f}, "1.1.0", dir + "/run.restart.nc"), FatalError);
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++names;
+  EXPECT_EQ(names, 1u) << "the restart that failed is still there";
 }
 
 }  // namespace

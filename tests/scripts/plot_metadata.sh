@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pictures' times and marks from the run's metadata, as kosa.gs says them
 # on its log while GrADS draws: a 15-minute cold bubble written every 30 s is
-# titled in seconds (not "t = 30 min"), the default sea breeze in minutes
+# titled in seconds (not "t = 30 min"), its panels evenly spaced also when
+# the output times do not divide by six, the default sea breeze in minutes
 # with its coast at 49.5 km, a day-long sea breeze in hours with round ticks.
 # Without the metadata the control file's minutes are used, as before.
 # scripts/plot refuses a run that wrote no output time, before GrADS.
@@ -31,6 +32,12 @@ log=$(said last "$run/bubble/bubble.ctl")
 expect "$log" "frame t = 900 s" "the cold bubble's last time"
 log=$(said series "$run/bubble/bubble.ctl")
 expect "$log" "time axis 0 to 900 every 150 s" "the cold bubble's time axis"
+# 21 output times: the panels are three output times apart, evenly spaced.
+run_case bubble21 "experiment: casename = 'bubble21'" "grid_run: nx=41, nz=32, dx=200., dz=200., timend=600., plot=30." \
+  "environ: bvpbl = 0., bvtropo = 0." "thermal: ithermal = 1, delt = -3., radx = 2000., radz = 2000., zcnt = 2000." \
+  "rotunno_seabreeze: iseabreeze = 0"
+log=$(said panel "$run/bubble21/bubble21.ctl")
+for t in 150 240 330 420 510 600; do expect "$log" "frame t = $t s" "the panels of 21 output times"; done
 log=$(said panel "$run/bubble/bubble.ctl" bare)
 expect "$log" "frame t = 30 min" "without metadata, the control file's whole minutes"
 
