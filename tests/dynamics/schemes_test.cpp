@@ -55,12 +55,13 @@ struct Lap {
   double shift;           // where the bubble's centroid came back, columns from its start
   double integral;        // relative change of sum(rou theta')
   float lowest, highest;  // theta' extrema after the lap
+  float start_highest;    // and its largest at the start
 };
 
 // A warm bubble carried once around a periodic domain 40 km wide by a wind
 // of 10 m/s, with gravity off: nothing but the advection acts (no
 // diffusion).  `columns` interior columns, the time step in proportion.
-Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, int columns) {
+Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, int columns, bool top_hat = false) {
   const float dx = 40000.0f / static_cast<float>(columns), dt = 0.1f * dx / 10.0f;
   StateFixture f([&](ModelState& s) {
     s.schemes.lateral = periodic;
@@ -79,6 +80,15 @@ Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, 
   start_cases(s);
   start_pressure(s);
   s.constants.g = 0.0f;
+  if (top_hat) {
+    // 2 K over 8 km, 0 elsewhere: the sharpest edges there are.
+    for (Field2D* th : {&s.ptemp.th_now, &s.ptemp.th_past})
+      for (int k = 1; k <= nz; ++k)
+        for (int i = 1; i <= nx; ++i) {
+          const float x = (static_cast<float>(i) - 1.5f) * dx;
+          (*th)(i, k) = std::fabs(x - 10000.0f) <= 4000.0f ? 2.0f : 0.0f;
+        }
+  }
   const std::vector<float> start(s.ptemp.th_now.values().begin(), s.ptemp.th_now.values().end());
   const auto integral = [&] {
     double sum = 0.0;
@@ -101,14 +111,19 @@ Lap lap(ThetaAdvection theta, MomentumAdvection momentum, bool anelastic_model, 
   const double start_centre =
       centroid([&](int i, int k) { return start[Field2D::lead + i + (k - 1) * s.layout.stride]; });
   run_steps(s, static_cast<int>(std::lround(40000.0 / (10.0 * dt))));
-  Lap result{0.0, centroid([&](int i, int k) { return s.ptemp.th_now(i, k); }) - start_centre,
-             std::fabs(integral() - before) / std::fabs(before), 1e9f, -1e9f};
+  Lap result{0.0,
+             centroid([&](int i, int k) { return s.ptemp.th_now(i, k); }) - start_centre,
+             std::fabs(integral() - before) / std::fabs(before),
+             1e9f,
+             -1e9f,
+             0.0f};
   for (int k = 2; k <= nz - 1; ++k)
     for (int i = 2; i <= nx - 1; ++i) {
       const float th = s.ptemp.th_now(i, k);
       result.error = std::max(result.error, std::fabs(th - start[Field2D::lead + i + (k - 1) * s.layout.stride]) / 2.0);
       result.lowest = std::min(result.lowest, th);
       result.highest = std::max(result.highest, th);
+      result.start_highest = std::max(result.start_highest, start[Field2D::lead + i + (k - 1) * s.layout.stride]);
     }
   return result;
 }
@@ -143,8 +158,21 @@ TEST_P(PeriodicLap, ComesBackWhereItStartedAndTheErrorFallsWithTheGrid) {
     EXPECT_LT(l.integral, 2e-6);
     if (c.theta == ThetaAdvection::monotone) {
       EXPECT_GE(l.lowest, -1e-6f);
-      EXPECT_LE(l.highest, 2.0f);
+      EXPECT_LE(l.highest, l.start_highest * (1.0f + 4e-6f));
     }
+  }
+}
+
+// A top hat, whose edges make every unlimited scheme overshoot on both
+// sides, stays within its 0 and 2 K with the monotone advection.
+TEST(MonotoneAdvection, TopHatStaysWithinItsValues) {
+  for (const bool anelastic_model : {false, true}) {
+    const Lap l = lap(ThetaAdvection::monotone, MomentumAdvection::upwind5, anelastic_model, 80, true);
+    EXPECT_GE(l.lowest, -1e-6f);
+    EXPECT_LE(l.highest, 2.0f * (1.0f + 4e-6f));
+    const Lap unlimited = lap(ThetaAdvection::upwind5, MomentumAdvection::upwind5, anelastic_model, 80, true);
+    EXPECT_GT(unlimited.highest, 2.01f);
+    EXPECT_LT(unlimited.lowest, -0.01f);
   }
 }
 
@@ -334,6 +362,7 @@ TEST(AbsorbingLayer, DampsAUniformPerturbationByItsEFoldingLaw) {
       s.schemes.lateral = periodic;
       s.comp.ianelastic = anelastic_model ? 1 : 0;
       s.difus = {0.0f, 0.0f, 0.005f};
+      s.base.usurf = 5.0f;  // u' decays toward the base wind, not toward rest
     });
     ModelState& s = f.s;
     const int nx = 16, nz = 12, steps = 200;

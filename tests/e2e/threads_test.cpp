@@ -1,7 +1,8 @@
 // Runs on several threads give the very bits of the run on one: the same
-// standard output, control file and data file for 1, 2, 3, 4 and 7 threads
-// (and for KOSA_THREADS), on compressible, anelastic and decomposition runs
-// whose interior level counts (61 and 25) no thread count divides evenly.
+// standard output, control file, data file, metadata and NetCDF file for 1,
+// 2, 3, 4 and 7 threads (and for KOSA_THREADS), on compressible, anelastic
+// and decomposition runs whose interior level counts (61 and 25) no thread
+// count divides evenly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,17 +40,17 @@ class ThreadedRuns : public ::testing::TestWithParam<ThreadedCase> {};
 
 TEST_P(ThreadedRuns, GiveTheSameBitsOnAnyNumberOfThreads) {
   const ThreadedCase& c = GetParam();
-  const auto one = run_kosa(c.input, "", {"--threads", "1"});
+  const auto one = run_kosa(c.input, "", {"--threads", "1", "--netcdf"});
   ASSERT_EQ(one.status, 0) << one.err;
-  const std::string ctl = read_file(one.workdir + "/threads.ctl");
   const std::string dat = read_file(one.workdir + "/threads.dat");
   ASSERT_FALSE(dat.empty());
   for (const char* threads : {"2", "3", "4", "7"}) {
-    const auto many = run_kosa(c.input, "", {"--threads", threads});
+    const auto many = run_kosa(c.input, "", {"--threads", threads, "--netcdf"});
     ASSERT_EQ(many.status, 0) << threads << ": " << many.err;
     EXPECT_EQ(many.out, one.out) << threads << " threads";
-    EXPECT_EQ(read_file(many.workdir + "/threads.ctl"), ctl) << threads << " threads";
     EXPECT_TRUE(read_file(many.workdir + "/threads.dat") == dat) << threads << " threads: the data differ";
+    for (const char* file : {"/threads.ctl", "/threads.json", "/threads.nc"})
+      EXPECT_TRUE(read_file(many.workdir + file) == read_file(one.workdir + file)) << threads << " threads: " << file;
   }
 }
 
