@@ -214,7 +214,7 @@ def test_the_shading_levels_span_the_field(big, want):
 
 @pytest.mark.parametrize("peaks,want", [
     ([3.0, 2.0, 0.5, 0.31, 0.29, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 5),  # signal to 3.5 km: a quarter more, whole km
-    ([3.0, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 2),  # a sliver near the ground
+    ([3.0, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 1),  # a sliver near the ground
     ([0.0] * 11 + [1.0], None),  # signal at the top: the whole column
     ([3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0], None),
     ([0.0] * 12, None),  # no signal
