@@ -16,6 +16,7 @@
 #include "io/stop.h"
 #include "support/run_files.h"
 #include "support/run_kosa.h"
+#include "support/small_disk.h"
 
 namespace kosa {
 namespace {
@@ -67,6 +68,19 @@ TEST(StagedFile, ReplacesTheTargetOnlyWhenCommittedAndLeavesNothingBehind) {
   { std::ofstream(blocked + "/inside") << "x"; }
   EXPECT_THROW(io::write_file_whole(blocked, "d.ctl", "text"), FatalError);
   EXPECT_EQ(test::listing(dir), (std::vector<std::string>{"c.ctl", "d.ctl"}));
+}
+
+// A write that does not fit on the disk removes the staged file at once, so
+// that the disk that is full gets its room back while the run still stands.
+TEST(StagedFile, AWriteThatDoesNotFitRemovesTheStagedFileAtOnce) {
+  const std::string dir = test::fresh_directory("staged_full");
+  if (const std::string why = test::mount_small_disk(dir, 64); !why.empty()) GTEST_SKIP() << why;
+  test::fill_disk(dir, "filler", 8);
+  io::StagedFile f;
+  f.create(dir + "/c.ctl", "c.ctl");
+  EXPECT_THROW(f.write(std::string(64 * 1024, 'x')), FatalError);
+  EXPECT_FALSE(f.staged());
+  EXPECT_EQ(listing(dir), std::vector<std::string>{"filler"});
 }
 
 // Only <target>.<process id>[.<n>].tmp goes: other names beside it stay.
