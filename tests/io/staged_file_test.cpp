@@ -80,7 +80,7 @@ TEST(StagedFile, AWriteThatDoesNotFitRemovesTheStagedFileAtOnce) {
   f.create(dir + "/c.ctl", "c.ctl");
   EXPECT_THROW(f.write(std::string(64 * 1024, 'x')), FatalError);
   EXPECT_FALSE(f.staged());
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"filler"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"filler"});
 }
 
 // Only <target>.<process id>[.<n>].tmp goes: other names beside it stay.
