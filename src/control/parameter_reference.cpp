@@ -98,9 +98,9 @@ std::string parameters_markdown(std::span<const ParameterGroup> groups) {
       "|---|---|---|---|---|---|---|\n";
   for (const ParameterGroup& group : groups) {
     for (const Parameter& p : group.parameters) {
-      out += "| `" + std::string(group.name) + "` | `" + std::string(p.name) + "` | " + std::string(parameter_type_name(p.type)) +
-             " | " + cell(default_namelist(p)) + " | " + cell(p.unit) + " | " + cell(p.meaning) + " | " +
-             cell(range_description(p)) + " |\n";
+      out += "| `" + std::string(group.name) + "` | `" + std::string(p.name) + "` | " +
+             std::string(parameter_type_name(p.type)) + " | " + cell(default_namelist(p)) + " | " + cell(p.unit) +
+             " | " + cell(p.meaning) + " | " + cell(range_description(p)) + " |\n";
     }
   }
   return out;

@@ -92,7 +92,7 @@ TEST(StagedFile, RemovesWhatAKilledRunLeftBesideTheTarget) {
   }
   io::remove_stale_staged_files(dir + "/c.ctl");
   EXPECT_EQ(test::listing(dir), (std::vector<std::string>{"c.ctl", "c.ctl.12.tmp.1", "c.ctl.tmp", "c.ctl.x1.tmp",
-                                                    "c.dat.123.tmp", "d.ctl.123.tmp"}));
+                                                          "c.dat.123.tmp", "d.ctl.123.tmp"}));
 }
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace kosa {
 namespace {
 
 TEST(ParameterTypeName, EachTypeByItsName) {
-  for (const auto& [type, name] : {std::pair{ParameterType::integer, "integer"}, std::pair{ParameterType::real, "real"},
-                                   std::pair{ParameterType::character, "character"},
-                                   std::pair{ParameterType::choice, "choice"}}) {
+  for (const auto& [type, name] :
+       {std::pair{ParameterType::integer, "integer"}, std::pair{ParameterType::real, "real"},
+        std::pair{ParameterType::character, "character"}, std::pair{ParameterType::choice, "choice"}}) {
     EXPECT_EQ(parameter_type_name(type), name);
   }
 }
