@@ -83,20 +83,6 @@ py::dict run(const std::string& namelist, const std::string& namelist_name, py::
   return d;
 }
 
-const char* type_name(ParameterType type) {
-  switch (type) {
-    case ParameterType::integer:
-      return "integer";
-    case ParameterType::real:
-      return "real";
-    case ParameterType::character:
-      return "character";
-    case ParameterType::choice:
-      return "choice";
-  }
-  return "character";
-}
-
 py::object default_object(const ParameterDefault& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
@@ -112,7 +98,7 @@ py::list parameter_rows() {
       py::dict row;
       row["group"] = std::string(g.name);
       row["name"] = std::string(p.name);
-      row["type"] = type_name(p.type);
+      row["type"] = std::string(parameter_type_name(p.type));
       row["default"] = default_object(p.default_value);
       row["unit"] = std::string(p.unit);
       row["meaning"] = std::string(p.meaning);

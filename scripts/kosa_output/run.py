@@ -146,7 +146,7 @@ class Run:
     def parameter(self, name, default=None):
         """The value of a namelist variable: from the metadata, else from the
         console's echo (which shows only the general values and the active case)."""
-        group = group_of(name)
+        group = group_of(name, self.meta)
         if self.meta and group:
             try:
                 return self.meta["namelist"][group][name]["value"]

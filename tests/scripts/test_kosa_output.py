@@ -17,12 +17,11 @@ KOSA = os.environ["KOSA_BINARY"]
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
 import kosa_output  # noqa: E402
 
-GROUPS = ["experiment", "grid_run", "framework", "numerics", "environ", "thermal", "surface_flux",
-          "streamfunction", "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"]
+GROUPS = list(kosa_output.groups())  # in reading order, as the built kosa declares them
 
 
 def namelist(**groups):
-    """A namelist of the eleven groups; keyword = the text inside a group."""
+    """A namelist of every group; keyword = the text inside a group."""
     return "".join(f"&{g}\n {groups.get(g, '')}\n/\n" for g in GROUPS)
 
 
