@@ -192,5 +192,14 @@ PYBIND11_MODULE(_kosa, m) {
   m.def("parameter_rows", &parameter_rows);
   m.def("run_attribute_name", &kosa::run_attribute_name, py::arg("group"), py::arg("name"),
         "The NetCDF global attribute of a namelist variable, as the model's files name it.");
+  m.def(
+      "coordinate_attributes",
+      [](const std::string& name) {
+        py::dict attributes;
+        for (const kosa::CoordinateAttribute& a : kosa::coordinate_attributes(name)) attributes[a.name] = a.value;
+        return attributes;
+      },
+      py::arg("name"),
+      "The attributes of the coordinate variable time, z or x, as the model's NetCDF files have them.");
   m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }
