@@ -153,6 +153,13 @@ function readlevels(list)
     i = i + 1
     c = substr(list, i, 1)
   endwhile
+  said = ''
+  j = 1
+  while (j <= _nlev)
+    said = said' '_lev.j
+    j = j + 1
+  endwhile
+  say 'frames.gs: shading levels'said
 return 0
 
 * theta' shaded on +-_lev.1 ... +-_lev.n, white between -_lev.1 and _lev.1.
