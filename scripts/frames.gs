@@ -200,6 +200,9 @@ function contour(field, c)
 return 0
 
 function contourpass(field, c, labels, colour, step)
+  if (labels = 'on')
+    say 'frames.gs: contour labels at'levels(c, -1 * step)''levels(c, step)
+  endif
   'set gxout contour'
   'set clab 'labels
   'set ccolor 'colour

@@ -463,7 +463,9 @@ function contourpass(expr, c, labels, colour)
   step = 1
   if (labels = 'on')
     step = 2
-    say 'kosa.gs: contour labels at'levels(c, -2)''levels(c, 2)
+  endif
+  if (labels = 'on')
+    say 'kosa.gs: contour labels at'levels(c, -1 * step)''levels(c, step)
   endif
   'set gxout contour'
   'set clab 'labels

@@ -32,6 +32,10 @@ levels=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/kosa-run" plot-info "$scratc
 shown=$(sed 's/ /, \&plusmn;/g' <<<"$levels")
 grep -qF "shaded on the levels &plusmn;$shown K" "$scratch/one/tiny.html" ||
   fail "the animation is not shaded on the pictures' levels ($levels)"
+# Its frames label every other contour line, as the pictures do.
+said=$(cd "$KOSA_SOURCE_DIR/scripts" && grads -blc "run frames.gs $scratch/one/tiny.ctl $scratch/one/frame all 1,2 1 0.5 1 t=0s")
+grep -qxF "frames.gs: contour labels at -5 -3 -1 1 3 5" <<<"$said" || fail "the frames do not label every other line of u':"$'\n'"$said"
+grep -qxF "frames.gs: contour labels at -2.5 -1.5 -0.5 0.5 1.5 2.5" <<<"$said" || fail "the frames do not label every other line of w"
 status=0; "$report" "$scratch/nothing" 2>/dev/null || status=$?
 [ $status -eq 1 ] || fail "scripts/report of a missing directory ended with $status, not 1"
 
