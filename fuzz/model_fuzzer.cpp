@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -41,14 +42,24 @@ constexpr double kBudget = 40000.0;
   std::abort();
 }
 
+// A run's state that reads its namelist from `input` and writes its console to memory.
+struct CapturedState {
+  explicit CapturedState(const std::string& input) : in(input) {
+    state->units.console = &console;
+    state->units.input = &in;
+  }
+  CapturedState(const CapturedState&) = delete;
+  CapturedState& operator=(const CapturedState&) = delete;
+
+  std::unique_ptr<ModelState> state = kosa::make_model_state();
+  kosa::io::Console console = kosa::io::Console::capture();
+  std::istringstream in;
+};
+
 // The configuration alone: whether the run is small enough, and its file names.
 bool small_run(const std::string& input, std::string& ctl, std::string& dat) {
-  auto state = kosa::make_model_state();
-  ModelState& s = *state;
-  auto console = kosa::io::Console::capture();
-  std::istringstream in(input);
-  s.units.console = &console;
-  s.units.input = &in;
+  CapturedState captured(input);
+  ModelState& s = *captured.state;
   try {
     kosa::readnl(s);
   } catch (const kosa::Stop&) {
@@ -120,12 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!small_run(input, ctl, dat)) return 0;
   InScratchDirectory scratch;
 
-  auto state = kosa::make_model_state();
-  ModelState& s = *state;
-  auto console = kosa::io::Console::capture();
-  std::istringstream in(input);
-  s.units.console = &console;
-  s.units.input = &in;
+  CapturedState captured(input);
+  ModelState& s = *captured.state;
   try {
     kosa::main_program(s);
     fail("the main program returned instead of stopping");
@@ -144,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const kosa::FatalError&) {
   }
   expect_matching_pair(s, ctl, dat);
-  const std::string& out = console.text();
+  const std::string& out = captured.console.text();
   if (!out.empty() && out.compare(out.size() - 2, 2, "\r\n") != 0) fail("the console ends inside a record");
   ::unlink(ctl.c_str());
   ::unlink(dat.c_str());

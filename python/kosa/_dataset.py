@@ -14,31 +14,10 @@ import xarray as xr
 
 from . import _kosa
 
-# The coordinates' attributes, as the NetCDF file has them.
-TIME_ATTRS = {
-    "standard_name": "time",
-    "long_name": "model time",
-    "units": "seconds since 2000-01-01 00:00:00",
-    "calendar": "standard",
-    "axis": "T",
-}
-Z_ATTRS = {
-    "standard_name": "height",
-    "long_name": "height above the ground",
-    "units": "m",
-    "positive": "up",
-    "axis": "Z",
-    "staggering": "scalar levels (cell centres) k = 2 .. nz-1 at (k - 1.5) dz; the model's w levels lie at the "
-                  "bottom cell faces, (k - 2) dz, level 2 being the ground",
-}
-X_ATTRS = {
-    "standard_name": "projection_x_coordinate",
-    "long_name": "horizontal distance",
-    "units": "m",
-    "axis": "X",
-    "staggering": "scalar columns (cell centres) i = 2 .. nx-1 at (i - 1.5) dx; the model's u and v columns lie at "
-                  "the left cell faces, (i - 2) dx",
-}
+# The coordinates' attributes, those the model's NetCDF files give them.
+TIME_ATTRS = _kosa.coordinate_attributes("time")
+Z_ATTRS = _kosa.coordinate_attributes("z")
+X_ATTRS = _kosa.coordinate_attributes("x")
 
 
 def attribute_name(group, name):

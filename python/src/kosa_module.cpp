@@ -83,20 +83,6 @@ py::dict run(const std::string& namelist, const std::string& namelist_name, py::
   return d;
 }
 
-const char* type_name(ParameterType type) {
-  switch (type) {
-    case ParameterType::integer:
-      return "integer";
-    case ParameterType::real:
-      return "real";
-    case ParameterType::character:
-      return "character";
-    case ParameterType::choice:
-      return "choice";
-  }
-  return "character";
-}
-
 py::object default_object(const ParameterDefault& value) {
   if (const int* i = std::get_if<int>(&value)) return py::int_(*i);
   if (const float* f = std::get_if<float>(&value)) return py::float_(static_cast<double>(*f));
@@ -112,7 +98,7 @@ py::list parameter_rows() {
       py::dict row;
       row["group"] = std::string(g.name);
       row["name"] = std::string(p.name);
-      row["type"] = type_name(p.type);
+      row["type"] = std::string(parameter_type_name(p.type));
       row["default"] = default_object(p.default_value);
       row["unit"] = std::string(p.unit);
       row["meaning"] = std::string(p.meaning);
@@ -206,5 +192,14 @@ PYBIND11_MODULE(_kosa, m) {
   m.def("parameter_rows", &parameter_rows);
   m.def("run_attribute_name", &kosa::run_attribute_name, py::arg("group"), py::arg("name"),
         "The NetCDF global attribute of a namelist variable, as the model's files name it.");
+  m.def(
+      "coordinate_attributes",
+      [](const std::string& name) {
+        py::dict attributes;
+        for (const kosa::CoordinateAttribute& a : kosa::coordinate_attributes(name)) attributes[a.name] = a.value;
+        return attributes;
+      },
+      py::arg("name"),
+      "The attributes of the coordinate variable time, z or x, as the model's NetCDF files have them.");
   m.def("read_namelist", &read_namelist, py::arg("text"), py::arg("name"));
 }

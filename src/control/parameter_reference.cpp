@@ -10,20 +10,6 @@ namespace kosa {
 
 namespace {
 
-std::string_view type_name(ParameterType type) {
-  switch (type) {
-    case ParameterType::integer:
-      return "integer";
-    case ParameterType::real:
-      return "real";
-    case ParameterType::character:
-      return "character";
-    case ParameterType::choice:
-      return "choice";
-  }
-  return "";
-}
-
 // The default as JSON: a number, or a quoted text.
 std::string default_json(const Parameter& p) {
   std::string text;
@@ -92,7 +78,7 @@ std::string parameters_json(std::span<const ParameterGroup> groups) {
       out += ", \"name\": ";
       io::append_json_string(out, p.name);
       out += ", \"type\": ";
-      io::append_json_string(out, type_name(p.type));
+      io::append_json_string(out, parameter_type_name(p.type));
       out += ", \"default\": " + default_json(p) + ", \"unit\": ";
       io::append_json_string(out, p.unit);
       out += ", \"meaning\": ";
@@ -112,9 +98,9 @@ std::string parameters_markdown(std::span<const ParameterGroup> groups) {
       "|---|---|---|---|---|---|---|\n";
   for (const ParameterGroup& group : groups) {
     for (const Parameter& p : group.parameters) {
-      out += "| `" + std::string(group.name) + "` | `" + std::string(p.name) + "` | " + std::string(type_name(p.type)) +
-             " | " + cell(default_namelist(p)) + " | " + cell(p.unit) + " | " + cell(p.meaning) + " | " +
-             cell(range_description(p)) + " |\n";
+      out += "| `" + std::string(group.name) + "` | `" + std::string(p.name) + "` | " +
+             std::string(parameter_type_name(p.type)) + " | " + cell(default_namelist(p)) + " | " + cell(p.unit) +
+             " | " + cell(p.meaning) + " | " + cell(range_description(p)) + " |\n";
     }
   }
   return out;

@@ -200,28 +200,25 @@ std::string NetcdfFile::text_attribute(int variable, const std::string& name) co
   return value;
 }
 
-int NetcdfFile::int_attribute(int variable, const std::string& name) const {
+template <typename T, typename Get>
+T NetcdfFile::scalar_attribute(int variable, const std::string& name, int want, const char* kind, Get get) const {
   nc_type type = NC_NAT;
   std::size_t length = 0;
-  if (locked_netcdf_library()->nc_inq_att(id_, variable, name.c_str(), &type, &length) != NC_NOERR || type != NC_INT ||
+  if (locked_netcdf_library()->nc_inq_att(id_, variable, name.c_str(), &type, &length) != NC_NOERR || type != want ||
       length != 1) {
-    throw FatalError("cannot read " + name_ + ": it has no integer attribute " + name);
+    throw FatalError("cannot read " + name_ + ": it has no " + kind + " attribute " + name);
   }
-  int value = 0;
-  check(locked_netcdf_library()->nc_get_att_int(id_, variable, name.c_str(), &value), "read");
+  T value{};
+  check((locked_netcdf_library().operator->()->*get)(id_, variable, name.c_str(), &value), "read");
   return value;
 }
 
+int NetcdfFile::int_attribute(int variable, const std::string& name) const {
+  return scalar_attribute<int>(variable, name, NC_INT, "integer", &NetcdfLibrary::nc_get_att_int);
+}
+
 float NetcdfFile::float_attribute(int variable, const std::string& name) const {
-  nc_type type = NC_NAT;
-  std::size_t length = 0;
-  if (locked_netcdf_library()->nc_inq_att(id_, variable, name.c_str(), &type, &length) != NC_NOERR ||
-      type != NC_FLOAT || length != 1) {
-    throw FatalError("cannot read " + name_ + ": it has no real attribute " + name);
-  }
-  float value = 0.0f;
-  check(locked_netcdf_library()->nc_get_att_float(id_, variable, name.c_str(), &value), "read");
-  return value;
+  return scalar_attribute<float>(variable, name, NC_FLOAT, "real", &NetcdfLibrary::nc_get_att_float);
 }
 
 }  // namespace kosa::io

@@ -75,6 +75,10 @@ class NetcdfFile {
 
  private:
   void check(int status, const char* operation) const;
+  // A one-valued attribute of type `want` (NC_INT, NC_FLOAT) read by the
+  // library's `get`; `kind` names the type in the refusal.
+  template <typename T, typename Get>
+  T scalar_attribute(int variable, const std::string& name, int want, const char* kind, Get get) const;
 
   int id_ = -1;
   std::string name_;

@@ -19,32 +19,43 @@ namespace {
 // fraction of their cost.
 constexpr int kDeflateLevel = 1;
 
+constexpr CoordinateAttribute kTimeAttributes[] = {
+    {"standard_name", "time"},
+    {"long_name", "model time"},
+    {"units", "seconds since 2000-01-01 00:00:00"},
+    {"calendar", "standard"},
+    {"axis", "T"},
+};
+constexpr CoordinateAttribute kZAttributes[] = {
+    {"standard_name", "height"},
+    {"long_name", "height above the ground"},
+    {"units", "m"},
+    {"positive", "up"},
+    {"axis", "Z"},
+    {"staggering",
+     "scalar levels (cell centres) k = 2 .. nz-1 at (k - 1.5) dz; the model's w levels lie at the "
+     "bottom cell faces, (k - 2) dz, level 2 being the ground"},
+};
+constexpr CoordinateAttribute kXAttributes[] = {
+    {"standard_name", "projection_x_coordinate"},
+    {"long_name", "horizontal distance"},
+    {"units", "m"},
+    {"axis", "X"},
+    {"staggering",
+     "scalar columns (cell centres) i = 2 .. nx-1 at (i - 1.5) dx; the model's u and v columns lie at "
+     "the left cell faces, (i - 2) dx"},
+};
+
+int define_coordinate(io::NetcdfFile& f, const char* name, int dim) {
+  const int var = f.define_variable(name, NC_DOUBLE, {dim});
+  for (const CoordinateAttribute& a : coordinate_attributes(name)) f.put_text(var, a.name, a.value);
+  return var;
+}
+
 void define_coordinates(io::NetcdfFile& f, int time_dim, int z_dim, int x_dim, int& time_var, int& z_var, int& x_var) {
-  time_var = f.define_variable("time", NC_DOUBLE, {time_dim});
-  f.put_text(time_var, "standard_name", "time");
-  f.put_text(time_var, "long_name", "model time");
-  f.put_text(time_var, "units", "seconds since 2000-01-01 00:00:00");
-  f.put_text(time_var, "calendar", "standard");
-  f.put_text(time_var, "axis", "T");
-
-  z_var = f.define_variable("z", NC_DOUBLE, {z_dim});
-  f.put_text(z_var, "standard_name", "height");
-  f.put_text(z_var, "long_name", "height above the ground");
-  f.put_text(z_var, "units", "m");
-  f.put_text(z_var, "positive", "up");
-  f.put_text(z_var, "axis", "Z");
-  f.put_text(z_var, "staggering",
-             "scalar levels (cell centres) k = 2 .. nz-1 at (k - 1.5) dz; the model's w levels lie at the "
-             "bottom cell faces, (k - 2) dz, level 2 being the ground");
-
-  x_var = f.define_variable("x", NC_DOUBLE, {x_dim});
-  f.put_text(x_var, "standard_name", "projection_x_coordinate");
-  f.put_text(x_var, "long_name", "horizontal distance");
-  f.put_text(x_var, "units", "m");
-  f.put_text(x_var, "axis", "X");
-  f.put_text(x_var, "staggering",
-             "scalar columns (cell centres) i = 2 .. nx-1 at (i - 1.5) dx; the model's u and v columns lie at "
-             "the left cell faces, (i - 2) dx");
+  time_var = define_coordinate(f, "time", time_dim);
+  z_var = define_coordinate(f, "z", z_dim);
+  x_var = define_coordinate(f, "x", x_dim);
 }
 
 void write_coordinates(io::NetcdfFile& f, const ModelState& s, int z_var, int x_var) {
@@ -57,6 +68,13 @@ void write_coordinates(io::NetcdfFile& f, const ModelState& s, int z_var, int x_
 }
 
 }  // namespace
+
+std::span<const CoordinateAttribute> coordinate_attributes(std::string_view coordinate) {
+  if (coordinate == "time") return kTimeAttributes;
+  if (coordinate == "z") return kZAttributes;
+  if (coordinate == "x") return kXAttributes;
+  return {};
+}
 
 std::string netcdf_file_name(const ModelState& s) { return case_stem(s) + ".nc"; }
 

@@ -7,7 +7,9 @@
 // it, so that the file holds the output times the pair holds.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "io/netcdf_file.h"
 #include "state/model_state.h"
@@ -36,6 +38,17 @@ void commit_netcdf_output(ModelState& s);
 
 // Records how the run ended ("completed", "stopped", "interrupted", ...) and closes the file.
 void close_netcdf_output(ModelState& s, const std::string& status);
+
+// A text attribute of a coordinate variable.
+struct CoordinateAttribute {
+  const char* name;
+  const char* value;
+};
+
+// The attributes of the coordinate variable "time", "z" or "x" in the order
+// the file writes them (none for another name): what readers of kosa's
+// files, the Python module's among them, give their coordinates.
+std::span<const CoordinateAttribute> coordinate_attributes(std::string_view coordinate);
 
 // The global attribute of a namelist variable: "<group>_<name>"
 // ("grid_run_nx"), without the dots CF advises against in names.

@@ -38,6 +38,20 @@ int default_choice(const Parameter& p) { return choice_index(p, std::get<std::st
 
 }  // namespace
 
+std::string_view parameter_type_name(ParameterType type) {
+  switch (type) {
+    case ParameterType::integer:
+      return "integer";
+    case ParameterType::real:
+      return "real";
+    case ParameterType::character:
+      return "character";
+    case ParameterType::choice:
+      return "choice";
+  }
+  return "";
+}
+
 void store_default(const Parameter& p, ModelState& s, ConfigLocals& locals) {
   const ParameterTarget target = p.target(s, locals);
   switch (p.type) {

@@ -44,6 +44,10 @@ struct ConfigLocals {
 
 enum class ParameterType { integer, real, character, choice };
 
+// "integer", "real", "character" or "choice", as the parameter reference and
+// the Python module name a row's type; "" for no type of these.
+std::string_view parameter_type_name(ParameterType type);
+
 // Where a row's value lives: an integer (also a choice's index), a real, or
 // a character variable of the row's fixed length.
 using ParameterTarget = std::variant<int*, float*, std::string*>;

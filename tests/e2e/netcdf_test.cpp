@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/parameter_table.h"
 #include "output/data_records.h"
 #include "support/child_process.h"
 #include "support/netcdf_reader.h"
@@ -165,7 +166,9 @@ TEST(Netcdf, HeaderDescribesTheRun) {
       if (std::strcmp(name, other) == 0) --namelist_attributes;
     }
   }
-  EXPECT_EQ(namelist_attributes, 75);  // every variable of the eleven groups
+  std::size_t variables = 0;
+  for (const ParameterGroup& group : parameter_groups()) variables += group.parameters.size();
+  EXPECT_EQ(static_cast<std::size_t>(namelist_attributes), variables);  // every variable of every group
 }
 
 // Compression changes the file, not the numbers.

@@ -95,6 +95,14 @@ const Continuation kContinuations[] = {
                         {"rotunno_seabreeze", "iseabreeze = 0"}});
      },
      "testcase", "90.", "180."},
+    // From the initial time, whose first step is the forward one over dt.
+    {"FromTheInitialTime",
+     [](const std::string& t) {
+       return namelist({{"grid_run", ("nx = 31, nz = 22, dx = 500., dz = 500., plot = 30., timend = " + t).c_str()},
+                        {"thermal", "ithermal = 1, radx = 3000., radz = 2000., zcnt = 2000."},
+                        {"rotunno_seabreeze", "iseabreeze = 0"}});
+     },
+     "testcase", "0.", "90."},
 };
 
 // The output times of the uninterrupted run from `first` on equal those of

@@ -11,6 +11,8 @@ checked with run_files.check_run.
 Prints one line per failed run and a summary; exits 1 when any run failed.
 """
 
+import functools
+import json
 import os
 import random
 import shutil
@@ -23,12 +25,16 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_files import check_run, snapshot  # noqa: E402
 
-GROUPS = ["experiment", "grid_run", "framework", "numerics", "environ", "thermal", "surface_flux",
-          "streamfunction", "atmos_heat_source", "rotunno_seabreeze", "cooling_zone"]
+
+@functools.lru_cache(maxsize=None)
+def group_names():
+    """The groups in reading order, as the kosa under test (argv[1]) declares them."""
+    table = subprocess.run([os.path.abspath(sys.argv[1]), "--parameters"], check=True, capture_output=True, text=True)
+    return list(dict.fromkeys(row["group"] for row in json.loads(table.stdout)))
 
 
 def namelist(**groups):
-    return "".join(f"&{g}\n {groups.get(g, '')}\n/\n" for g in GROUPS)
+    return "".join(f"&{g}\n {groups.get(g, '')}\n/\n" for g in group_names())
 
 
 def random_case(rng):

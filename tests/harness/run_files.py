@@ -20,20 +20,12 @@ import json
 import os
 import re
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from kosa_output.control import parse_ctl  # noqa: E402  the one reader of kosa's files
 
 TEMPORARY = ("*.tmp", "*.partial")
-
-
-def ctl_times(text):
-    m = re.search(r"^TDEF\s+(\d+)", text, re.M)
-    return int(m.group(1)) if m else None
-
-
-def bytes_per_time(text):
-    nx = int(re.search(r"^XDEF\s+(\d+)", text, re.M).group(1))
-    nz = int(re.search(r"^ZDEF\s+(\d+)", text, re.M).group(1))
-    nvars = int(re.search(r"^VARS\s+(\d+)", text, re.M).group(1))
-    return nvars * nz * (4 * nx + 8)
 
 
 def netcdf_attributes(path):
@@ -80,13 +72,15 @@ def check_run(directory, case, how, before=None, restart=False):
 
     times = None
     if os.path.exists(ctl_path):
-        text = now[case + ".ctl"].decode().replace("\r", "")
-        times = ctl_times(text)
+        ctl = parse_ctl(ctl_path)
+        if ctl is None:
+            return problems + ["the control file cannot be read"]
+        times = ctl["nt"]
         if not os.path.exists(dat_path):
             problems.append("a control file without its data file")
         else:
             size = len(now[case + ".dat"])
-            want = times * bytes_per_time(text)
+            want = times * len(ctl["vars"]) * ctl["nz"] * (4 * ctl["nx"] + 8)
             if size < want or (size > want and how != "killed"):
                 problems.append(f"the control file declares {times} times ({want} bytes), the data file has {size}")
     elif os.path.exists(dat_path) and how != "killed":

@@ -14,20 +14,13 @@
 #include "io/case_lock.h"
 #include "io/output_file.h"
 #include "io/stop.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The names in a directory, sorted.
-std::vector<std::string> listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void write_text(const std::string& path, const std::string& text) {
   io::TextFile f;
@@ -105,7 +98,7 @@ TEST(RecordFile, AnOlderFileStaysUntilTheFirstCommitAndIsThenReplacedWhole) {
   f.commit();
   EXPECT_EQ(test::read_file(dir + "/r.dat").size(), 12u);
   f.close();
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"r.dat"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"r.dat"});
 }
 
 TEST(RecordFile, CutBackReturnsToTheLastCommit) {
@@ -133,10 +126,10 @@ TEST(RecordFile, CutBackBeforeAnyCommitLeavesTheDirectoryAsItWas) {
   const float one = 1.0f;
   f.write_record(&one, 1);
   f.flush();
-  EXPECT_EQ(listing(dir).size(), 2u) << "the new file beside the old one";
+  EXPECT_EQ(test::listing(dir).size(), 2u) << "the new file beside the old one";
   f.cut_back();
   f.close();
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"r.dat"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"r.dat"});
   EXPECT_EQ(test::read_file(dir + "/r.dat"), "old");
 }
 
@@ -145,7 +138,7 @@ TEST(RecordFile, OpenedAndClosedWithoutRecordsMakesNoFile) {
   io::RecordFile f;
   f.open(dir + "/r.dat");
   f.close();
-  EXPECT_TRUE(listing(dir).empty());
+  EXPECT_TRUE(test::listing(dir).empty());
 }
 
 TEST(TextFile, StagedTextReplacesTheOldOneOnlyWhenCommitted) {
@@ -161,7 +154,7 @@ TEST(TextFile, StagedTextReplacesTheOldOneOnlyWhenCommitted) {
   f.discard();
   f.close();
   EXPECT_EQ(test::read_file(dir + "/c.ctl"), "new\r\n");
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"c.ctl"});
 }
 
 TEST(TextFile, OpeningWithoutWritingLeavesAnOldFileUntouched) {
@@ -181,7 +174,7 @@ TEST(TextFile, ALinkIsFollowedAndStaysALink) {
   write_text(dir + "/c.ctl", "second\r\n");
   EXPECT_TRUE(fs::is_symlink(dir + "/c.ctl"));
   EXPECT_EQ(test::read_file(scratch + "/real.ctl"), "second\r\n");
-  EXPECT_EQ(listing(scratch), std::vector<std::string>{"real.ctl"});
+  EXPECT_EQ(test::listing(scratch), std::vector<std::string>{"real.ctl"});
 }
 
 TEST(TextFile, AReplacedFileKeepsItsPermissions) {
@@ -231,7 +224,7 @@ TEST(ReplaceFile, TheNewFileTakesTheNameAsRenameWouldGive) {
       EXPECT_EQ(test::read_file(from), "new");
     }
     if (fs::exists(other)) EXPECT_EQ(test::read_file(other), "old");
-    EXPECT_EQ(listing(dir), c.left);
+    EXPECT_EQ(test::listing(dir), c.left);
   }
 }
 

@@ -14,19 +14,14 @@
 #include <vector>
 
 #include "io/stop.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
+#include "support/small_disk.h"
 
 namespace kosa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> listing(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Whatever holds the names a new file would take (a link to another file, a
 // FIFO, a file of another run) is passed over and left as it was.
@@ -43,7 +38,7 @@ TEST(StagedFile, NeverFollowsALinkOrOpensAFifoAtItsName) {
   EXPECT_TRUE(fs::is_symlink(stem + ".tmp"));
   EXPECT_TRUE(fs::is_fifo(stem + ".1.tmp"));
   EXPECT_EQ(test::read_file(stem + ".2.tmp"), "another");
-  EXPECT_EQ(listing(dir).size(), 5u) << "the new file's own name is left";
+  EXPECT_EQ(test::listing(dir).size(), 5u) << "the new file's own name is left";
 }
 
 // Staged, the target still holds the old text; committed, the new one; a
@@ -61,18 +56,31 @@ TEST(StagedFile, ReplacesTheTargetOnlyWhenCommittedAndLeavesNothingBehind) {
     f.commit();
   }
   EXPECT_EQ(test::read_file(target), "new");
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"c.ctl"});
   {
     io::StagedFile f;
     f.create(target, "c.ctl");
     f.write("never");
   }  // dropped without a commit
-  EXPECT_EQ(listing(dir), std::vector<std::string>{"c.ctl"});
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"c.ctl"});
   const std::string blocked = dir + "/d.ctl";
   ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0);
   { std::ofstream(blocked + "/inside") << "x"; }
   EXPECT_THROW(io::write_file_whole(blocked, "d.ctl", "text"), FatalError);
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"c.ctl", "d.ctl"}));
+  EXPECT_EQ(test::listing(dir), (std::vector<std::string>{"c.ctl", "d.ctl"}));
+}
+
+// A write that does not fit on the disk removes the staged file at once, so
+// that the disk that is full gets its room back while the run still stands.
+TEST(StagedFile, AWriteThatDoesNotFitRemovesTheStagedFileAtOnce) {
+  const std::string dir = test::fresh_directory("staged_full");
+  if (const std::string why = test::mount_small_disk(dir, 64); !why.empty()) GTEST_SKIP() << why;
+  test::fill_disk(dir, "filler", 8);
+  io::StagedFile f;
+  f.create(dir + "/c.ctl", "c.ctl");
+  EXPECT_THROW(f.write(std::string(64 * 1024, 'x')), FatalError);
+  EXPECT_FALSE(f.staged());
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"filler"});
 }
 
 // Only <target>.<process id>[.<n>].tmp goes: other names beside it stay.
@@ -83,8 +91,8 @@ TEST(StagedFile, RemovesWhatAKilledRunLeftBesideTheTarget) {
     std::ofstream(dir + "/" + name) << name;
   }
   io::remove_stale_staged_files(dir + "/c.ctl");
-  EXPECT_EQ(listing(dir), (std::vector<std::string>{"c.ctl", "c.ctl.12.tmp.1", "c.ctl.tmp", "c.ctl.x1.tmp",
-                                                    "c.dat.123.tmp", "d.ctl.123.tmp"}));
+  EXPECT_EQ(test::listing(dir), (std::vector<std::string>{"c.ctl", "c.ctl.12.tmp.1", "c.ctl.tmp", "c.ctl.x1.tmp",
+                                                          "c.dat.123.tmp", "d.ctl.123.tmp"}));
 }
 
 }  // namespace

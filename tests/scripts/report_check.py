@@ -13,15 +13,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
+from checks import Checks  # noqa: E402
 
 sweep_dir, shots, complete_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", file=sys.stderr)
+check = Checks()
 
 
 def images_loaded(b):
@@ -241,4 +236,4 @@ with Browser(width=1280, height=1000) as b:
     check("output_times = 5" in table["constant"] and "front = gust front" in table["constant"],
           f"complete sweep: the shared values are not said above the table: {table['constant']}")
 
-sys.exit(1 if failures else 0)
+sys.exit(check.exit_status())

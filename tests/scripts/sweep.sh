@@ -22,7 +22,7 @@ kinds = {"integer": "i", "real": "r", "character": "c", "choice": "c"}
 found = {}
 for row in json.load(open(sys.argv[2])):
     found.setdefault(row["group"], []).append((row["name"], kinds[row["type"]]))
-want = {g: list(v.items()) for g, v in kosa_output.GROUPS.items()}
+want = {g: list(v.items()) for g, v in kosa_output.groups().items()}
 if found != want or list(found) != list(want):
     print("kosa --parameters:", found, "\nsweep:", want, file=sys.stderr)
     sys.exit(1)
@@ -55,6 +55,16 @@ grep -q "^ delt = -6 " "$scratch/dry/tiny_delt-6/namelist.nml" || fail "tiny_del
 [ "$(cat "$scratch/real/members.txt")" = "$(printf '%s\n' tiny_cz_ampl1.5 tiny_cz_ampl3)" ] ||
   fail "cz_ampl=1.5:3:1.5 made the members $(cat "$scratch/real/members.txt")"
 grep -q "^ cz_ampl = 3\. " "$scratch/real/tiny_cz_ampl3/namelist.nml" || fail "tiny_cz_ampl3 does not set cz_ampl = 3."
+
+# A base that stops before the last groups (their defaults stand): a value of
+# a left-out group is written in that group, after empty groups for those
+# before it, at the end where kosa reads them.
+short=$scratch/short.nml
+sed '/^&rotunno_seabreeze/,$d' "$base" >"$short"
+"$sweep" --dry-run -o "$scratch/short" "$short" sb_ampl=2 >/dev/null 2>&1 || fail "a base without the last groups was refused"
+[ "$(sed -n '/^&rotunno_seabreeze/,$p' "$scratch/short/tiny_sb_ampl2/namelist.nml")" = \
+  "$(printf '&rotunno_seabreeze\n sb_ampl = 2   ! sweep\n/')" ] ||
+  fail "sb_ampl=2 went elsewhere: $(cat "$scratch/short/tiny_sb_ampl2/namelist.nml")"
 
 # A swept variable of a case that is off is zeroed by kosa: the sweep says so.
 out=$("$sweep" --dry-run -o "$scratch/idle" "$base" sb_latitude=0,30 cz_ampl=1,2 2>&1 >/dev/null)

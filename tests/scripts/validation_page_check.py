@@ -9,15 +9,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser  # noqa: E402
+from checks import Checks  # noqa: E402
 
 out, summary = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print(f"FAIL: {what}", file=sys.stderr)
+check = Checks()
 
 
 with open(os.path.join(out, "results.json"), encoding="utf-8") as f:
@@ -51,4 +46,4 @@ with Browser() as b:
         check(cells[0] == row["quantity"].strip() and cells[4].startswith("unchanged since"), f"regression row {cells}")
     laid_out = b.evaluate("[document.body.scrollHeight, Array.from(document.images).map(i => i.width)]")
     check(laid_out[0] > 1500 and all(w > 300 for w in laid_out[1]), f"the page is not laid out: {laid_out}")
-sys.exit(1 if failures else 0)
+sys.exit(check.exit_status())

@@ -1,5 +1,6 @@
 #include "support/run_files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -31,6 +32,13 @@ int declared_times(const std::string& ctl) { return static_cast<int>(number_afte
 
 long bytes_per_time(const std::string& ctl) {
   return number_after(ctl, "VARS") * number_after(ctl, "ZDEF") * (4 * number_after(ctl, "XDEF") + 8);
+}
+
+std::vector<std::string> listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::map<std::string, std::string> files_in(const std::string& dir) {

@@ -1,10 +1,11 @@
 // What the files of a run hold, read back for tests: a member of the
 // metadata, the output times a control file declares, the bytes an output
-// time takes in the data file, and the files a directory holds.
+// time takes in the data file, and the files and names a directory holds.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kosa::test {
 
@@ -18,6 +19,9 @@ int declared_times(const std::string& ctl);
 
 // The bytes one output time takes in the data file the control file describes.
 long bytes_per_time(const std::string& ctl);
+
+// The names in `dir` (not below it), sorted.
+std::vector<std::string> listing(const std::string& dir);
 
 // Every file in `dir` (not below it), name to contents.
 std::map<std::string, std::string> files_in(const std::string& dir);
