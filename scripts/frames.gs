@@ -99,7 +99,9 @@ function palette()
   'set ylab %g'
   'set xlopts 1 3 0.11'
   'set ylopts 1 3 0.11'
-  'set clopts -1 3 0.08'
+  'set clopts 1 3 0.08'
+* Colour 99 is transparent: the contour labels' pass draws no lines of its own.
+  'set rgb 99 0 0 0 0'
   'set rgb 16 5 48 97'
   'set rgb 17 24 86 150'
   'set rgb 18 33 102 172'
@@ -119,8 +121,10 @@ function palette()
   'set rgb 32 103 0 31'
 return 0
 
-* "-5c -4c ... -c" or "c ... 5c".
+* "-5c -4c ... -c" or "c ... 5c" (sign -1 or 1); every other of them, from
+* +-c, for sign -2 or 2.
 function levels(c, sign)
+  step = math_abs(sign)
   s = ''
   j = 1
   while (j <= 5)
@@ -129,7 +133,7 @@ function levels(c, sign)
     else
       s = s' 'math_format('%.6g', j * c)
     endif
-    j = j + 1
+    j = j + step
   endwhile
 return s
 
@@ -153,6 +157,13 @@ function readlevels(list)
     i = i + 1
     c = substr(list, i, 1)
   endwhile
+  said = ''
+  j = 1
+  while (j <= _nlev)
+    said = said' '_lev.j
+    j = j + 1
+  endwhile
+  say 'frames.gs: shading levels'said
 return 0
 
 * theta' shaded on +-_lev.1 ... +-_lev.n, white between -_lev.1 and _lev.1.
@@ -180,20 +191,28 @@ function shade()
   'd thp'
 return 0
 
+* The lines drawn whole without labels, then the labels of every other line
+* (+-c, +-3c, +-5c) from an invisible drawing, as kosa.gs draws them: labels of
+* neighbouring lines crowd where the lines run close.
 function contour(field, c)
+  rc = contourpass(field, c, 'off', 1, 1)
+  rc = contourpass(field, c, 'on', 99, 2)
+return 0
+
+function contourpass(field, c, labels, colour, step)
   'set gxout contour'
-  'set clab on'
-  'set ccolor 1'
+  'set clab 'labels
+  'set ccolor 'colour
   'set cthick 4'
   'set cstyle 3'
-  'set clevs 'levels(c, -1)
+  'set clevs 'levels(c, -1 * step)
   'd 'field
   'set gxout contour'
-  'set clab on'
-  'set ccolor 1'
+  'set clab 'labels
+  'set ccolor 'colour
   'set cthick 4'
   'set cstyle 1'
-  'set clevs 'levels(c, 1)
+  'set clevs 'levels(c, step)
   'd 'field
 return 0
 

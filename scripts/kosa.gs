@@ -391,8 +391,10 @@ function interval(big)
   endwhile
 return math_format('%.6g', c * p)
 
-* "-5c -4c ... -c" or "c ... 5c".
+* "-5c -4c ... -c" or "c ... 5c" (sign -1 or 1); every other of them, from
+* +-c, for sign -2 or 2.
 function levels(c, sign)
+  step = math_abs(sign)
   s = ''
   j = 1
   while (j <= 5)
@@ -401,7 +403,7 @@ function levels(c, sign)
     else
       s = s' 'math_format('%.6g', j * c)
     endif
-    j = j + 1
+    j = j + step
   endwhile
 return s
 
@@ -436,7 +438,10 @@ return
 * A field contoured on +-c ... +-5c, dashed where negative, no zero line.  The
 * lines are drawn whole and without labels; the labels come from a second,
 * invisible drawing of the same lines masked to the inner part of the frame,
-* so that no label is cut by the frame.
+* so that no label is cut by the frame.  Only every other line is labelled
+* (+-c, +-3c, +-5c): labels crowd where neighbouring lines run close, and
+* with the interval in the caption the value of every line still follows.
+* GrADS's own "set clskip" does not thin labels of lines given by "set clevs".
 function contour(field, c)
   'q dims'
   line = sublin(result, 2)
@@ -455,19 +460,24 @@ function contour(field, c)
 return
 
 function contourpass(expr, c, labels, colour)
+  step = 1
+  if (labels = 'on')
+    step = 2
+    say 'kosa.gs: contour labels at'levels(c, -2)''levels(c, 2)
+  endif
   'set gxout contour'
   'set clab 'labels
   'set ccolor 'colour
   'set cthick 4'
   'set cstyle 3'
-  'set clevs 'levels(c, -1)
+  'set clevs 'levels(c, -1 * step)
   'd 'expr
   'set gxout contour'
   'set clab 'labels
   'set ccolor 'colour
   'set cthick 4'
   'set cstyle 1'
-  'set clevs 'levels(c, 1)
+  'set clevs 'levels(c, step)
   'd 'expr
 return
 

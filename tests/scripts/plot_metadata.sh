@@ -52,6 +52,11 @@ expect "$log" "coast at 49.5 km" "the default run's coast"
 # and up to the largest theta' of the run; the sea breeze stays in the lowest km.
 expect "$log" "shading levels 0.02 0.03 0.05 0.1 0.2 0.3 0.5 1" "the default run's shading levels"
 expect "$log" "up to 3 km" "the default run's height range"
+log=$(said last "$run/testcase.ctl")
+# Only every other line carries a label (u' every 0.2 m/s, w every 0.005 m/s),
+# so that the labels of neighbouring lines do not run into each other.
+expect "$log" "contour labels at -1 -0.6 -0.2 0.2 0.6 1" "the labels of the default run's u' lines"
+expect "$log" "contour labels at -0.025 -0.015 -0.005 0.005 0.015 0.025" "the labels of the default run's w lines"
 log=$(said series "$run/testcase.ctl")
 expect "$log" "time axis 0 to 120 every 15 min" "the default run's time axis"
 
