@@ -9,19 +9,20 @@
 *           all on the same shading and contour levels
 *   series  the largest |theta'|, |u'| and |w| over the section, against time
 * ZTOP is the top of the cross-sections in km, "all" for the whole column, or
-* "auto" (the default): a little above the highest level at which theta', u'
-* or w reaches a tenth of its largest value at the last output time.
-* INFO is a file of what the run's metadata (CASE.json) says, written by
-* scripts/plot: a line "coast X" with the coast in km when the case has one,
-* then the model time of every output time in seconds, one per line.  Without
-* it the times come from the control file's time axis, which counts whole
-* minutes only, and no coast is marked.
+* "auto" (the default): the height INFO gives (where the signal is), the whole
+* column without it.
+* INFO is a file of what scripts/kosa-run plot-info says of the run, written
+* by scripts/plot: "levels L1 ... L8", the levels theta' is shaded on (+-each,
+* chosen by scripts/kosa_output from its largest |value| over the run, the
+* same levels as the report's animation), "top KM" or "top all", a line
+* "coast X" with the coast in km when the case has one, then the model time
+* of every output time in seconds, one per line.  Without the times they come
+* from the control file's time axis, which counts whole minutes only; without
+* the levels theta' is shaded on levels of GrADS's own choosing.
 * scripts/plot runs all three; this script can also be run by hand.
 *
-* Times are shown in s, min or h, whichever fits the run.  theta' is shaded on
-* levels taken from its own range (1-2-5 steps from the largest value down to
-* about a twentieth of it, the same in every frame of a picture), so that the
-* weak early stages show; the colour bar gives the levels.
+* Times are shown in s, min or h, whichever fits the run.  The colour bar
+* gives the shading levels, the same in every frame and every picture.
 *
 * The model's x-z section is a GrADS grid whose x axis GrADS takes for a
 * longitude and whose z axis it takes for a pressure-like level: the axes are
@@ -47,8 +48,9 @@ function main(args)
   rc = readinfo(info)
   rc = timeunit()
   if (ztop = '' | ztop = 'auto')
-    ztop = autotop()
+    ztop = _autotop
   endif
+  say 'kosa.gs: up to 'ztop' km'
   if (ztop = 'all')
     ztop = ''
   endif
@@ -144,17 +146,24 @@ function openrun(ctl)
   'set clopts 1 3 0.08'
 * Colour 99 is transparent: the contour labels' pass draws no lines of its own.
   'set rgb 99 0 0 0 0'
+* theta' from cold (blue) to warm (red), white about zero.
   'set rgb 16 5 48 97'
-  'set rgb 17 33 102 172'
-  'set rgb 18 67 147 195'
-  'set rgb 19 146 197 222'
-  'set rgb 20 209 229 240'
-  'set rgb 21 255 255 255'
-  'set rgb 22 253 219 199'
-  'set rgb 23 244 165 130'
-  'set rgb 24 214 96 77'
-  'set rgb 25 178 24 43'
-  'set rgb 26 103 0 31'
+  'set rgb 17 24 86 150'
+  'set rgb 18 33 102 172'
+  'set rgb 19 67 147 195'
+  'set rgb 20 116 173 209'
+  'set rgb 21 146 197 222'
+  'set rgb 22 190 220 236'
+  'set rgb 23 222 237 246'
+  'set rgb 24 255 255 255'
+  'set rgb 25 251 228 214'
+  'set rgb 26 253 200 175'
+  'set rgb 27 244 165 130'
+  'set rgb 28 231 130 105'
+  'set rgb 29 214 96 77'
+  'set rgb 30 178 24 43'
+  'set rgb 31 140 10 37'
+  'set rgb 32 103 0 31'
 return 0
 
 * "5mn", "1hr" or "1dy" in minutes; 0 for anything else.
@@ -186,15 +195,31 @@ return 0
 function readinfo(info)
   _coast = ''
   _ntimes = 0
+  _nlev = 0
+  _autotop = 'all'
   if (info = '' | info = '-')
     return 0
   endif
   r = read(info)
   while (sublin(r, 1) = 0)
     line = sublin(r, 2)
-    if (subwrd(line, 1) = 'coast')
+    word = subwrd(line, 1)
+    if (word = 'levels')
+      _nlev = 0
+      v = subwrd(line, 2)
+      while (v != '')
+        _nlev = _nlev + 1
+        _lev._nlev = v
+        v = subwrd(line, _nlev + 2)
+      endwhile
+    endif
+    if (word = 'top')
+      _autotop = subwrd(line, 2)
+    endif
+    if (word = 'coast')
       _coast = subwrd(line, 2)
-    else
+    endif
+    if (word != 'levels' & word != 'top' & word != 'coast')
       if (line != '')
         _ntimes = _ntimes + 1
         _time._ntimes = subwrd(line, 1)
@@ -203,12 +228,21 @@ function readinfo(info)
     r = read(info)
   endwhile
   rc = close(info)
-  if (_ntimes != _nt)
+  if (_ntimes > 0 & _ntimes != _nt)
     say 'kosa.gs: 'info' lists '_ntimes' output times, the control file '_nt'; times from the control file'
     _ntimes = 0
   endif
   if (_coast != '')
     say 'kosa.gs: coast at '_coast' km'
+  endif
+  if (_nlev > 0)
+    s = _lev.1
+    j = 2
+    while (j <= _nlev)
+      s = s' '_lev.j
+      j = j + 1
+    endwhile
+    say 'kosa.gs: shading levels 's
   endif
 return 0
 
@@ -293,39 +327,6 @@ function section()
   'set ylint '_zlint
 return
 
-* The top of the sections for "auto", in whole km ('' for the whole column).
-function autotop()
-  'set t '_nt
-  'set y 1'
-  'set x 1'
-  'set z 1 '_nz
-  column = absmax('lev')
-  top = 0
-  f.1 = 'thp'
-  f.2 = 'up'
-  f.3 = 'w'
-  j = 1
-  while (j <= 3)
-    'set x 1 '_nx
-    big = absmax(f.j)
-    if (big > 0)
-      'set x 1'
-      h = absmax('maskout(lev, max(abs('f.j'), x=1, x='_nx') - 'big / 10')')
-      if (h > top)
-        top = h
-      endif
-    endif
-    j = j + 1
-  endwhile
-  if (top <= 0)
-    return ''
-  endif
-  top = math_int(1.25 * top) + 1
-  if (top >= column)
-    return ''
-  endif
-return top
-
 * Largest |field| over the section at time t.
 function amax(field, t)
   'set t 't
@@ -390,8 +391,10 @@ function interval(big)
   endwhile
 return math_format('%.6g', c * p)
 
-* "-5c -4c ... -c" or "c ... 5c".
+* "-5c -4c ... -c" or "c ... 5c" (sign -1 or 1); every other of them, from
+* +-c, for sign -2 or 2.
 function levels(c, sign)
+  step = math_abs(sign)
   s = ''
   j = 1
   while (j <= 5)
@@ -400,58 +403,45 @@ function levels(c, sign)
     else
       s = s' 'math_format('%.6g', j * c)
     endif
-    j = j + 1
+    j = j + step
   endwhile
 return s
 
-* The shading levels _lev.1 < ... < _lev.5 for values up to big: 1-2-5
-* steps, the highest the largest such number not above big.
-function shadelevels(big)
-  if (big <= 0)
-    big = 1
-  endif
-  e = math_int(math_log10(big))
-  if (math_pow(10, e) > big)
-    e = e - 1
-  endif
-  p = math_pow(10, e)
-  m = 1
-  if (big >= 2 * p)
-    m = 2
-  endif
-  if (big >= 5 * p)
-    m = 5
-  endif
-  j = 5
-  while (j >= 1)
-    _lev.j = math_format('%.6g', m * p)
-    if (m = 1)
-      m = 5
-      p = p / 10
-    else
-      if (m = 5)
-        m = 2
-      else
-        m = 1
-      endif
-    endif
-    j = j - 1
-  endwhile
-  say 'kosa.gs: shading levels '_lev.1' '_lev.2' '_lev.3' '_lev.4' '_lev.5
-return
-
-* theta' shaded on the levels +-_lev.1 ... +-_lev.5, white between -_lev.1 and _lev.1.
+* theta' shaded on the levels +-_lev.1 ... +-_lev.n, white between -_lev.1
+* and _lev.1, darkest beyond +-_lev.n; on GrADS's own levels without them.
 function shade()
   'set gxout shaded'
-  'set clevs -'_lev.5' -'_lev.4' -'_lev.3' -'_lev.2' -'_lev.1' '_lev.1' '_lev.2' '_lev.3' '_lev.4' '_lev.5
-  'set ccols 16 17 18 19 20 21 22 23 24 25 26'
+  if (_nlev > 0)
+    s = ''
+    c = ''
+    j = _nlev
+    while (j >= 1)
+      s = s' -'_lev.j
+      j = j - 1
+    endwhile
+    j = 1
+    while (j <= _nlev)
+      s = s' '_lev.j
+      j = j + 1
+    endwhile
+    j = 0
+    while (j <= 2 * _nlev)
+      c = c' '16 + j + 8 - _nlev
+      j = j + 1
+    endwhile
+    'set clevs 's
+    'set ccols 'c
+  endif
   'd thp'
 return
 
 * A field contoured on +-c ... +-5c, dashed where negative, no zero line.  The
 * lines are drawn whole and without labels; the labels come from a second,
 * invisible drawing of the same lines masked to the inner part of the frame,
-* so that no label is cut by the frame.
+* so that no label is cut by the frame.  Only every other line is labelled
+* (+-c, +-3c, +-5c): labels crowd where neighbouring lines run close, and
+* with the interval in the caption the value of every line still follows.
+* GrADS's own "set clskip" does not thin labels of lines given by "set clevs".
 function contour(field, c)
   'q dims'
   line = sublin(result, 2)
@@ -470,19 +460,24 @@ function contour(field, c)
 return
 
 function contourpass(expr, c, labels, colour)
+  step = 1
+  if (labels = 'on')
+    step = 2
+    say 'kosa.gs: contour labels at'levels(c, -2)''levels(c, 2)
+  endif
   'set gxout contour'
   'set clab 'labels
   'set ccolor 'colour
   'set cthick 4'
   'set cstyle 3'
-  'set clevs 'levels(c, -1)
+  'set clevs 'levels(c, -1 * step)
   'd 'expr
   'set gxout contour'
   'set clab 'labels
   'set ccolor 'colour
   'set cthick 4'
   'set cstyle 1'
-  'set clevs 'levels(c, 1)
+  'set clevs 'levels(c, step)
   'd 'expr
 return
 
@@ -505,35 +500,43 @@ function coastkey(y)
     return
   endif
   'set line 1 1 3'
-  'draw polyf 0.5 'y' 0.64 'y' 0.57 'y + 0.14
-  'set strsiz 0.1'
+  'draw polyf 0.3 'y' 0.44 'y' 0.37 'y + 0.14
+  'set strsiz 0.09'
   'set string 1 l 3'
-  'draw string 0.72 'y + 0.07' coast, x = '_coast' km'
+  'draw string 0.5 'y + 0.07' coast '_coast' km'
 return
 
 * A colour bar for the shading, centred below the frames at height y, its
-* boxes parted at the shading levels.
+* boxes parted at the shading levels, labelled on two staggered rows so that
+* the labels of the narrow boxes do not run into each other.
 function colorbar(y)
-  w = 0.55
-  x = 5.5 - 5.5 * w
-  'set strsiz 0.1'
+  if (_nlev < 1)
+    return
+  endif
+  w = 0.42
+  n = 2 * _nlev + 1
+  x = 5.5 - n * w / 2
+  'set strsiz 0.09'
   'set string 1 tc 3'
-  j = 16
-  while (j <= 26)
-    'set line 'j
+  j = 1
+  while (j <= n)
+    'set line '16 + j - 1 + 8 - _nlev
     'draw recf 'x' 'y' 'x + w' 'y + 0.18
     'set line 1 1 3'
     'draw rec 'x' 'y' 'x + w' 'y + 0.18
-    if (j < 26)
-      m = j - 15
-      if (m <= 5)
-        k = 6 - m
+    if (j < n)
+      if (j <= _nlev)
+        k = _nlev + 1 - j
         v = '-'_lev.k
       else
-        k = m - 5
+        k = j - _nlev
         v = _lev.k
       endif
-      'draw string 'x + w' 'y - 0.05' 'v
+      yv = y - 0.05
+      if (math_mod(j, 2) = 0)
+        yv = y - 0.2
+      endif
+      'draw string 'x + w' 'yv' 'v
     endif
     x = x + w
     j = j + 1
@@ -561,8 +564,6 @@ return
 
 function last()
   t = _nt
-  big = amax('thp', t)
-  rc = shadelevels(big)
   big = amax('up', t)
   cu = interval(big)
   big = amax('w', t)
@@ -599,16 +600,11 @@ function panel()
   endif
   apart = math_int((_nt - 1) / n)
   j = 1
-  big = 0
   bigu = 0
   while (j <= n)
     tt.j = _nt - (n - j) * apart
     if (n = _nt)
       tt.j = j
-    endif
-    b = amax('thp', tt.j)
-    if (b > big)
-      big = b
     endif
     b = amax('up', tt.j)
     if (b > bigu)
@@ -616,7 +612,6 @@ function panel()
     endif
     j = j + 1
   endwhile
-  rc = shadelevels(big)
   cu = interval(bigu)
   rc = caption(5.5, 8.2, _case": `3z`0' (K) shaded, u' (m/s) contoured every "cu" m/s", 0.17)
 
@@ -647,8 +642,8 @@ function panel()
     rc = caption((x1 + x2) / 2, y2 + 0.13, time, 0.12)
     j = j + 1
   endwhile
-  rc = colorbar(0.3)
-  rc = coastkey(0.3)
+  rc = colorbar(0.35)
+  rc = coastkey(0.35)
 return 0
 
 function series()

@@ -9,6 +9,7 @@ from . import fronts
 from .console import parse_console, stop_text_of
 from .control import parse_ctl
 from .data import Fields, absmax
+from .levels import shading_levels, signal_top_km
 from .parameters import group_of
 from .text import number, read_json, read_text
 
@@ -331,24 +332,30 @@ class Run:
         row["front_x_km"] = "" if x is None else x
         return row
 
+    def theta_peaks(self):
+        """The largest |theta'| of each level over all output times (from
+        the lowest level up); [] when the run holds no theta'."""
+        if not self.fields or self.nt == 0 or "thp" not in self.fields.names:
+            return []
+        peaks = [0.0] * len(self.z)
+        for t in range(self.nt):
+            for k, row in enumerate(self.fields.field(t, "thp")):
+                big = max(max(row), -min(row))
+                if math.isnan(big) or big > peaks[k]:
+                    peaks[k] = big
+        return peaks
+
+    def shading_levels(self):
+        """The levels theta' is shaded on in every picture of the run: from
+        its largest |value| over the run (see levels.shading_levels)."""
+        peaks = self.theta_peaks()
+        return shading_levels(max((v for v in peaks if not math.isnan(v)), default=0.0))
+
     def auto_top_km(self):
-        """A little above the highest level where theta', u' or w reach a
-        tenth of their largest value at the last time (None: whole column)."""
-        if not self.fields or self.nt == 0:
+        """The top of the pictures where the signal is: a quarter above the
+        highest level where |theta'| reaches a tenth of its largest value
+        over the run, in whole km (None: the whole column)."""
+        peaks = self.theta_peaks()
+        if not peaks:
             return None
-        levels = [z / 1000.0 for z in self.z]
-        top = 0.0
-        for name in ("thp", "up", "w"):
-            if name not in self.fields.names:
-                continue
-            rows = self.fields.field(self.nt - 1, name)
-            big, _ = absmax(rows)
-            if not big or math.isnan(big):
-                continue
-            for k, row in enumerate(rows):
-                if max(max(row), -min(row)) >= big / 10:
-                    top = max(top, levels[k])
-        if top <= 0:
-            return None
-        top = int(1.25 * top) + 1
-        return None if top >= levels[-1] else top
+        return signal_top_km([z / 1000.0 for z in self.z], peaks)

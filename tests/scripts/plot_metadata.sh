@@ -30,6 +30,10 @@ for t in 150 300 450 600 750 900; do expect "$log" "frame t = $t s" "the cold bu
 refute "$log" "coast" "the cold bubble has no coast"
 log=$(said last "$run/bubble/bubble.ctl")
 expect "$log" "frame t = 900 s" "the cold bubble's last time"
+# The 3 K bubble starts with its top at 4 km in a 6.4 km column: the pictures
+# reach a quarter above it, and the levels go past 3 K.
+expect "$log" "up to 5 km" "the cold bubble's height range"
+expect "$log" "shading levels 0.05 0.1 0.2 0.3 0.5 1 2 3" "the cold bubble's shading levels"
 log=$(said series "$run/bubble/bubble.ctl")
 expect "$log" "time axis 0 to 900 every 150 s" "the cold bubble's time axis"
 # 21 output times: the panels are three output times apart, evenly spaced.
@@ -44,8 +48,15 @@ expect "$log" "frame t = 30 min" "without metadata, the control file's whole min
 log=$(said panel "$run/testcase.ctl")
 for t in 20 40 60 80 100 120; do expect "$log" "frame t = $t min" "the default run's panels"; done
 expect "$log" "coast at 49.5 km" "the default run's coast"
-# The shading reaches down to the weak early signal (about 0.03 K after 20 min).
-expect "$log" "shading levels 0.02 0.05 0.1 0.2 0.5" "the default run's shading levels"
+# The shading reaches down to the weak early signal (about 0.03 K after 20 min)
+# and up to the largest theta' of the run; the sea breeze stays in the lowest km.
+expect "$log" "shading levels 0.02 0.03 0.05 0.1 0.2 0.3 0.5 1" "the default run's shading levels"
+expect "$log" "up to 3 km" "the default run's height range"
+log=$(said last "$run/testcase.ctl")
+# Only every other line carries a label (u' every 0.2 m/s, w every 0.005 m/s),
+# so that the labels of neighbouring lines do not run into each other.
+expect "$log" "contour labels at -1 -0.6 -0.2 0.2 0.6 1" "the labels of the default run's u' lines"
+expect "$log" "contour labels at -0.025 -0.015 -0.005 0.005 0.015 0.025" "the labels of the default run's w lines"
 log=$(said series "$run/testcase.ctl")
 expect "$log" "time axis 0 to 120 every 15 min" "the default run's time axis"
 

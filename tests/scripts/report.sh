@@ -26,6 +26,12 @@ mkdir "$scratch/one"
 out=$("$report" "$scratch/one/tiny.ctl") || fail "scripts/report failed on a control file"
 [ "$out" = "$scratch/one/tiny.html" ] || fail "scripts/report printed '$out', not tiny.html beside the .ctl"
 grep -q 'id="frames"' "$scratch/one/tiny.html" || fail "the report of a control file has no animation"
+# The animation's shading levels are the ones scripts/plot gives its pictures.
+levels=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/kosa-run" plot-info "$scratch/one/tiny.ctl" | sed -n 's/^levels //p')
+[ -n "$levels" ] || fail "kosa-run plot-info gave no shading levels for tiny.ctl"
+shown=$(sed 's/ /, \&plusmn;/g' <<<"$levels")
+grep -qF "shaded on the levels &plusmn;$shown K" "$scratch/one/tiny.html" ||
+  fail "the animation is not shaded on the pictures' levels ($levels)"
 status=0; "$report" "$scratch/nothing" 2>/dev/null || status=$?
 [ $status -eq 1 ] || fail "scripts/report of a missing directory ended with $status, not 1"
 

@@ -197,3 +197,35 @@ def test_a_directory_of_several_runs_reads_the_case_its_console_names(tmp_path):
 def test_the_case_name_a_namelist_gives(text, want):
     assert kosa_output.namelist_casename(text) == want
 
+
+
+@pytest.mark.parametrize("big,want", [
+    (4.5, [0.1, 0.2, 0.3, 0.5, 1, 2, 3, 5]),  # the cold pool's core has colours above 2 K
+    (0.7, [0.02, 0.03, 0.05, 0.1, 0.2, 0.3, 0.5, 1]),
+    (3.0, [0.05, 0.1, 0.2, 0.3, 0.5, 1, 2, 3]),  # a round largest value is the top level
+    (9.5, [0.2, 0.3, 0.5, 1, 2, 3, 5, 10]),
+    (0.0, [0.02, 0.03, 0.05, 0.1, 0.2, 0.3, 0.5, 1]),  # no signal: levels of 1 K
+    (float("nan"), [0.02, 0.03, 0.05, 0.1, 0.2, 0.3, 0.5, 1]),
+])
+def test_the_shading_levels_span_the_field(big, want):
+    assert kosa_output.shading_levels(big) == pytest.approx(want)
+
+
+@pytest.mark.parametrize("peaks,want", [
+    ([3.0, 2.0, 0.5, 0.31, 0.29, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 5),  # signal to 3.5 km: a quarter more, whole km
+    ([3.0, 0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0], 1),  # a sliver near the ground
+    ([0.0] * 11 + [1.0], None),  # signal at the top: the whole column
+    ([3.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 2.0], None),
+    ([0.0] * 12, None),  # no signal
+])
+def test_the_height_range_follows_the_signal(peaks, want):
+    z_km = [0.5 + k for k in range(12)]  # levels at 0.5, 1.5, ... 11.5 km
+    assert kosa_output.signal_top_km(z_km, peaks) == want
+
+
+def test_the_pictures_take_levels_and_height_from_the_whole_run(grid_run):
+    run = kosa_output.Run(grid_run[1])
+    peaks = run.theta_peaks()
+    data = run.array("thp")
+    assert peaks == pytest.approx(np.abs(data).max(axis=(0, 2)).tolist())
+    assert run.shading_levels() == kosa_output.shading_levels(float(np.abs(data).max()))
