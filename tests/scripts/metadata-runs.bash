@@ -1,11 +1,12 @@
 # Sourced by the metadata script tests: helpers that run the real binary on a
 # namelist in a scratch directory ($run, from default-run.bash).
 
-# The eleven groups, each holding what is given as "group: text" arguments.
+# Every group kosa reads, in order (kosa --parameters), each holding what is
+# given as "group: text" arguments.
 namelist() {
   local g line
-  for g in experiment grid_run framework numerics environ thermal surface_flux streamfunction \
-           atmos_heat_source rotunno_seabreeze cooling_zone; do
+  for g in $("$KOSA_BINARY" --parameters |
+             /usr/bin/python3 -c 'import json, sys; print(*dict.fromkeys(r["group"] for r in json.load(sys.stdin)))'); do
     echo "&$g"
     for line in "$@"; do [ "${line%%:*}" != "$g" ] || echo " ${line#*: }"; done
     echo "/"

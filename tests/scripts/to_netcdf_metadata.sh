@@ -29,9 +29,14 @@ for line in 'time = UNLIMITED ; // (31 currently)' 'time:units = "seconds since 
             ':cooling_zone_cz_coolrate = 600.f ;' 'thp:units = "K" ;' 'u:units = "m s-1" ;' 'x:units = "m" ;'; do
   grep -qF "$line" <<<"$head" || fail "no '$line' in the header"
 done
-# Every variable of every group.
-count=$(grep -cE '^		:(experiment|grid_run|framework|numerics|environ|thermal|surface_flux|streamfunction|atmos_heat_source|rotunno_seabreeze|cooling_zone)_(casename|nx|nz|dx|dz|dt|timend|plot|ipressure|ianelastic|csnd|byteswap|cstar|dkx|dkz|eps|bvpbl|pbld|bvtropo|tropo|bvstrat|psurf|usurf|shear1|sdepth1|shear2|sdepth2|shear3|ithermal|delt|radx|radz|zcnt|ishflux|tdelt|icoast|cdh|irand|istrfcn|s_repeat|s_ampl|s_znaught|s_hwavel|s_vwavel|s_period|ihsrc|h_ampl|h_radius_x|h_radius_z|h_center_z|h_freq|h_modes|iseabreeze|sb_ampl|sb_x0|sb_z0|sb_period|sb_latitude|sb_linear|icoolzone|cz_ampl|cz_rightedge|cz_depth|cz_width|cz_coolrate) = ' <<<"$head")
-[ "$count" = 65 ] || fail "$count of the 65 namelist variables are global attributes"
+# Every variable of every group, as kosa --parameters lists them.
+count=0 total=0
+while read -r name; do
+  total=$((total + 1))
+  ! grep -qE "^		:${name} = " <<<"$head" || count=$((count + 1))
+done < <("$KOSA_BINARY" --parameters |
+         /usr/bin/python3 -c 'import json, sys; print("\n".join(r["group"] + "_" + r["name"] for r in json.load(sys.stdin)))')
+[ "$total" -gt 0 ] && [ "$count" = "$total" ] || fail "$count of the $total namelist variables are global attributes"
 
 ! grep -q '^		:[a-z_]*\.' <<<"$head" || fail "a global attribute name holds a dot"
 

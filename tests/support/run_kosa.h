@@ -21,7 +21,7 @@ std::string fresh_directory(const std::string& tag);
 // directory when empty), with `args` on its command line.
 RunResult run_kosa(const std::string& input, std::string workdir = "", const std::vector<std::string>& args = {});
 
-// The namelist of a run: the eleven groups in order, each holding the text
+// The namelist of a run: every group of the parameter table in order, each holding the text
 // given for it (empty groups otherwise).  Keys are group names.
 std::string namelist(std::initializer_list<std::pair<const char*, const char*>> groups);
 
