@@ -672,10 +672,21 @@ function series()
   u.2 = "u'| (m/s)"
   f.3 = 'w'
   u.3 = 'w| (m/s)'
+* The largest |value| of each column over the levels, defined once as an x-t
+* grid (read a row at a time), then the largest over x from memory: the
+* nested maximum of the file itself would read the data one value at a time.
+  'set x 1 '_nx
   j = 1
   while (j <= 3)
-    expr = 'max(max(abs('f.j'), x=1, x='_nx'), z=1, z='_nz')'
+    'define col'j' = max(abs('f.j'), z=1, z='_nz')'
+    j = j + 1
+  endwhile
+  'set x 1'
+  j = 1
+  while (j <= 3)
+    expr = 'max(col'j', x=1, x='_nx')'
     hi = absmax(expr)
+    say 'kosa.gs: largest |'f.j'| over the run 'hi
     if (hi <= 0)
       hi = 1
     endif

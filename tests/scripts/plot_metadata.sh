@@ -59,6 +59,13 @@ expect "$log" "contour labels at -1 -0.6 -0.2 0.2 0.6 1" "the labels of the defa
 expect "$log" "contour labels at -0.025 -0.015 -0.005 0.005 0.015 0.025" "the labels of the default run's w lines"
 log=$(said series "$run/testcase.ctl")
 expect "$log" "time axis 0 to 120 every 15 min" "the default run's time axis"
+# The series reach the largest values over the run of the reader's own (GrADS
+# says six digits).
+for field in thp up w; do
+  big=$(cd "$scripts" && /usr/bin/python3 -c "import sys, kosa_output
+print(f'{max(kosa_output.Run(sys.argv[1]).series(sys.argv[2])):g}')" "$run/testcase.ctl" $field)
+  expect "$log" "largest |$field| over the run $big" "the series of $field"
+done
 
 run_case day "grid_run: nx=21, nz=12, dx=5000., timend=86400., plot=3600."
 log=$(said series "$run/day/testcase.ctl")
