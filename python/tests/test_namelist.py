@@ -63,6 +63,10 @@ def test_a_group_that_may_be_absent_is_written_only_when_needed(monkeypatch):
         text = kosa.Namelist().set(**{name: 1}).text()
         assert [g for g in ("first_later", "second_later") if f"&{g}\n" in text] == written, name
         assert text.startswith(plain), name
+    # A group the text read had stays in the text written, at its defaults too.
+    reader = _namelist._kosa.read_namelist
+    monkeypatch.setattr(_namelist._kosa, "read_namelist", lambda *a: reader(*a) + [("first_later", "ifirst", 0)])
+    assert "&first_later\n ifirst = 0\n/\n" in kosa.Namelist.from_text(plain).text()
 
 
 def test_a_notebook_shows_the_namelist_as_the_table_with_its_changes():
