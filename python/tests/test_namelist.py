@@ -58,7 +58,8 @@ def test_a_group_that_may_be_absent_is_written_only_when_needed(monkeypatch):
              for g, n in (("first_later", "ifirst"), ("second_later", "isecond"))]
     monkeypatch.setattr(_namelist, "_PARAMETERS", real + tuple(later))
     plain = kosa.Namelist().text()
-    assert plain.rsplit("&", 1)[1].startswith(real[-1]["group"] + "\n")  # the later groups left out
+    last_needed = [p["group"] for p in real if not p["group_may_be_absent"]][-1]
+    assert plain.rsplit("&", 1)[1].startswith(last_needed + "\n")  # the groups that may be absent left out
     for name, written in (("ifirst", ["first_later"]), ("isecond", ["first_later", "second_later"])):
         text = kosa.Namelist().set(**{name: 1}).text()
         assert [g for g in ("first_later", "second_later") if f"&{g}\n" in text] == written, name
