@@ -86,6 +86,14 @@ STRAKA_BANDS = {
          "wmax": (12.0, 14.0), "wmin": (-17.0, -14.8)},
 }
 
+# The same with the full theta in the pressure gradient (pgf_theta = 'full'), from their first runs.
+STRAKA_FULL_BANDS = {
+    100: {"front": (15650, 15950), "thmin": (-16.0, -14.0), "umax": (33.5, 35.0), "umin": (-16.2, -15.2),
+          "wmax": (14.9, 15.9), "wmin": (-16.5, -15.5)},
+    50: {"front": (15420, 15600), "thmin": (-11.8, -10.8), "umax": (35.7, 36.7), "umin": (-15.5, -14.5),
+         "wmax": (12.6, 13.4), "wmin": (-16.2, -15.2)},
+}
+
 STRAKA_MEASURES = {
     "front": ("front position", "m", measures.front_position),
     "thmin": ("theta' min", "K", lambda run: measures.extrema(run, "thp", right_half=True)[1]),
@@ -116,10 +124,10 @@ def _straka_tolerance(key, dx, dynamics):
     return tolerance
 
 
-def _straka_not_expected(key, dx):
+def _straka_not_expected(key, dx, dynamics):
     if dx >= 100:
         return _UNCONVERGED.format(dx=dx)
-    if key in NOT_AS_THE_REFERENCE:
+    if key in NOT_AS_THE_REFERENCE and dynamics != "full":
         return _PRESSURE_GRADIENT
     return None
 
@@ -128,8 +136,9 @@ def _straka_checks(dx, dynamics):
     checks = []
     for key, (quantity, unit, measure) in STRAKA_MEASURES.items():
         checks.append(Agreement(quantity, unit, STRAKA_REF[key], _straka_tolerance(key, dx, dynamics),
-                                STRAKA_GRID_SOURCE, measure, not_expected=_straka_not_expected(key, dx)))
-        checks.append(Regression(quantity, unit, STRAKA_BANDS[dx][key], SINCE, measure))
+                                STRAKA_GRID_SOURCE, measure, not_expected=_straka_not_expected(key, dx, dynamics)))
+        bands, since = (STRAKA_FULL_BANDS, NEW) if dynamics == "full" else (STRAKA_BANDS, SINCE)
+        checks.append(Regression(quantity, unit, bands[dx][key], since, measure))
     return checks
 
 
@@ -213,6 +222,11 @@ def _straka_cases():
                 checks += symmetry_checks()
             cases.append(Case(f"straka_{dx}m_{dyn}", "default" if dx >= 100 else "large",
                               "quick" if dx >= 100 else "convergence", checks, dx=dx))
+    # The compressible runs with the full theta in the pressure gradient, cp (theta0 + theta') grad pi',
+    # as the reference's equations have it.
+    for dx in (100, 50):
+        cases.append(Case(f"straka_{dx}m_full", "default", "quick", _straka_checks(dx, "full") + STRAKA_SETUP, dx=dx,
+                          base=f"straka_{dx}m_csnd340", changes={"framework.pgf_theta": "'full'"}))
     cases.append(Case("straka_100m_anelastic_wind", "default", "quick", _galilean_checks(), dx=100,
                       base="straka_100m_anelastic", changes={"environ.usurf": f"{GALILEAN_WIND:g}"}))
     return cases
