@@ -717,6 +717,37 @@ def _bb_picture(run, directory, case):
     return name
 
 
+_FILTER_SOURCE = ("the Robert-Asselin filter's damping of the leapfrog's physical mode at the frequency seen, "
+                  "for the run's eps and dt (Asselin 1972; Durran 2010, section 2.4): nothing else damps the "
+                  "inviscid column; tolerance three standard errors of the log-envelope fit and 1 % for the "
+                  "higher vertical modes in the projection")
+
+
+def _filter_tolerance(run, reference):
+    from .time_filter import decay
+
+    _, error, _ = decay(run)
+    return 3.0 * error + 0.01 * abs(reference)
+
+
+def _filter_checks():
+    from .time_filter import decay, predicted_rate
+
+    def rate(run):
+        return decay(run)[0]
+
+    return [Agreement("decay rate of the vertical sound mode", "1/s", predicted_rate, _filter_tolerance,
+                      _FILTER_SOURCE, rate),
+            Regression("decay rate of the vertical sound mode", "1/s", (1.40e-4, 1.46e-4), NEW, rate)]
+
+
+TIME_FILTER = Benchmark(
+    "time_filter", "The time filter's damping of the sound mode of a uniform column, csnd = 340 m/s, 1200 s",
+    "the amplification factor of the leapfrog step with the Robert-Asselin filter",
+    [Case("acoustic_column", "default", "quick", _filter_checks(), dx=1000)],
+    {"xlim": None, "zlim": None, "levels": None})
+
+
 _BUDGET_SOURCE = ("conservation: with no motion the column's theta' grows by the integrated flux alone; tolerance "
                   "the trapezoidal rule's error over the output times, estimated from every second time "
                   "(Richardson), and single precision")
@@ -787,4 +818,4 @@ DIFFUSION = Benchmark(
     {"xlim": None, "zlim": None, "levels": None})
 
 ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, PERIODIC_GRAVITY_WAVE, SURFACE_FLUX,
-       DIFFUSION]
+       DIFFUSION, TIME_FILTER]

@@ -17,7 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from kosa_validate import checks, convergence, gravity_wave_euler, measures, physics  # noqa: E402
+from kosa_validate import checks, convergence, gravity_wave_euler, measures, physics, time_filter  # noqa: E402
 from kosa_validate.namelist import variant  # noqa: E402
 from kosa_validate.run import Run  # noqa: E402
 from kosa_validate.seabreeze_discrete import sounding, u_amplitude_discrete  # noqa: E402
@@ -272,6 +272,27 @@ class EulerGravityWave(unittest.TestCase):
         np.testing.assert_allclose(moved, np.roll(still, 8, axis=1), atol=1e-9 * np.max(np.abs(still)))
         unadvected, _ = gravity_wave_euler.Solution(wind, advect_pressure=False).at(t, wind.z)
         self.assertGreater(physics.relative_rms(unadvected, moved), 0.01)
+
+
+class TimeFilter(unittest.TestCase):
+    def test_leapfrog_alone_is_neutral_and_the_filter_damps_as_eps_omega_squared(self):
+        a = time_filter.amplification(0.3, 0.0)
+        self.assertAlmostEqual(abs(a), 1.0, places=12)
+        self.assertAlmostEqual(np.angle(a), math.asin(0.3), places=12)
+        # For small omega dt the filter takes eps (omega dt)^2 / 2 per step (Asselin 1972).
+        for eps in (0.005, 0.01):
+            rate = time_filter.filter_decay_rate(1.0, 0.01, eps)
+            self.assertAlmostEqual(rate, eps * 0.01 / 2.0, delta=0.01 * rate)
+
+    def test_decay_of_a_sampled_damped_oscillation(self):
+        times = np.arange(0.0, 600.0, 0.5)
+        nzi, dz = 20, 50.0
+        z = (np.arange(nzi) + 0.5) * dz
+        w = (0.03 * np.exp(-2e-4 * times) * np.cos(1.07 * times))[:, None, None] \
+            * np.sin(np.pi * z / (nzi * dz))[None, :, None] * np.ones((1, 1, 4))
+        rate, error, omega = time_filter.decay(field_run({"w": w}, 1000.0, dz, times))
+        self.assertAlmostEqual(rate, 2e-4, delta=3 * error + 1e-6)
+        self.assertAlmostEqual(omega, 1.07, delta=1e-3)
 
 
 class SeaBreezeTheory(unittest.TestCase):
