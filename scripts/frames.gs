@@ -11,8 +11,9 @@
 * +-each, increasing, parted by commas), the ones kosa.gs shades the run's
 * pictures on: scripts/kosa_output chooses them for both.  Tn is the output time (from 1)
 * and LABELn its model time as text without blanks (e.g. 300s); frame n is
-* written to PREFIX-n.png.  scripts/report works out the intervals from the
-* whole run and the labels from the exact output times.
+* written to PREFIX-n.png.  scripts/report takes the intervals for the frames'
+* times and section from scripts/kosa_output, the routine that chooses those
+* of kosa.gs's pictures, and the labels from the exact output times.
 
 function main(args)
   ctl = subwrd(args, 1)

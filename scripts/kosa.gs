@@ -14,11 +14,16 @@
 * INFO is a file of what scripts/kosa-run plot-info says of the run, written
 * by scripts/plot: "levels L1 ... L8", the levels theta' is shaded on (+-each,
 * chosen by scripts/kosa_output from its largest |value| over the run, the
-* same levels as the report's animation), "top KM" or "top all", a line
+* same levels as the report's animation), "top KM" or "top all", "panel T1
+* ... T6", the output times of the panels, "contours last CU CW" and
+* "contours panel CU", the intervals u' and w are contoured on (chosen by
+* scripts/kosa_output, as the animation's are, for the section drawn), a line
 * "coast X" with the coast in km when the case has one, then the model time
 * of every output time in seconds, one per line.  Without the times they come
 * from the control file's time axis, which counts whole minutes only; without
-* the levels theta' is shaded on levels of GrADS's own choosing.
+* the levels theta' is shaded on levels of GrADS's own choosing, and without
+* the intervals u' and w are contoured on GrADS's own levels; without the
+* panels' times the panels show the last output times.
 * scripts/plot runs all three; this script can also be run by hand.
 *
 * Times are shown in s, min or h, whichever fits the run.  The colour bar
@@ -63,7 +68,7 @@ function main(args)
   'q dims'
   line = sublin(result, 4)
   zmax = subwrd(line, 6)
-  _zlint = interval(zmax * 5 / 4)
+  _zlint = axisstep(zmax * 5 / 4)
   if (mode = 'last')
     rc = last()
   else
@@ -197,6 +202,10 @@ function readinfo(info)
   _ntimes = 0
   _nlev = 0
   _autotop = 'all'
+  _npanel = 0
+  _culast = ''
+  _cwlast = ''
+  _cupanel = ''
   if (info = '' | info = '-')
     return 0
   endif
@@ -216,10 +225,26 @@ function readinfo(info)
     if (word = 'top')
       _autotop = subwrd(line, 2)
     endif
+    if (word = 'panel')
+      _npanel = 0
+      v = subwrd(line, 2)
+      while (v != '')
+        _npanel = _npanel + 1
+        _panel._npanel = v
+        v = subwrd(line, _npanel + 2)
+      endwhile
+    endif
+    if (word = 'contours' & subwrd(line, 2) = 'last')
+      _culast = subwrd(line, 3)
+      _cwlast = subwrd(line, 4)
+    endif
+    if (word = 'contours' & subwrd(line, 2) = 'panel')
+      _cupanel = subwrd(line, 3)
+    endif
     if (word = 'coast')
       _coast = subwrd(line, 2)
     endif
-    if (word != 'levels' & word != 'top' & word != 'coast')
+    if (word != 'levels' & word != 'top' & word != 'coast' & word != 'panel' & word != 'contours')
       if (line != '')
         _ntimes = _ntimes + 1
         _time._ntimes = subwrd(line, 1)
@@ -327,13 +352,6 @@ function section()
   'set ylint '_zlint
 return
 
-* Largest |field| over the section at time t.
-function amax(field, t)
-  'set t 't
-  rc = section()
-  big = absmax(field)
-return big
-
 * Largest absolute value of an expression over the dimensions that are set.
 function absmax(expr)
   'set gxout stat'
@@ -361,9 +379,10 @@ function absmax(expr)
   endwhile
 return big
 
-* The interval of five symmetric levels that cover +-big: 1, 1.5, 2, 2.5, 3,
-* 4, 5, 6 or 8 times a power of ten.
-function interval(big)
+* A round step for the labels of an axis that reaches big: 1, 1.5, 2, 2.5,
+* 3, 4, 5, 6 or 8 times a power of ten, about a fifth of big.  (The contour
+* intervals are not chosen here: they come with INFO.)
+function axisstep(big)
   if (big <= 0)
     return 1
   endif
@@ -435,7 +454,8 @@ function shade()
   'd thp'
 return
 
-* A field contoured on +-c ... +-5c, dashed where negative, no zero line.  The
+* A field contoured on +-c ... +-5c, dashed where negative, no zero line (on
+* GrADS's own levels when c is ''; INFO gives c).  The
 * lines are drawn whole and without labels; the labels come from a second,
 * invisible drawing of the same lines masked to the inner part of the frame,
 * so that no label is cut by the frame.  Only every other line is labelled
@@ -443,6 +463,14 @@ return
 * with the interval in the caption the value of every line still follows.
 * GrADS's own "set clskip" does not thin labels of lines given by "set clevs".
 function contour(field, c)
+  if (c = '')
+    'set gxout contour'
+    'set clab on'
+    'set ccolor 1'
+    'set cthick 4'
+    'd 'field
+    return
+  endif
   'q dims'
   line = sublin(result, 2)
   x1 = subwrd(line, 6)
@@ -564,12 +592,17 @@ function caption(x, y, text, size)
   'draw string 'x' 'y' 'text
 return
 
+* How a caption says the contour interval c of a field in m/s.
+function every(c)
+  if (c = '')
+    return ' contoured'
+  endif
+return ' contoured every 'c' m/s, dashed below zero'
+
 function last()
   t = _nt
-  big = amax('up', t)
-  cu = interval(big)
-  big = amax('w', t)
-  cw = interval(big)
+  cu = _culast
+  cw = _cwlast
   'set t 't
   rc = section()
   time = when(t)
@@ -580,42 +613,45 @@ function last()
   rc = contour('up', cu)
   rc = coast()
   rc = axes(0, 1)
-  rc = caption(5.75, 7.75, "u' (m/s) contoured every "cu" m/s, dashed below zero", 0.13)
+  text = "u' (m/s)"every(cu)
+  rc = caption(5.75, 7.75, text, 0.13)
 
   'set parea 1.0 10.5 1.3 4.1'
   rc = shade()
   rc = contour('w', cw)
   rc = coast()
   rc = axes(1, 1)
-  rc = caption(5.75, 4.25, 'w (m/s) contoured every 'cw' m/s, dashed below zero', 0.13)
+  text = 'w (m/s)'every(cw)
+  rc = caption(5.75, 4.25, text, 0.13)
 
   rc = colorbar(0.35)
   rc = coastkey(0.35)
 return 0
 
 function panel()
-* Six output times up to the last, the same number of output times apart
-* (all of them when fewer), so that the panels' times are evenly spaced.
-  n = 6
-  if (_nt < n)
-    n = _nt
-  endif
-  apart = math_int((_nt - 1) / n)
-  j = 1
-  bigu = 0
-  while (j <= n)
-    tt.j = _nt - (n - j) * apart
-    if (n = _nt)
-      tt.j = j
+* The output times INFO gives (evenly spaced up to the last), else the last
+* six.
+  n = _npanel
+  if (n = 0)
+    n = 6
+    if (_nt < n)
+      n = _nt
     endif
-    b = amax('up', tt.j)
-    if (b > bigu)
-      bigu = b
+  endif
+  j = 1
+  while (j <= n)
+    tt.j = _nt - n + j
+    if (_npanel > 0)
+      tt.j = _panel.j
     endif
     j = j + 1
   endwhile
-  cu = interval(bigu)
-  rc = caption(5.5, 8.2, _case": `3z`0' (K) shaded, u' (m/s) contoured every "cu" m/s", 0.17)
+  cu = _cupanel
+  text = ' contoured'
+  if (cu != '')
+    text = ' contoured every 'cu' m/s'
+  endif
+  rc = caption(5.5, 8.2, _case": `3z`0' (K) shaded, u' (m/s)"text, 0.17)
 
   j = 1
   while (j <= n)
@@ -672,10 +708,21 @@ function series()
   u.2 = "u'| (m/s)"
   f.3 = 'w'
   u.3 = 'w| (m/s)'
+* The largest |value| of each column over the levels, defined once as an x-t
+* grid (read a row at a time), then the largest over x from memory: the
+* nested maximum of the file itself would read the data one value at a time.
+  'set x 1 '_nx
   j = 1
   while (j <= 3)
-    expr = 'max(max(abs('f.j'), x=1, x='_nx'), z=1, z='_nz')'
+    'define col'j' = max(abs('f.j'), z=1, z='_nz')'
+    j = j + 1
+  endwhile
+  'set x 1'
+  j = 1
+  while (j <= 3)
+    expr = 'max(col'j', x=1, x='_nx')'
     hi = absmax(expr)
+    say 'kosa.gs: largest |'f.j'| over the run 'hi
     if (hi <= 0)
       hi = 1
     endif
@@ -691,7 +738,7 @@ function series()
     endif
     'set xlab %g'
     'set ylab %g'
-    'set ylint 'interval(hi)
+    'set ylint 'axisstep(hi)
     'd 'expr
     rc = caption(5.75, y2 + 0.17, 'max |'u.j, 0.13)
     j = j + 1
@@ -730,4 +777,4 @@ function tickstep(span)
   if (first != '')
     return first
   endif
-return interval(span * 5 / 8)
+return axisstep(span * 5 / 8)

@@ -9,6 +9,8 @@ import math
 import struct
 import zlib
 
+import kosa_output
+
 # Diverging colours of theta' bands, from the coldest to the warmest; the
 # middle band (around zero) is white.
 BANDS = ["#08306b", "#2166ac", "#4393c3", "#92c5de", "#d1e5f0", "#ffffff",
@@ -35,16 +37,9 @@ def png(width, height, rows):
 
 
 def band_step(big):
-    """The width of one band: five bands on each side cover +-big (1, 1.5, 2,
-    2.5, 3, 4, 5, 6 or 8 times a power of ten, as the GrADS pictures choose)."""
-    if not big or big <= 0 or math.isnan(big) or math.isinf(big):
-        return 1.0
-    raw = big / 5
-    p = 10.0 ** math.floor(math.log10(raw))
-    for n in (1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10):
-        if raw / p <= n * (1 + 1e-9):
-            return float(f"{n * p:.6g}")
-    return float(f"{10 * p:.6g}")
+    """The width of one band: five bands on each side cover +-big, as the
+    contours of the GrADS pictures do (kosa_output.interval)."""
+    return kosa_output.interval(big)
 
 
 def band_of(value, step):

@@ -1,4 +1,4 @@
-"""kosa.Namelist: the eleven namelist groups of a run as a Python object.
+"""kosa.Namelist: the namelist groups of a run as a Python object.
 
     nml = kosa.Namelist()                 # every variable at its default
     nml.thermal.ithermal = 1
@@ -13,6 +13,12 @@ through the extension (kosa --parameters prints the same), and a file is
 read by the model's namelist reader.  Values are checked for their type
 here (an integer variable takes an int, a real a number, the case name a
 text); whether they make a run is checked by the model when the run starts.
+
+A group that the table says a namelist may leave out (a case added after
+the model's first ones) is written only when it is needed: when the text
+read had it, or a variable of it or of a later such group differs from its
+default.  So the text of a namelist read from a file is read as that file
+is, to the console's lines.
 """
 
 import copy as _copy
@@ -28,7 +34,8 @@ _INT32 = (-(2 ** 31), 2 ** 31 - 1)
 def parameters():
     """The parameter table, one dict per variable in reading order: group,
     name, type ("integer", "real", "character", "choice"), default, unit,
-    meaning, range and a choice's values."""
+    meaning, range, a choice's values and whether a namelist may leave the
+    group out (group_may_be_absent)."""
     global _PARAMETERS
     if _PARAMETERS is None:
         _PARAMETERS = tuple(dict(row, default=_as_read(row["default"])) for row in _kosa.parameter_rows())
@@ -155,16 +162,21 @@ class Group:
 
 
 class Namelist:
-    """The eleven groups of a run, every variable at its default until set."""
+    """The namelist groups of a run, every variable at its default until set."""
 
     def __init__(self):
         self._groups = {}
         self._kinds = {}
         self._group_of = {}
+        # The groups a written text must hold whatever their values: every
+        # group a namelist may not leave out, and those of the text read.
+        self._kept = set()
         for p in parameters():
             self._groups.setdefault(p["group"], {})[p["name"]] = p["default"]
             self._kinds[p["name"]] = p["type"]
             self._group_of[p["name"]] = p["group"]
+            if not p["group_may_be_absent"]:
+                self._kept.add(p["group"])
         self._source = "namelist"
 
     # -- files and texts -----------------------------------------------------
@@ -185,13 +197,25 @@ class Namelist:
             raise ConfigurationError(str(e)) from None
         for group, var, value in rows:
             nml._groups[group][var] = _as_read(value)
+            nml._kept.add(group)
         nml._source = name
         return nml
 
+    def _written_groups(self):
+        """The groups text() writes, in reading order: every one up to the
+        last that is kept or changed.  A group left out before a later one
+        would take the later one with it: the reader's search for it reads
+        the rest of the text."""
+        changed = {key.partition(".")[0] for key in self.changed()}
+        needed = [n for n, g in enumerate(self._groups) if g in self._kept or g in changed]
+        return list(self._groups)[:needed[-1] + 1] if needed else []
+
     def text(self):
-        """The namelist as a file holds it: every group, every variable."""
+        """The namelist as a file holds it: every variable of every group it
+        needs (all of them, but for a group that may be absent and is not needed)."""
         lines = []
-        for group, variables in self._groups.items():
+        for group in self._written_groups():
+            variables = self._groups[group]
             lines.append(f"&{group}")
             for name, value in variables.items():
                 kind = self._kinds[name]

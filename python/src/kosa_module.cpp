@@ -3,7 +3,8 @@
 //   run(namelist, ...)      a run as the command line makes it, in memory or
 //                           with files, its output times handed to a callable
 //   parameter_rows()        the parameter table: every namelist variable with its
-//                           type, default, unit, meaning and range
+//                           type, default, unit, meaning, range and whether its
+//                           group may be left out of a namelist
 //   read_namelist(text)     the values a namelist text gives, read by the model's reader
 //   version()               the program's version
 //
@@ -25,6 +26,7 @@
 #include "io/namelist.h"
 #include "output/netcdf_output.h"
 #include "python_observer.h"
+#include "state/forcing_case.h"
 #include "state/model_state.h"
 
 namespace kosa::python {
@@ -106,6 +108,12 @@ py::list parameter_rows() {
       py::list choices;
       for (std::string_view c : p.choices) choices.append(std::string(c));
       row["choices"] = choices;
+      row["group_may_be_absent"] = g.may_be_absent;
+      if (g.forcing_case != nullptr && &p == g.parameters.data()) {
+        py::list on;  // the values of a case's switch that turn the case on
+        for (int value = 1; value <= g.forcing_case->highest_switch; ++value) on.append(value);
+        row["switch_on"] = on;
+      }
       rows.append(row);
     }
   }
@@ -117,10 +125,11 @@ constexpr std::size_t kChoiceLength = 80;
 
 // The values a namelist text gives its variables, every group read by the
 // model's namelist reader into the defaults of the parameter table, in
-// reading order: (group, name, value), a choice as the text read.  Nothing
-// is checked beyond the syntax: the run's configuration does that.  Raises
-// ValueError with the reader's message for a fault, or for a group that is
-// missing (and may not be) or out of order.
+// reading order: (group, name, value), a choice as the text read; a group
+// that may be absent and is gives no rows.  Nothing is checked beyond the
+// syntax: the run's configuration does that.  Raises ValueError with the
+// reader's message for a fault, or for a group that is missing (and may not
+// be) or out of order.
 py::list read_namelist(const std::string& text, const std::string& name) {
   std::unique_ptr<ModelState> state = make_model_state();
   ModelState& s = *state;
@@ -142,14 +151,17 @@ py::list read_namelist(const std::string& text, const std::string& name) {
       }
     }
     const std::string group(g.name);
+    bool read = false;
     try {
-      // A group added after the model's first ones may be missing: its defaults stand.
-      if (reader.read_group(g.name, variables) == io::GroupOutcome::end_of_input && !g.may_be_absent) {
-        throw py::value_error("namelist group " + group + " not found in " + name +
-                              " (every group is needed, in its order)");
-      }
+      read = reader.read_group(g.name, variables) == io::GroupOutcome::read;
     } catch (const io::NamelistError& e) {
       throw py::value_error("error reading namelist group " + group + " from " + name + "\n" + e.what());
+    }
+    // A group added after the model's first ones may be missing: its defaults stand.
+    if (!read && g.may_be_absent) continue;
+    if (!read) {
+      throw py::value_error("namelist group " + group + " not found in " + name +
+                            " (every group is needed, in its order)");
     }
     std::size_t next_choice = 0;
     for (const Parameter& p : g.parameters) {

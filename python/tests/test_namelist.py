@@ -48,6 +48,28 @@ def test_the_variables_and_their_documentation_are_the_parameter_table():
     assert kosa.Namelist().grid_run.doc("dt") == f"grid_run.dt (real, default 1.0) [s]: {dt['meaning']}; {dt['range']}"
 
 
+def test_a_group_that_may_be_absent_is_written_only_when_needed(monkeypatch):
+    # Two groups of cases added later, which a namelist may leave out.  One
+    # left out before a written one would hide it: the reader's search for
+    # the missing group reads the rest of the text.
+    from kosa import _namelist
+    real = _namelist.parameters()
+    later = [dict(real[-1], group=g, name=n, default=0, type="integer", group_may_be_absent=True)
+             for g, n in (("first_later", "ifirst"), ("second_later", "isecond"))]
+    monkeypatch.setattr(_namelist, "_PARAMETERS", real + tuple(later))
+    plain = kosa.Namelist().text()
+    last_needed = [p["group"] for p in real if not p["group_may_be_absent"]][-1]
+    assert plain.rsplit("&", 1)[1].startswith(last_needed + "\n")  # the groups that may be absent left out
+    for name, written in (("ifirst", ["first_later"]), ("isecond", ["first_later", "second_later"])):
+        text = kosa.Namelist().set(**{name: 1}).text()
+        assert [g for g in ("first_later", "second_later") if f"&{g}\n" in text] == written, name
+        assert text.startswith(plain), name
+    # A group the text read had stays in the text written, at its defaults too.
+    reader = _namelist._kosa.read_namelist
+    monkeypatch.setattr(_namelist._kosa, "read_namelist", lambda *a: reader(*a) + [("first_later", "ifirst", 0)])
+    assert "&first_later\n ifirst = 0\n/\n" in kosa.Namelist.from_text(plain).text()
+
+
 def test_a_notebook_shows_the_namelist_as_the_table_with_its_changes():
     nml = kosa.Namelist().set(sb_latitude=30.0)
     shown = nml._repr_html_()

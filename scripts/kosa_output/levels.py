@@ -1,5 +1,6 @@
-"""The shading levels and the height range of a run's pictures: chosen once
-here, for scripts/plot (kosa.gs) and the report's animation (frames.gs) alike."""
+"""The shading levels, the contour intervals, the panel times and the height
+range of a run's pictures: chosen once here, for scripts/plot (kosa.gs), the
+report's animation (frames.gs) and the sweep's pictures alike."""
 
 import math
 
@@ -10,6 +11,10 @@ SHADING_LEVELS = 8
 SIGNAL_FRACTION = 0.1
 # ... and a quarter more, up to the next whole km.
 TOP_MARGIN = 1.25
+# u' and w are contoured on this many levels each side of zero.
+CONTOUR_LEVELS = 5
+# The panel picture shows this many output times.
+PANELS = 6
 
 
 def shading_levels(big):
@@ -47,3 +52,39 @@ def signal_top_km(z_km, level_peaks):
         return None
     top = int(TOP_MARGIN * top) + 1
     return None if top >= z_km[-1] else top
+
+
+def interval(big):
+    """The step of CONTOUR_LEVELS symmetric levels that cover +-big: 1, 1.5,
+    2, 2.5, 3, 4, 5, 6 or 8 times a power of ten, the smallest at or above
+    big / CONTOUR_LEVELS; 1 when there is nothing to cover.  The contours of
+    u' and w are drawn every interval, and the bands of the sweep's pictures
+    are an interval wide."""
+    if not big or big <= 0 or math.isnan(big) or math.isinf(big):
+        return 1.0
+    raw = big / CONTOUR_LEVELS
+    p = 10.0 ** math.floor(math.log10(raw))
+    for n in (1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10):
+        if raw / p <= n * (1 + 1e-9):
+            return float(f"{n * p:.6g}")
+    return float(f"{10 * p:.6g}")
+
+
+def panel_times(nt):
+    """The output times (from 0) of the panel picture: PANELS of them up to
+    the last, the same number of output times apart so that their times are
+    evenly spaced (all of them when there are fewer)."""
+    n = min(PANELS, nt)
+    if n == nt:
+        return list(range(nt))
+    apart = (nt - 1) // n
+    return [nt - 1 - (n - 1 - j) * apart for j in range(n)]
+
+
+def levels_up_to(z_km, top_km):
+    """How many levels (from the lowest) a picture up to top_km shows: up to
+    the lowest level at or above it, at least two, all for None."""
+    if top_km is None:
+        return len(z_km)
+    k = next((j + 1 for j, z in enumerate(z_km) if z >= top_km), len(z_km))
+    return max(2, min(k, len(z_km)))

@@ -9,7 +9,7 @@ from . import fronts
 from .console import parse_console, stop_text_of
 from .control import parse_ctl
 from .data import Fields, absmax
-from .levels import shading_levels, signal_top_km
+from .levels import interval, levels_up_to, shading_levels, signal_top_km
 from .parameters import group_of
 from .text import number, read_json, read_text
 
@@ -359,3 +359,16 @@ class Run:
         if not peaks:
             return None
         return signal_top_km([z / 1000.0 for z in self.z], peaks)
+
+    def contour_intervals(self, time_indices, top_km=None):
+        """The contour intervals of u' and w ({"up": c, "w": c}) in pictures
+        of the given output times (from 0) up to top_km (None: the whole
+        column): from the largest |value| of each there (see levels.interval)."""
+        levels = levels_up_to([z / 1000.0 for z in self.z], top_km)
+        out = {}
+        for name in ("up", "w"):
+            big = 0.0
+            if self.fields and name in self.fields.names:
+                big = max((absmax(self.fields.field(t, name)[:levels])[0] for t in time_indices), default=0.0)
+            out[name] = interval(big)
+        return out

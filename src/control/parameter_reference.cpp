@@ -5,6 +5,7 @@
 
 #include "control/parameter_table.h"
 #include "io/json_text.h"
+#include "state/forcing_case.h"
 
 namespace kosa {
 
@@ -27,6 +28,17 @@ std::string default_json(const Parameter& p) {
 std::string default_namelist(const Parameter& p) {
   if (const auto* text = std::get_if<std::string_view>(&p.default_value)) return "'" + std::string(*text) + "'";
   return default_json(p);
+}
+
+// The member of a case's switch that lists the values turning the case on:
+// 1 up to its highest switch value.
+std::string switch_on_json(const ForcingCase& c) {
+  std::string text = ", \"switch_on\": [";
+  for (int value = 1; value <= c.highest_switch; ++value) {
+    if (value > 1) text += ", ";
+    io::append_json_number(text, value);
+  }
+  return text + "]";
 }
 
 // A table cell: "|" would end it, a line end would end the row.
@@ -85,6 +97,7 @@ std::string parameters_json(std::span<const ParameterGroup> groups) {
       io::append_json_string(out, p.meaning);
       out += ", \"range\": ";
       io::append_json_string(out, range_description(p));
+      if (group.forcing_case != nullptr && &p == group.parameters.data()) out += switch_on_json(*group.forcing_case);
       out += "}";
     }
   }

@@ -12,7 +12,9 @@ namespace kosa {
 
 // A list of objects, one per row in reading order, each with the members
 // group, name, type ("integer", "real", "character" or "choice"), default
-// (a number or a text), unit, meaning and range; one object per line.
+// (a number or a text), unit, meaning and range; one object per line.  The
+// switch of a case (the first row of its group) has switch_on too: the
+// values that turn the case on, so that a script knows which are.
 std::string parameters_json(std::span<const ParameterGroup> groups = parameter_groups());
 
 // The same as a Markdown table with the columns Group, Name, Type, Default,

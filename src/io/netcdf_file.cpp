@@ -1,8 +1,5 @@
 #include "io/netcdf_file.h"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "io/netcdf_library.h"
 #include "io/stop.h"
 
@@ -23,11 +20,11 @@ void NetcdfFile::check(int status, const char* operation) const {
   throw FatalError(msg);
 }
 
-void NetcdfFile::create(const std::string& name, Format format) {
-  name_ = name;
+void NetcdfFile::create(const std::string& path, Format format, const std::string& name) {
+  name_ = name.empty() ? path : name;
   int id = -1;
   check(locked_netcdf_library()->nc_create(
-            name.c_str(), NC_CLOBBER | (format == Format::netcdf4 ? NC_NETCDF4 : NC_64BIT_OFFSET), &id),
+            path.c_str(), NC_CLOBBER | (format == Format::netcdf4 ? NC_NETCDF4 : NC_64BIT_OFFSET), &id),
         "create");
   id_ = id;
   // Every value is written before the file is read: no fill pass.
@@ -47,11 +44,6 @@ void NetcdfFile::close() {
   const int id = id_;
   id_ = -1;
   check(locked_netcdf_library()->nc_close(id), "close");
-}
-
-void NetcdfFile::rename_to(const std::string& name) {
-  if (std::rename(name_.c_str(), name.c_str()) != 0) fail_io("rename " + name_ + " to", name, errno);
-  name_ = name;
 }
 
 int NetcdfFile::define_dimension(const std::string& name, std::size_t length) {

@@ -19,18 +19,17 @@ class NetcdfFile {
   NetcdfFile& operator=(const NetcdfFile&) = delete;
   ~NetcdfFile();  // closes quietly; call close() to learn of failures
 
-  // A new file (an existing one is replaced), in define mode: NetCDF-4
-  // (HDF5, with chunks and compression), or the classic format with 64-bit
-  // offsets, which is quicker to make and needs neither.
+  // A new file at `path` (an existing one is replaced), in define mode:
+  // NetCDF-4 (HDF5, with chunks and compression), or the classic format with
+  // 64-bit offsets, which is quicker to make and needs neither.  Messages
+  // name it `name` (the file a staged `path` is to become), else `path`.
   enum class Format { netcdf4, classic };
-  void create(const std::string& name, Format format = Format::netcdf4);
+  void create(const std::string& path, Format format = Format::netcdf4, const std::string& name = "");
   // An existing file, read only.
   void open_for_reading(const std::string& name);
   bool is_open() const { return id_ >= 0; }
   const std::string& name() const { return name_; }
   void close();
-  // The open file takes another name (an existing file of that name is replaced).
-  void rename_to(const std::string& name);
 
   // Define mode.
   int define_dimension(const std::string& name, std::size_t length);  // 0: unlimited

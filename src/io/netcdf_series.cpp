@@ -1,18 +1,24 @@
 #include "io/netcdf_series.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "io/netcdf_library.h"
+#include "io/output_path.h"
 #include "io/stop.h"
 
 namespace kosa::io {
 
 void NetcdfSeries::create(const std::string& name) {
   name_ = name;
-  file_.create(name + ".partial");
+  staging_.create_for_library(resolve_output_path(name), name);
+  try {
+    file_.create(staging_.path(), NetcdfFile::Format::netcdf4, name);
+  } catch (...) {
+    staging_.discard();
+    throw;
+  }
 }
 
 NetcdfSeries::~NetcdfSeries() { stop_writer(); }
@@ -37,16 +43,17 @@ void NetcdfSeries::close() {
   if (!file_.is_open()) return;
   stop_writer();  // after the write in hand, if any
   const std::string failure = failure_;
-  const std::string partial = file_.name();
-  if (partial != name_) {
-    // No output time was synced: nothing to keep.
+  if (staging_.staged()) {
+    // No output time was put in place: nothing to keep.
     try {
       file_.close();
     } catch (const FatalError&) {
     }
-    std::remove(partial.c_str());
+    staging_.discard();
   } else if (failure.empty()) {
     file_.close();
+    if (const int error = sync_directory_of(staging_.target()); error != 0)
+      fail_io("sync the directory of", name_, error);
   } else {
     try {
       file_.close();
@@ -160,7 +167,11 @@ void NetcdfSeries::write_time(const float* values, std::size_t index, double tim
   }
   file_.write_doubles(time_variable_, {index}, {1}, &time);
   file_.sync();
-  if (index == 0 && file_.name() != name_) file_.rename_to(name_);
+  if (staging_.staged()) {
+    // The first output time: synced to the disk, then the file takes its name.
+    staging_.finish();
+    staging_.commit();
+  }
 }
 
 }  // namespace kosa::io

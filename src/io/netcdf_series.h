@@ -19,11 +19,13 @@
 // time but the last, which is on its way, and all of them once finish()
 // returns.
 //
-// The file is made under a temporary name and takes its own name when its
-// first output time is synced, so that an older file of that name stays as
-// it was until then, and a run that ends before any output leaves none.  The
-// buffers and the thread are made once, when the series begins: output
-// inside the time loop allocates nothing.
+// The file is staged as every output file of a run is (io/staged_file.h):
+// made beside the file it replaces, it is synced and renamed into place
+// once its first output time is in it, so that an older file of that name
+// stays as it was until then, and a run that ends before any output leaves
+// none; closing it syncs its directory.  The buffers and the thread are made
+// once, when the series begins: output inside the time loop allocates
+// nothing.
 #pragma once
 
 #include <condition_variable>
@@ -34,6 +36,7 @@
 #include <vector>
 
 #include "io/netcdf_file.h"
+#include "io/staged_file.h"
 
 namespace kosa::io {
 
@@ -41,7 +44,7 @@ class NetcdfSeries {
  public:
   NetcdfFile& file() { return file_; }
   bool is_open() const { return file_.is_open(); }
-  // Creates the file under a temporary name beside `name`.
+  // Creates the file, staged beside `name` (links followed) until its first output time.
   void create(const std::string& name);
 
   // After the definitions: the field variables in output order, the time
@@ -75,7 +78,8 @@ class NetcdfSeries {
   void stop_writer() noexcept;
 
   NetcdfFile file_;
-  std::string name_;  // the name it takes at its first output time
+  StagedFile staging_;  // the file until its first output time is in place
+  std::string name_;    // its name in messages
   std::vector<int> fields_;
   int time_variable_ = -1;
   std::size_t columns_ = 0, levels_ = 0;

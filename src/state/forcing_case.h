@@ -4,10 +4,12 @@
 // of every step, what it does after every step, the field it adds to every
 // output time and what it adds to the run's metadata.
 //
-// A new case is one new file in src/forcing with its entry plus a line at the
-// end of the list (forcing/case_list.cpp); its group may be absent from a
-// namelist, so that the namelists written before it run as they did.  Its parameters and what it keeps during the
-// run go in a block of its own (a CaseBlock, made by `make_block` and reached
+// A new case is one new file in src/forcing with its entry, plus its
+// declaration and its place at the end of the list (forcing/case_list.cpp)
+// and its rows pasted into the README's parameter table; its group may be
+// absent from a namelist, so that the namelists written before it run as
+// they did.  Its parameters and what it keeps during the run go in a block
+// of its own (a CaseBlock, made by `make_block` and reached
 // with case_block); the six cases of the model keep their named blocks in the
 // state.  The dynamics' own terms of the six cases stay in the step routines.
 // The run reaches the cases through s.cases, so that the layers below the

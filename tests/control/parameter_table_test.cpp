@@ -64,6 +64,31 @@ TEST(ParameterTable, CasesFollowTheGeneralGroupsInTheOrderOfTheirList) {
   EXPECT_EQ(find_parameter("thermal", "sb_latitude"), nullptr);
 }
 
+// A case's switch is the first row of its group: the configuration's
+// warnings read it through switch_value, and `kosa --parameters` gives that
+// row alone the values that turn the case on (1 up to the highest switch).
+TEST(ParameterTable, TheFirstRowOfACaseGroupIsItsSwitch) {
+  const auto owner = make_model_state();
+  ModelState& s = *owner;
+  ConfigLocals locals = store_defaults(s);
+  const std::string json = parameters_json();
+  std::size_t marked = 0;
+  for (std::size_t at = json.find("\"switch_on\""); at != std::string::npos; at = json.find("\"switch_on\"", at + 1))
+    ++marked;
+  EXPECT_EQ(marked, forcing_cases().size());
+  for (const ForcingCase* c : forcing_cases()) {
+    const Parameter& first = c->parameters.front();
+    *std::get<int*>(first.target(s, locals)) = 7;
+    EXPECT_EQ(c->switch_value(s), 7) << c->group;
+    const std::size_t row = json.find("\"name\": \"" + std::string(first.name) + "\"");
+    ASSERT_NE(row, std::string::npos) << first.name;
+    const std::string line = json.substr(row, json.find('\n', row) - row);
+    const std::string last = std::to_string(c->highest_switch) + "]}";
+    EXPECT_NE(line.find("\"switch_on\": [1"), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(last) || line.ends_with(last + ",")) << line;
+  }
+}
+
 // A group of a choice and a real of the newer kind, shown only when changed.
 constexpr std::string_view kSchemes[] = {"centred", "upwind5", "monotone"};
 constexpr Parameter kTrial[] = {

@@ -126,14 +126,20 @@ TEST_F(ThetaTerms, ZoneReachingBeyondTheInteriorCoolsOnlyInteriorColumns) {
   EXPECT_EQ(s.ptemp.th_next(nx, 3), s.ptemp.th_next(nx - 1, 3));
 }
 
-TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
-  s.heatsrc_case.ihsrc = 1;
-  s.seabreeze_case.iseabreeze = 1;
+// One point of each heat source's shape, their factors and a 2 s step, with
+// both cases on (1) or off (0).
+void heat_sources_at_one_point(ModelState& s, int on) {
+  s.heatsrc_case.ihsrc = on;
+  s.seabreeze_case.iseabreeze = on;
   s.heatsrc_case.hsrc(3, 4) = 0.05f;
   s.heatsrc_case.h_fac = 1.25f;
   s.seabreeze_case.sb_hsrc(3, 4) = 0.0002f;
   s.seabreeze_case.sb_fac = -0.5f;
   s.grids.d2t = 2.0f;
+}
+
+TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
+  heat_sources_at_one_point(s, 1);
   theta_update(s);
   // 2 s of 0.0625 K/s and of -0.0001 K/s.
   EXPECT_NEAR(s.ptemp.th_next(3, 4), 0.1248f, 1e-7f);
@@ -143,13 +149,7 @@ TEST_F(ThetaTerms, HeatSourcesAddTheirShapesTimesTheirFactors) {
 // A shape is read only while its case is on: the same shapes with both cases
 // off leave theta' alone.
 TEST_F(ThetaTerms, HeatSourcesOffAreNotRead) {
-  s.heatsrc_case.ihsrc = 0;
-  s.seabreeze_case.iseabreeze = 0;
-  s.heatsrc_case.hsrc(3, 4) = 0.05f;
-  s.heatsrc_case.h_fac = 1.25f;
-  s.seabreeze_case.sb_hsrc(3, 4) = 0.0002f;
-  s.seabreeze_case.sb_fac = -0.5f;
-  s.grids.d2t = 2.0f;
+  heat_sources_at_one_point(s, 0);
   theta_update(s);
   EXPECT_EQ(s.ptemp.th_next(3, 4), 0.0f);
 }

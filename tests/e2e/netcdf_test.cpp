@@ -17,6 +17,7 @@
 #include "output/data_records.h"
 #include "support/child_process.h"
 #include "support/netcdf_reader.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
@@ -30,6 +31,14 @@ using test::run_kosa;
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// The files a run staged and did not put in place (none, when all went right).
+std::vector<std::string> staged_left(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : test::listing(dir))
+    if (name.ends_with(".tmp") || name.ends_with(".partial")) left.push_back(name);
+  return left;
 }
 
 // The variable names of the control file's VARS block, in order.
@@ -254,7 +263,7 @@ TEST(Netcdf, RunStoppedBeforeItsFirstOutputLeavesNone) {
   // The linearised sea breeze has no anelastic form: the run stops at start-up.
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
-  EXPECT_FALSE(exists(dir + "/testcase.nc.partial"));
+  EXPECT_EQ(staged_left(dir), std::vector<std::string>{});
 }
 
 // Files that cannot grow (a full disk, a file-size limit) with --netcdf:
@@ -296,7 +305,7 @@ TEST_P(NetcdfFullFile, EndsWithStatusTwoAndTheNetcdfFileHoldsThePairsTimes) {
   ASSERT_TRUE(r.exited) << test::describe(r);
   EXPECT_EQ(r.status, 2) << test::describe(r);
   EXPECT_EQ(r.err.rfind(c.diagnostic, 0), 0u) << r.err;
-  EXPECT_FALSE(exists(dir + "/testcase.nc.partial"));
+  EXPECT_EQ(staged_left(dir), std::vector<std::string>{});
   if (c.times == 0) {
     EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
     return;

@@ -12,6 +12,7 @@
 
 #include "io/stop.h"
 #include "support/netcdf_reader.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 
 namespace kosa::io {
@@ -61,8 +62,7 @@ TEST(NetcdfSeries, EveryCommittedTimeIsOnDiskWhileTheFileIsOpen) {
   write_time(series, 1.0f, 0.0);
   EXPECT_FALSE(exists(name));  // prepared, not committed
   series.commit();
-  EXPECT_TRUE(exists(name));
-  EXPECT_FALSE(exists(name + ".partial"));
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{"run.nc"});  // in place, nothing staged beside it
   EXPECT_EQ(series.times_written(), 1u);
   write_time(series, 5.0f, 30.0);
   {
@@ -89,9 +89,28 @@ TEST(NetcdfSeries, FileWithoutAnOutputTimeIsRemoved) {
   NetcdfSeries series;
   series.create(dir + "/none.nc");
   define_two_fields(series);
+  EXPECT_EQ(test::listing(dir).size(), 1u);  // the staged file
   series.close();
-  EXPECT_FALSE(exists(dir + "/none.nc"));
-  EXPECT_FALSE(exists(dir + "/none.nc.partial"));
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{});
+}
+
+// Staged beside the file a link leads to, as every output file is: the link
+// stays and the file at its end takes the output.
+TEST(NetcdfSeries, WritesThroughALinkAndKeepsIt) {
+  const std::string dir = std::filesystem::absolute(test::fresh_directory("series")).string();
+  std::filesystem::create_directory(dir + "/scratch");
+  std::filesystem::create_symlink("scratch/real.nc", dir + "/run.nc");
+  NetcdfSeries series;
+  series.create(dir + "/run.nc");
+  define_two_fields(series);
+  write_time(series, 1.0f, 0.0);
+  series.commit();
+  series.close();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/run.nc"));
+  EXPECT_EQ(test::listing(dir + "/scratch"), std::vector<std::string>{"real.nc"});
+  test::NetcdfReader nc(dir + "/run.nc");
+  ASSERT_TRUE(nc.ok());
+  EXPECT_EQ(nc.doubles("time"), std::vector<double>{0.0});
 }
 
 TEST(NetcdfSeries, RefusesFieldsItWasNotGiven) {
@@ -128,12 +147,12 @@ TEST(NetcdfSeries, WritersFailureIsThrownToTheRun) {
     series.commit();
     FAIL() << "a failed write went unreported";
   } catch (const FatalError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("cannot write " + dir + "/run.nc.partial: ", 0), 0u) << e.what();
+    // Named as the file it was to become, not as the staged one.
+    EXPECT_EQ(std::string(e.what()).rfind("cannot write " + dir + "/run.nc: ", 0), 0u) << e.what();
   }
   EXPECT_THROW(series.finish(), FatalError);
   EXPECT_THROW(series.close(), FatalError);
-  EXPECT_FALSE(exists(dir + "/run.nc"));
-  EXPECT_FALSE(exists(dir + "/run.nc.partial"));
+  EXPECT_EQ(test::listing(dir), std::vector<std::string>{});
 }
 
 TEST(NetcdfFile, FailuresNameTheFile) {

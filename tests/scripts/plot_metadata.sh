@@ -57,8 +57,20 @@ log=$(said last "$run/testcase.ctl")
 # so that the labels of neighbouring lines do not run into each other.
 expect "$log" "contour labels at -1 -0.6 -0.2 0.2 0.6 1" "the labels of the default run's u' lines"
 expect "$log" "contour labels at -0.025 -0.015 -0.005 0.005 0.015 0.025" "the labels of the default run's w lines"
+# The contour intervals are the ones INFO gives (scripts/kosa_output chooses them).
+sed 's/^contours last .*/contours last 0.3 0.007/' "$run/info.txt" > "$run/chosen.txt"
+log=$(cd "$scripts" && grads -blc "run kosa.gs last $run/testcase.ctl $run/picture.png auto $run/chosen.txt" | grep '^kosa.gs: ')
+expect "$log" "contour labels at -1.5 -0.9 -0.3 0.3 0.9 1.5" "u' on the interval INFO gives"
+expect "$log" "contour labels at -0.035 -0.021 -0.007 0.007 0.021 0.035" "w on the interval INFO gives"
 log=$(said series "$run/testcase.ctl")
 expect "$log" "time axis 0 to 120 every 15 min" "the default run's time axis"
+# The series reach the largest values over the run of the reader's own (GrADS
+# says six digits).
+for field in thp up w; do
+  big=$(cd "$scripts" && /usr/bin/python3 -c "import sys, kosa_output
+print(f'{max(kosa_output.Run(sys.argv[1]).series(sys.argv[2])):g}')" "$run/testcase.ctl" $field)
+  expect "$log" "largest |$field| over the run $big" "the series of $field"
+done
 
 run_case day "grid_run: nx=21, nz=12, dx=5000., timend=86400., plot=3600."
 log=$(said series "$run/day/testcase.ctl")

@@ -19,6 +19,16 @@ for member in tiny_cz_ampl3_nx41 tiny_cz_ampl3_nx2000000000 tiny_cz_ampl6_nx41 t
   [ -s "$dir/$member/report.html" ] || fail "no report of $member"
 done
 ! ls "$dir"/*/.thumb.png 2>/dev/null || fail "thumbnails were left in the member directories"
+# A second report keeps the members' pages that are newer than their runs and
+# draws again the page of a member whose run changed.
+touch "$scratch/drawn"
+touch "$dir/tiny_cz_ampl6_nx41/tiny_cz_ampl6_nx41.dat"
+"$report" "$dir" >/dev/null || fail "scripts/report failed on the sweep the second time"
+[ "$dir/tiny_cz_ampl6_nx41/report.html" -nt "$scratch/drawn" ] || fail "the page of a member whose run changed was kept"
+for member in tiny_cz_ampl3_nx41 tiny_cz_ampl3_nx2000000000 tiny_cz_ampl6_nx2000000000; do
+  if [ "$dir/$member/report.html" -nt "$scratch/drawn" ]; then fail "the current page of $member was drawn again"; fi
+done
+[ "$dir/report.html" -nt "$scratch/drawn" ] || fail "the sweep's page was not written again"
 
 # A run made by hand, reported from its control file.
 mkdir "$scratch/one"

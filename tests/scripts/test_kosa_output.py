@@ -229,3 +229,59 @@ def test_the_pictures_take_levels_and_height_from_the_whole_run(grid_run):
     data = run.array("thp")
     assert peaks == pytest.approx(np.abs(data).max(axis=(0, 2)).tolist())
     assert run.shading_levels() == kosa_output.shading_levels(float(np.abs(data).max()))
+
+
+@pytest.mark.parametrize("big,want", [
+    (1.0568, 0.25),  # the default sea breeze's u': 0.21 rounds up to 0.25
+    (0.02438, 0.005),
+    (5.0, 1.0),  # five levels of exactly big / 5
+    (7.6, 2.0),  # 1.52 is past 1.5
+    (41.0, 10.0),  # past 8: the next power of ten
+    (0.0, 1.0), (-1.0, 1.0), (float("nan"), 1.0), (float("inf"), 1.0),  # nothing to cover
+])
+def test_the_contour_interval_covers_the_field_in_five_round_steps(big, want):
+    assert kosa_output.interval(big) == want
+
+
+@pytest.mark.parametrize("nt,want", [
+    (25, [4, 8, 12, 16, 20, 24]),  # 20, 40, ... 120 min of the default run
+    (21, [5, 8, 11, 14, 17, 20]),  # three apart: 150, 240, ... 600 s of a 30 s output
+    (31, [5, 10, 15, 20, 25, 30]),
+    (6, [0, 1, 2, 3, 4, 5]), (2, [0, 1]), (1, [0]),  # all of them when fewer
+])
+def test_the_panels_are_evenly_spaced_up_to_the_last(nt, want):
+    assert kosa_output.panel_times(nt) == want
+
+
+@pytest.mark.parametrize("top,want", [(3.0, 4), (2.5, 3), (0.1, 2), (50.0, 12), (None, 12)])
+def test_a_picture_shows_the_levels_up_to_its_top(top, want):
+    z_km = [0.5 + k for k in range(12)]  # levels at 0.5, 1.5, ... 11.5 km
+    assert kosa_output.levels_up_to(z_km, top) == want
+
+
+def test_the_contour_intervals_are_those_of_the_section_drawn(grid_run):
+    run = kosa_output.Run(grid_run[1])
+    up, w = np.abs(run.array("up")), np.abs(run.array("w"))
+    last = run.nt - 1
+    low = kosa_output.levels_up_to([z / 1000 for z in run.z], 1.0)
+    assert run.contour_intervals([last]) == {"up": kosa_output.interval(float(up[last].max())),
+                                             "w": kosa_output.interval(float(w[last].max()))}
+    times = [0, last]
+    assert run.contour_intervals(times, 1.0) == {"up": kosa_output.interval(float(up[times, :low].max())),
+                                                 "w": kosa_output.interval(float(w[times, :low].max()))}
+
+
+@pytest.mark.parametrize("ztop", ["auto", "all", "1"])
+def test_plot_info_gives_the_pictures_panels_and_contours(grid_run, ztop):
+    name, where = grid_run[0], grid_run[1]
+    said = subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "scripts", "kosa-run"), "plot-info",
+                           os.path.join(where, name + ".ctl"), ztop], capture_output=True, text=True, check=True)
+    lines = {line.split(" ", 1)[0] + (" " + line.split()[1] if line.startswith("contours") else ""): line
+             for line in said.stdout.splitlines()}
+    run = kosa_output.Run(where)
+    top = {"auto": run.auto_top_km(), "all": None, "1": 1.0}[ztop]
+    panel = kosa_output.panel_times(run.nt)
+    last, panels = run.contour_intervals([run.nt - 1], top), run.contour_intervals(panel, top)
+    assert lines["panel"] == "panel " + " ".join(str(t + 1) for t in panel)
+    assert lines["contours last"] == f"contours last {last['up']:g} {last['w']:g}"
+    assert lines["contours panel"] == f"contours panel {panels['up']:g}"
