@@ -86,12 +86,13 @@ STRAKA_BANDS = {
          "wmax": (12.0, 14.0), "wmin": (-17.0, -14.8)},
 }
 
-# The same with the full theta in the pressure gradient (pgf_theta = 'full'), from their first runs.
+# The same with the full theta in the pressure gradient (pgf_theta = 'full'), from their first runs:
+# narrow, so that the theta' part of a single gradient term shows.
 STRAKA_FULL_BANDS = {
-    100: {"front": (15650, 15950), "thmin": (-16.0, -14.0), "umax": (33.5, 35.0), "umin": (-16.2, -15.2),
-          "wmax": (14.9, 15.9), "wmin": (-16.5, -15.5)},
-    50: {"front": (15420, 15600), "thmin": (-11.8, -10.8), "umax": (35.7, 36.7), "umin": (-15.5, -14.5),
-         "wmax": (12.6, 13.4), "wmin": (-16.2, -15.2)},
+    100: {"front": (15775, 15810), "thmin": (-15.20, -14.90), "umax": (34.10, 34.45), "umin": (-15.79, -15.62),
+          "wmax": (15.33, 15.49), "wmin": (-16.05, -15.89)},
+    50: {"front": (15490, 15530), "thmin": (-11.40, -11.18), "umax": (36.00, 36.40), "umin": (-15.07, -14.90),
+         "wmax": (12.94, 13.08), "wmin": (-15.78, -15.62)},
 }
 
 STRAKA_MEASURES = {
