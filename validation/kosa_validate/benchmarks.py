@@ -683,14 +683,16 @@ def _bb_setup():
 
 
 def _bb_cases():
-    rest_bands = {"2km": {"thp": (0.18, 0.21), "w": (0.34, 0.39)}, "1km": {"thp": (0.046, 0.051), "w": (0.094, 0.104)},
-                  "500m": {"thp": (0.0115, 0.0128), "w": (0.025, 0.028)}, "250m": {"thp": (0.0020, 0.0025),
-                                                                                 "w": (0.0058, 0.0068)}}
+    rest_bands = {"2km": {"thp": (0.18, 0.21), "w": (0.34, 0.39)},
+                  "1km": {"thp": (0.046, 0.051), "w": (0.094, 0.104)},
+                  "500m": {"thp": (0.0115, 0.0128), "w": (0.025, 0.028)},
+                  "250m": {"thp": (0.0020, 0.0025), "w": (0.0058, 0.0068)}}
     cases = []
     for grid in ("2km", "1km", "500m", "250m"):
         which = "convergence" if grid == "250m" else "quick"
-        cases.append(Case(f"gravity_wave_periodic_{grid}_rest", "default", which, _bb_rest_checks(grid, rest_bands[grid]),
-                          base=f"gravity_wave_periodic_{grid}", changes={"environ.usurf": "0."}))
+        cases.append(Case(f"gravity_wave_periodic_{grid}_rest", "default", which,
+                          _bb_rest_checks(grid, rest_bands[grid]), base=f"gravity_wave_periodic_{grid}",
+                          changes={"environ.usurf": "0."}))
     cases.append(Case("gravity_wave_periodic_1km", "default", "quick",
                       _bb_wind_checks({"thp": (0.23, 0.26), "w": (0.43, 0.48)}) + _bb_setup()))
     return cases
