@@ -15,7 +15,7 @@ CMAKE_FLAGS ?=
 # `make test KOSA_CXX=g++ BUILD=build-gcc`; the sanitizer build uses g++).
 KOSA_CXX ?= clang++-19
 
-.PHONY: all build run test test-core python install-python bench-python bench bench-sweep deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
+.PHONY: all build run test test-core python install-python bench-python bench bench-sweep readme-figures deps test-deps test-sanitize fuzz plot clean regenerate-reference validate validate-convergence
 
 all: build
 
@@ -86,6 +86,18 @@ else
 endif
 	@scripts/ensure-packages sweep
 	bench/sweep-throughput $(BUILD)-bench/kosa
+
+# The measured figures of README.md and cases/README.md, written anew into
+# their blocks by the scripts that measure them (on a quiet machine, please):
+# the run times of the cases, the report of a 64-member sweep and the NetCDF
+# output's cost (with the benchmark build of `make bench`).
+readme-figures: build
+	@scripts/ensure-packages report
+	scripts/run-times --kosa $(BUILD)/kosa --update-readme
+	bench/report-time --kosa $(BUILD)/kosa --update-readme
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
+	cmake --build $(BUILD)-bench -j $(JOBS) --target kosa_bench
+	scripts/netcdf-cost --bench $(BUILD)-bench/kosa_bench --kosa $(BUILD)/kosa --update-readme
 
 # Sweep throughput alone: default-grid members on all cores against one after another.
 bench-sweep: build

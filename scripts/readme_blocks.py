@@ -5,6 +5,7 @@ between two markers naming the script that wrote it,
     ...
     <!-- /NAME -->
 
+or, inside a sentence, <!-- NAME: written by SCRIPT -->0.25 s<!-- /NAME -->,
 so that the figure is the script's, never typed, and a test can hold the
 README to the script.  Only the standard library is used."""
 
@@ -20,25 +21,27 @@ def markers(name, script):
 
 def _pattern(name, script):
     begin, end = markers(name, script)
-    return re.compile(re.escape(begin) + "\n(.*?)\n?" + re.escape(end), re.S)
+    return re.compile("(" + re.escape(begin) + r"\n?)(.*?)(\n?" + re.escape(end) + ")", re.S)
 
 
-def read_block(name, script, path=os.path.join(ROOT, "README.md")):
-    """The text of the block, or None when the file has none."""
+def read_blocks(name, script, path=os.path.join(ROOT, "README.md")):
+    """The text of every block of that name in the file, in order."""
     with open(path, encoding="utf-8") as f:
-        found = _pattern(name, script).search(f.read())
-    return found.group(1) if found else None
+        return [m.group(2) for m in _pattern(name, script).finditer(f.read())]
 
 
 def write_block(name, script, text, path=os.path.join(ROOT, "README.md")):
-    """Puts text between the block's markers; False when the file has none."""
+    """Puts text between the markers of every block of that name (a block
+    on a line of its own stays so, one inside a sentence stays there);
+    False when the file has none."""
     with open(path, encoding="utf-8") as f:
         old = f.read()
     pattern = _pattern(name, script)
     if not pattern.search(old):
         return False
     begin, end = markers(name, script)
-    new = pattern.sub(lambda _: begin + "\n" + text + "\n" + end, old)
+    new = pattern.sub(lambda m: (begin + "\n" + text + "\n" + end) if m.group(1).endswith("\n")
+                      else (begin + text + end), old)
     tmp = path + ".tmp"
     with open(tmp, "w", encoding="utf-8") as f:
         f.write(new)

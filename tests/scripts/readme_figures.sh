@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The README's figures come from scripts, not typed: the NetCDF cost block is
-# the one scripts/netcdf-cost writes (--update-readme), and the file sizes in
-# it, which do not depend on the machine, are the ones the script measures on
-# this build now; the heat source's picture is the one scripts/heat-profile
-# draws from this build's output.
+# The READMEs' figures come from scripts, not typed: every measured figure
+# stands in a block whose markers name the script that writes it, a script
+# `make readme-figures` runs; each block has the form its script writes, and
+# the scripts write those forms into a copy of the READMEs (on this machine,
+# whatever its speed: no figure is held to a value that depends on it).  The
+# file sizes of the NetCDF block, which do not depend on the machine, are the
+# ones scripts/netcdf-cost measures on this build now; the heat source's
+# picture is the one scripts/heat-profile draws from this build's output.
 set -euo pipefail
 : "${KOSA_BINARY:?KOSA_BINARY must name the built kosa}"
 : "${KOSA_SOURCE_DIR:?KOSA_SOURCE_DIR must name the source tree}"
@@ -20,6 +23,61 @@ done
 grep -q "^Measured by \`scripts/netcdf-cost\`" <<<"$block" || fail "the block does not say which script measured it"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kosa-figures.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+
+# Every block: opened and closed, by a script that exists and that
+# `make readme-figures` runs.
+made=$(make -s -n -C "$KOSA_SOURCE_DIR" readme-figures BUILD="$scratch/no-build" 2>/dev/null)
+for file in README.md cases/README.md; do
+  /usr/bin/python3 -c 'import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+for name, script in re.findall(r"<!-- ([\w-]+): written by (\S+) -->", text):
+    assert f"<!-- /{name} -->" in text, name
+    print(name, script)' "$KOSA_SOURCE_DIR/$file" > "$scratch/blocks" || fail "$file: a block is not closed"
+  while read -r name script; do
+    [ -x "$KOSA_SOURCE_DIR/$script" ] || fail "$file: the $name block names $script, which is not there"
+    grep -qF "$script " <<<"$made" || fail "$file: make readme-figures does not run $script, which writes the $name block"
+  done < "$scratch/blocks"
+done
+
+# The forms of the blocks, in the READMEs and as the scripts write them.
+blocks() {  # NAME SCRIPT FILE: the text of every block of that name, one a line
+  (cd "$KOSA_SOURCE_DIR/scripts" && /usr/bin/python3 -c 'import readme_blocks, sys
+print("\n".join(readme_blocks.read_blocks(*sys.argv[1:])))' "$@")
+}
+seconds='[0-9]+\.[0-9]+ s'
+run_time_forms() {  # ROOT: the run-times blocks under ROOT have their forms
+  local default cases nml
+  default=$(blocks default-run scripts/run-times "$1/README.md")
+  [ "$(wc -l <<<"$default")" -eq 2 ] && [ "$(sort -u <<<"$default" | wc -l)" -eq 1 ] ||
+    fail "$1/README.md: not two default-run blocks of one figure: $default"
+  grep -qxE "$seconds" <<<"$default" || fail "$1/README.md: the default-run block is not a time: $default"
+  cases=$(blocks case-times scripts/run-times "$1/cases/README.md")
+  grep -qxE "$seconds \(\`[a-z0-9_]+\.nml\`\) to $seconds \(\`[a-z0-9_]+\.nml\`\)" <<<"$cases" ||
+    fail "$1/cases/README.md: the case-times block is not a range of the cases' times: $cases"
+  for nml in $(grep -oE '[a-z0-9_]+\.nml' <<<"$cases"); do
+    [ -f "$KOSA_SOURCE_DIR/cases/$nml" ] || fail "$1/cases/README.md: the case-times block names $nml, no case"
+  done
+}
+report_time_form() {  # ROOT MEMBERS
+  local said
+  said=$(blocks report-time bench/report-time "$1/README.md")
+  grep -qxE "Measured by \`bench/report-time\` \([0-9]+ runs, medians; .+, [0-9]+ cores, [0-9]+ of them its own, load average [0-9.]+\): the report of a $2-member sweep of the default case takes $seconds \([0-9]+ s of CPU time\) the first time and $seconds when it reuses the members' pages\." <<<"$said" ||
+    fail "$1/README.md: the report-time block is not the script's for $2 members: $said"
+  grep -qxF "<!-- /report-time -->" "$1/README.md" || fail "$1/README.md: the report-time block does not end on a line of its own"
+}
+run_time_forms "$KOSA_SOURCE_DIR"
+report_time_form "$KOSA_SOURCE_DIR" 64
+mkdir -p "$scratch/copy/cases"
+cp "$readme" "$scratch/copy/README.md" && cp "$KOSA_SOURCE_DIR/cases/README.md" "$scratch/copy/cases/README.md"
+sed -i 's|\(<!-- default-run: written by scripts/run-times -->\)[^<]*|\1|g; s|\(<!-- case-times: written by scripts/run-times -->\)[^<]*|\1|' \
+  "$scratch/copy/README.md" "$scratch/copy/cases/README.md"
+sed -i '/^<!-- report-time: written by bench\/report-time -->$/,/^<!-- \/report-time -->$/{//!d}' "$scratch/copy/README.md"
+"$KOSA_SOURCE_DIR/scripts/run-times" --kosa "$KOSA_BINARY" --repetitions 1 --update-readme --readme-root "$scratch/copy" \
+  > "$scratch/run-times.log" || fail "scripts/run-times failed: $(cat "$scratch/run-times.log")"
+run_time_forms "$scratch/copy"
+"$KOSA_SOURCE_DIR/bench/report-time" --kosa "$KOSA_BINARY" --repetitions 1 --side 2 --update-readme \
+  --readme-root "$scratch/copy" > "$scratch/report-time.log" || fail "bench/report-time failed: $(cat "$scratch/report-time.log")"
+report_time_form "$scratch/copy" 4
 KOSA_BINARY=$KOSA_BINARY /usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/heat-profile" "$scratch/profile.svg" > /dev/null
 cmp -s "$scratch/profile.svg" "$KOSA_SOURCE_DIR/cases/heat_source_profile.svg" ||
   fail "cases/heat_source_profile.svg is not what scripts/heat-profile draws now: run it"
@@ -36,4 +94,4 @@ a, b = assignments(example), assignments(case)
 assert a.pop("sb_latitude") == "30." and b.pop("sb_latitude") == "60." and b.pop("casename") == "'seabreeze_days'", (a, b)
 assert a == b, (a, b)
 EOF
-echo "README: the NetCDF figures and the heating profile are the scripts', the latitude example the case's"
+echo "README: the measured figures and the heating profile are the scripts', the latitude example the case's"
