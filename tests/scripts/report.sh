@@ -42,10 +42,48 @@ levels=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/kosa-run" plot-info "$scratc
 shown=$(sed 's/ /, \&plusmn;/g' <<<"$levels")
 grep -qF "shaded on the levels &plusmn;$shown K" "$scratch/one/tiny.html" ||
   fail "the animation is not shaded on the pictures' levels ($levels)"
+# Its contour intervals are the ones scripts/kosa_output chooses for the
+# frames' times (all five here) and height range.
+intervals=$(cd "$KOSA_SOURCE_DIR/scripts" && $PY -c 'import sys, kosa_output
+run = kosa_output.Run(sys.argv[1])
+c = run.contour_intervals(range(run.nt), run.auto_top_km())
+print("every %g m/s, w every %g m/s" % (c["up"], c["w"]))' "$scratch/one/tiny.ctl")
+grep -qF "u&prime; $intervals," "$scratch/one/tiny.html" || fail "the animation is not contoured on the chosen intervals ($intervals)"
 # Its frames label every other contour line, as the pictures do.
 said=$(cd "$KOSA_SOURCE_DIR/scripts" && grads -blc "run frames.gs $scratch/one/tiny.ctl $scratch/one/frame all 1,2 1 0.5 1 t=0s")
 grep -qxF "frames.gs: contour labels at -5 -3 -1 1 3 5" <<<"$said" || fail "the frames do not label every other line of u':"$'\n'"$said"
 grep -qxF "frames.gs: contour labels at -2.5 -1.5 -0.5 0.5 1.5 2.5" <<<"$said" || fail "the frames do not label every other line of w"
+# The page's pictures are those scripts/plot draws of the run, bit for bit,
+# here of a column tall enough that they show its lowest km only.
+sed 's/nz = 12,/nz = 40,/' "$base" > "$scratch/tall.nml"
+mkdir "$scratch/tall"
+(cd "$scratch/tall" && "$KOSA_BINARY" < "$scratch/tall.nml" > console.txt) || fail "kosa failed on the tall case"
+"$report" "$scratch/tall/tiny.ctl" >/dev/null || fail "scripts/report failed on the tall case"
+"$KOSA_SOURCE_DIR/scripts/plot" -o "$scratch/tall/plot" "$scratch/tall/tiny.ctl" >/dev/null || fail "scripts/plot failed"
+$PY - "$scratch/tall" <<'EOF' || fail "the report's pictures are not scripts/plot's"
+import base64, os, re, sys
+where = sys.argv[1]
+page = open(os.path.join(where, "tiny.html")).read()
+for mode in ("last", "panel", "series"):
+    drawn = re.search(r'src="data:image/png;base64,([^"]+)" alt="tiny: %s"' % mode, page)
+    assert drawn, mode
+    assert base64.b64decode(drawn.group(1)) == open(os.path.join(where, "plot", f"tiny-{mode}.png"), "rb").read(), mode
+EOF
+# The sweep's pictures are banded on the interval of the largest |theta'| they show.
+$PY - "$dir" "$KOSA_SOURCE_DIR/scripts" <<'EOF' || fail "the sweep's colour bands are not the interval of its pictures"
+import csv, importlib.machinery, importlib.util, os, re, sys
+where, scripts = sys.argv[1:3]
+sys.path.insert(0, scripts)
+import kosa_output
+loader = importlib.machinery.SourceFileLoader("report", os.path.join(scripts, "report"))
+report = importlib.util.module_from_spec(importlib.util.spec_from_loader("report", loader))
+loader.exec_module(report)
+rows = list(csv.DictReader(open(os.path.join(where, "summary.csv"))))
+fields, _ = report.last_fields(where, rows)
+big = max(abs(v) for rows_ in fields.values() for row in rows_ for v in row)
+said = re.search(r"bands of ([0-9.e+-]+) K", open(os.path.join(where, "report.html")).read()).group(1)
+assert float(said) == kosa_output.interval(big) and big > 0, (said, big)
+EOF
 status=0; "$report" "$scratch/nothing" 2>/dev/null || status=$?
 [ $status -eq 1 ] || fail "scripts/report of a missing directory ended with $status, not 1"
 

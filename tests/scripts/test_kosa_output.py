@@ -271,13 +271,17 @@ def test_the_contour_intervals_are_those_of_the_section_drawn(grid_run):
                                                  "w": kosa_output.interval(float(w[times, :low].max()))}
 
 
+def plot_info(ctl, ztop):
+    return subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "scripts", "kosa-run"), "plot-info", ctl, ztop],
+                          capture_output=True, text=True, check=True).stdout
+
+
 @pytest.mark.parametrize("ztop", ["auto", "all", "1"])
 def test_plot_info_gives_the_pictures_panels_and_contours(grid_run, ztop):
     name, where = grid_run[0], grid_run[1]
-    said = subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "scripts", "kosa-run"), "plot-info",
-                           os.path.join(where, name + ".ctl"), ztop], capture_output=True, text=True, check=True)
+    said = plot_info(os.path.join(where, name + ".ctl"), ztop)
     lines = {line.split(" ", 1)[0] + (" " + line.split()[1] if line.startswith("contours") else ""): line
-             for line in said.stdout.splitlines()}
+             for line in said.splitlines()}
     run = kosa_output.Run(where)
     top = {"auto": run.auto_top_km(), "all": None, "1": 1.0}[ztop]
     panel = kosa_output.panel_times(run.nt)
@@ -285,3 +289,19 @@ def test_plot_info_gives_the_pictures_panels_and_contours(grid_run, ztop):
     assert lines["panel"] == "panel " + " ".join(str(t + 1) for t in panel)
     assert lines["contours last"] == f"contours last {last['up']:g} {last['w']:g}"
     assert lines["contours panel"] == f"contours panel {panels['up']:g}"
+
+
+def test_the_contours_follow_the_height_drawn(tmp_path):
+    """A warm bubble at 3 km: its winds below 1 km are weaker than aloft, and
+    a picture of the lowest km is contoured on their own intervals."""
+    run_kosa(str(tmp_path), namelist(
+        experiment="casename = 'bubble'", grid_run="nx = 41, nz = 32, dx = 200., dz = 200., timend = 300., plot = 60.",
+        environ="bvpbl = 0., bvtropo = 0.", thermal="ithermal = 1, delt = 3., radx = 2000., radz = 2000., zcnt = 3000.",
+        rotunno_seabreeze="iseabreeze = 0"))
+    ctl = str(tmp_path / "bubble.ctl")
+    low = [line for line in plot_info(ctl, "1").splitlines() if line.startswith("contours last")]
+    whole = [line for line in plot_info(ctl, "all").splitlines() if line.startswith("contours last")]
+    run = kosa_output.Run(ctl)
+    c = run.contour_intervals([run.nt - 1], 1.0)
+    assert low == [f"contours last {c['up']:g} {c['w']:g}"]
+    assert low != whole
