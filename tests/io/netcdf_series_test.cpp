@@ -127,7 +127,12 @@ TEST(NetcdfSeries, WritesThroughALinkAndKeepsIt) {
   define_two_fields(series);
   write_time(series, 1.0f, 0.0);
   series.commit();
+  test::clear_synced_paths();
   series.close();
+  const std::vector<std::string> synced = test::synced_paths();
+  EXPECT_NE(std::find(synced.begin(), synced.end(), std::filesystem::canonical(dir + "/scratch").string()),
+            synced.end())
+      << "the directory the file was renamed in was not synced";
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/run.nc"));
   EXPECT_EQ(test::listing(dir + "/scratch"), std::vector<std::string>{"real.nc"});
   test::NetcdfReader nc(dir + "/run.nc");
