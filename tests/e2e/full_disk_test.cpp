@@ -52,9 +52,7 @@ TEST_P(FullDiskRun, EndsWithStatusTwoAndLeavesEveryFileConsistent) {
   EXPECT_NE(r.err.find(": No space left on device\n"), std::string::npos) << r.err;
 
   auto after = test::files_in(dir);
-  for (const auto& [name, bytes] : after) {
-    EXPECT_FALSE(name.ends_with(".tmp") || name.ends_with(".partial")) << name << " is left behind";
-  }
+  EXPECT_EQ(test::staged_files_in(dir), std::vector<std::string>{}) << "left behind";
   if (c.fails_at_first_time) {
     EXPECT_EQ(after, before) << "a run that put nothing in place changed the directory";
     return;

@@ -33,14 +33,6 @@ bool exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// The files a run staged and did not put in place (none, when all went right).
-std::vector<std::string> staged_left(const std::string& dir) {
-  std::vector<std::string> left;
-  for (const std::string& name : test::listing(dir))
-    if (name.ends_with(".tmp") || name.ends_with(".partial")) left.push_back(name);
-  return left;
-}
-
 // The variable names of the control file's VARS block, in order.
 std::vector<std::string> control_variables(const std::string& ctl) {
   std::vector<std::string> names;
@@ -263,7 +255,7 @@ TEST(Netcdf, RunStoppedBeforeItsFirstOutputLeavesNone) {
   // The linearised sea breeze has no anelastic form: the run stops at start-up.
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
-  EXPECT_EQ(staged_left(dir), std::vector<std::string>{});
+  EXPECT_EQ(test::staged_files_in(dir), std::vector<std::string>{});
 }
 
 // Files that cannot grow (a full disk, a file-size limit) with --netcdf:
@@ -305,7 +297,7 @@ TEST_P(NetcdfFullFile, EndsWithStatusTwoAndTheNetcdfFileHoldsThePairsTimes) {
   ASSERT_TRUE(r.exited) << test::describe(r);
   EXPECT_EQ(r.status, 2) << test::describe(r);
   EXPECT_EQ(r.err.rfind(c.diagnostic, 0), 0u) << r.err;
-  EXPECT_EQ(staged_left(dir), std::vector<std::string>{});
+  EXPECT_EQ(test::staged_files_in(dir), std::vector<std::string>{});
   if (c.times == 0) {
     EXPECT_EQ(read_file(dir + "/testcase.nc"), "older");
     return;

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "e2e/background_run.h"
 #include "support/child_process.h"
@@ -242,6 +244,22 @@ TEST(Rerun, ReplacesALongerEarlierRunCompletely) {
   const auto plain = test::run_kosa(input);
   EXPECT_EQ(test::read_file(dir + "/testcase.ctl"), test::read_file(plain.workdir + "/testcase.ctl"));
   EXPECT_TRUE(test::read_file(dir + "/testcase.dat") == test::read_file(plain.workdir + "/testcase.dat"));
+}
+
+// What a run killed outright left half-made beside each of the files of its
+// case (<file>.<process id>[.<n>].tmp) goes with the next run of the case;
+// other names stay.
+TEST(Rerun, RemovesWhatAKilledRunLeftStagedBesideItsFiles) {
+  const std::string dir = test::fresh_directory("rerun_killed");
+  const std::vector<std::string> left = {"testcase.ctl.4242.tmp", "testcase.dat.4242.tmp", "testcase.json.4242.1.tmp",
+                                         "testcase.nc.4242.tmp", "testcase.restart.nc.4242.tmp"};
+  const std::vector<std::string> others = {"testcase.nc.tmp", "other.ctl.4242.tmp", "testcase.nc.4242.tmp.1"};
+  for (const std::vector<std::string>& names : {left, others})
+    for (const std::string& name : names) std::ofstream(dir + "/" + name) << "half";
+  const auto r = test::run_kosa(namelist({{"grid_run", kSmallGrid}}), dir, {"--netcdf", "--write-restart"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(dir + "/" + name)) << name;
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(dir + "/" + name)) << name;
 }
 
 }  // namespace

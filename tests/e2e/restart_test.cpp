@@ -17,6 +17,7 @@
 
 #include "output/data_records.h"
 #include "support/netcdf_reader.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 
 namespace kosa {
@@ -260,7 +261,7 @@ TEST(Restart, FileHoldsTheLastOutputTime) {
   EXPECT_EQ(nc.number("", "d2t"), 4.0);
   EXPECT_EQ(nc.number("", "restart_format_version"), 2.0);
   EXPECT_EQ(nc.number("", "grid_run_timend"), 50.0);
-  EXPECT_EQ(read_file(r.workdir + "/testcase.restart.nc.partial"), "");
+  EXPECT_EQ(test::staged_files_in(r.workdir), std::vector<std::string>{});
 }
 
 // A run that blows up keeps the restart file of its last finite output time.

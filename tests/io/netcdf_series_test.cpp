@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/netcdf_reader.h"
 #include "support/run_files.h"
 #include "support/run_kosa.h"
+#include "support/sync_log.h"
 
 namespace kosa::io {
 namespace {
@@ -84,6 +87,25 @@ TEST(NetcdfSeries, EveryCommittedTimeIsOnDiskWhileTheFileIsOpen) {
   series.close();
 }
 
+// Put in place as every output file is: its first output time synced under
+// the staged name before the rename, its directory synced when it closes.
+TEST(NetcdfSeries, SyncsTheFirstOutputTimeBeforeItsRenameAndTheDirectoryAtTheEnd) {
+  const std::string dir = std::filesystem::canonical(test::fresh_directory("series")).string();
+  const std::string name = dir + "/run.nc", staged = name + "." + std::to_string(::getpid()) + ".tmp";
+  NetcdfSeries series;
+  series.create(name);
+  define_two_fields(series);
+  write_time(series, 1.0f, 0.0);
+  test::clear_synced_paths();
+  series.commit();
+  std::vector<std::string> synced = test::synced_paths();
+  EXPECT_NE(std::find(synced.begin(), synced.end(), staged), synced.end()) << "the first output time was not synced";
+  test::clear_synced_paths();
+  series.close();
+  synced = test::synced_paths();
+  EXPECT_NE(std::find(synced.begin(), synced.end(), dir), synced.end()) << "the directory was not synced";
+}
+
 TEST(NetcdfSeries, FileWithoutAnOutputTimeIsRemoved) {
   const std::string dir = test::fresh_directory("series");
   NetcdfSeries series;
@@ -105,7 +127,12 @@ TEST(NetcdfSeries, WritesThroughALinkAndKeepsIt) {
   define_two_fields(series);
   write_time(series, 1.0f, 0.0);
   series.commit();
+  test::clear_synced_paths();
   series.close();
+  const std::vector<std::string> synced = test::synced_paths();
+  EXPECT_NE(std::find(synced.begin(), synced.end(), std::filesystem::canonical(dir + "/scratch").string()),
+            synced.end())
+      << "the directory the file was renamed in was not synced";
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/run.nc"));
   EXPECT_EQ(test::listing(dir + "/scratch"), std::vector<std::string>{"real.nc"});
   test::NetcdfReader nc(dir + "/run.nc");

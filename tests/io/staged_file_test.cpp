@@ -17,6 +17,7 @@
 #include "support/run_files.h"
 #include "support/run_kosa.h"
 #include "support/small_disk.h"
+#include "support/sync_log.h"
 
 namespace kosa {
 namespace {
@@ -72,6 +73,22 @@ TEST(StagedFile, ReplacesTheTargetOnlyWhenCommittedAndLeavesNothingBehind) {
 
 // A write that does not fit on the disk removes the staged file at once, so
 // that the disk that is full gets its room back while the run still stands.
+// A file is synced under its staged name, before it takes the target's,
+// unless it is told not to be; the directory is synced on its own call.
+TEST(StagedFile, SyncsTheStagedFileBeforeItsRenameWhenToldAndTheDirectoryOnItsCall) {
+  const std::string dir = fs::canonical(test::fresh_directory("staged")).string();
+  const std::string target = dir + "/c.ctl", staged = target + "." + std::to_string(::getpid()) + ".tmp";
+  for (const bool synced : {true, false}) {
+    test::clear_synced_paths();
+    io::write_file_whole(target, "c.ctl", "text", synced);
+    const std::vector<std::string> paths = test::synced_paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), staged), synced ? 1 : 0) << "synced = " << synced;
+  }
+  test::clear_synced_paths();
+  EXPECT_EQ(io::sync_directory_of(target), 0);
+  EXPECT_EQ(test::synced_paths(), std::vector<std::string>{dir});
+}
+
 TEST(StagedFile, AWriteThatDoesNotFitRemovesTheStagedFileAtOnce) {
   const std::string dir = test::fresh_directory("staged_full");
   if (const std::string why = test::mount_small_disk(dir, 64); !why.empty()) GTEST_SKIP() << why;

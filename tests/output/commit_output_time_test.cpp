@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "io/output_file.h"
 #include "io/stop.h"
 #include "output/grads.h"
+#include "support/run_files.h"
 #include "support/run_kosa.h"
 #include "support/state_fixture.h"
 
@@ -38,9 +40,7 @@ TEST(CommitOutputTime, TheOlderControlFileGoesBeforeTheNewDataFileTakesItsName) 
   EXPECT_THROW(commit_output_time(f.s, 1), FatalError);
   abandon_output(f.s);
   EXPECT_FALSE(std::filesystem::exists(ctl)) << "the older control file would describe a data file not its own";
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    EXPECT_FALSE(e.path().string().ends_with(".tmp")) << e.path();
-  }
+  EXPECT_EQ(test::staged_files_in(dir), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(RunMetadataFile, SaysHowTheRunEndedOnADiskThatIsFull) {
   EXPECT_EQ(test::member(json, "status"), "\"stopped\"");
   EXPECT_EQ(test::member(json, "stop_text"), "\"" + why + "\"");
   EXPECT_EQ(test::list_length(test::member(json, "output_times")), 3);
-  for (const auto& [name, bytes] : test::files_in(dir)) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_EQ(test::staged_files_in(dir), std::vector<std::string>{});
 }
 
 }  // namespace

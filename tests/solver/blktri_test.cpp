@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -192,41 +193,48 @@ const char* name(Kind kind) {
   return kind == Kind::model ? "model" : kind == Kind::general_singular ? "general singular" : "general regular";
 }
 
-TEST(BlktriAccuracy, SolvesAgainstDenseReference) {
-  const std::pair<int, int> sizes[] = {{5, 3}, {10, 7}, {17, 6}, {6, 19}};
+// `check(system, right-hand side, method)` for every kind of system at every
+// size, by either method; the right-hand side is drawn with the seed
+// `seed(m, n)` and made consistent for a singular system.
+template <class Seed, class Check>
+void for_every_system(std::span<const std::pair<int, int>> sizes, Seed seed, Check check) {
   for (Kind kind : {Kind::model, Kind::general_singular, Kind::general_regular})
     for (auto [m, n] : sizes)
       for (Method method : {Method::automatic, Method::general}) {
         SCOPED_TRACE(std::string(name(kind)) + " m=" + std::to_string(m) + " n=" + std::to_string(n) +
                      (method == Method::general ? " general method" : ""));
         const SeparableSystem sys = make_system(kind, m, n);
-        std::vector<float> y = random_rhs(sys, 503, m + 7 * n);
+        std::vector<float> y = random_rhs(sys, 503, seed(m, n));
         if (sys.singular) make_consistent(sys, 503, y);
+        check(sys, y, method);
+      }
+}
+
+TEST(BlktriAccuracy, SolvesAgainstDenseReference) {
+  const std::pair<int, int> sizes[] = {{5, 3}, {10, 7}, {17, 6}, {6, 19}};
+  for_every_system(
+      sizes, [](int m, int n) { return m + 7 * n; },
+      [](const SeparableSystem& sys, std::vector<float>& y, Method method) {
         const std::vector<double> reference = dense_solve(sys, 503, y);
         Blktri solver(method);
         initialise_and_solve(solver, sys, 503, y);
         const double error =
             sys.singular ? normalised_difference(sys, 503, y, reference) : relative_difference(sys, 503, y, reference);
         EXPECT_LT(error, solution_tolerance);
-      }
+      });
 }
 
 TEST(BlktriAccuracy, ResidualIsAtSinglePrecisionLevelOnLargeGrids) {
   // 501 = 3 x 167: the cosine transforms of the full capacity go through the chirp-z DFT.
   const std::pair<int, int> sizes[] = {{99, 82}, {501, 120}, {64, 33}, {5, 120}};
-  for (Kind kind : {Kind::model, Kind::general_singular, Kind::general_regular})
-    for (auto [m, n] : sizes)
-      for (Method method : {Method::automatic, Method::general}) {
-        SCOPED_TRACE(std::string(name(kind)) + " m=" + std::to_string(m) + " n=" + std::to_string(n) +
-                     (method == Method::general ? " general method" : ""));
-        const SeparableSystem sys = make_system(kind, m, n);
-        std::vector<float> y = random_rhs(sys, 503, 3 * m + n);
-        if (sys.singular) make_consistent(sys, 503, y);
+  for_every_system(
+      sizes, [](int m, int n) { return 3 * m + n; },
+      [](const SeparableSystem& sys, std::vector<float>& y, Method method) {
         std::vector<float> x = y;
         Blktri solver(method);
         initialise_and_solve(solver, sys, 503, x);
         EXPECT_LT(relative_residual(sys, 503, x, y), residual_tolerance);
-      }
+      });
 }
 
 TEST(BlktriAccuracy, ModelOperatorResidualIsAFewRoundingsOnEveryTransformPath) {

@@ -41,6 +41,13 @@ std::vector<std::string> listing(const std::string& dir) {
   return names;
 }
 
+std::vector<std::string> staged_files_in(const std::string& dir) {
+  std::vector<std::string> staged;
+  for (const std::string& name : listing(dir))
+    if (name.ends_with(".tmp") || name.ends_with(".partial")) staged.push_back(name);
+  return staged;
+}
+
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(dir)) {

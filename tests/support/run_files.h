@@ -23,6 +23,11 @@ long bytes_per_time(const std::string& ctl);
 // The names in `dir` (not below it), sorted.
 std::vector<std::string> listing(const std::string& dir);
 
+// The names in `dir` of files a run staged and did not put in place
+// (<file>.<process id>.tmp, or an older version's <file>.partial), sorted:
+// none, whatever way the run ended.
+std::vector<std::string> staged_files_in(const std::string& dir);
+
 // Every file in `dir` (not below it), name to contents.
 std::map<std::string, std::string> files_in(const std::string& dir);
 

@@ -86,6 +86,15 @@ STRAKA_BANDS = {
          "wmax": (12.0, 14.0), "wmin": (-17.0, -14.8)},
 }
 
+# The same with the full theta in the pressure gradient (pgf_theta = 'full'), from their first runs:
+# narrow, so that the theta' part of a single gradient term shows.
+STRAKA_FULL_BANDS = {
+    100: {"front": (15775, 15810), "thmin": (-15.20, -14.90), "umax": (34.10, 34.45), "umin": (-15.79, -15.62),
+          "wmax": (15.33, 15.49), "wmin": (-16.05, -15.89)},
+    50: {"front": (15490, 15530), "thmin": (-11.40, -11.18), "umax": (36.00, 36.40), "umin": (-15.07, -14.90),
+         "wmax": (12.94, 13.08), "wmin": (-15.78, -15.62)},
+}
+
 STRAKA_MEASURES = {
     "front": ("front position", "m", measures.front_position),
     "thmin": ("theta' min", "K", lambda run: measures.extrema(run, "thp", right_half=True)[1]),
@@ -116,10 +125,10 @@ def _straka_tolerance(key, dx, dynamics):
     return tolerance
 
 
-def _straka_not_expected(key, dx):
+def _straka_not_expected(key, dx, dynamics):
     if dx >= 100:
         return _UNCONVERGED.format(dx=dx)
-    if key in NOT_AS_THE_REFERENCE:
+    if key in NOT_AS_THE_REFERENCE and dynamics != "full":
         return _PRESSURE_GRADIENT
     return None
 
@@ -128,8 +137,9 @@ def _straka_checks(dx, dynamics):
     checks = []
     for key, (quantity, unit, measure) in STRAKA_MEASURES.items():
         checks.append(Agreement(quantity, unit, STRAKA_REF[key], _straka_tolerance(key, dx, dynamics),
-                                STRAKA_GRID_SOURCE, measure, not_expected=_straka_not_expected(key, dx)))
-        checks.append(Regression(quantity, unit, STRAKA_BANDS[dx][key], SINCE, measure))
+                                STRAKA_GRID_SOURCE, measure, not_expected=_straka_not_expected(key, dx, dynamics)))
+        bands, since = (STRAKA_FULL_BANDS, NEW) if dynamics == "full" else (STRAKA_BANDS, SINCE)
+        checks.append(Regression(quantity, unit, bands[dx][key], since, measure))
     return checks
 
 
@@ -213,6 +223,11 @@ def _straka_cases():
                 checks += symmetry_checks()
             cases.append(Case(f"straka_{dx}m_{dyn}", "default" if dx >= 100 else "large",
                               "quick" if dx >= 100 else "convergence", checks, dx=dx))
+    # The compressible runs with the full theta in the pressure gradient, cp (theta0 + theta') grad pi',
+    # as the reference's equations have it.
+    for dx in (100, 50):
+        cases.append(Case(f"straka_{dx}m_full", "default", "quick", _straka_checks(dx, "full") + STRAKA_SETUP, dx=dx,
+                          base=f"straka_{dx}m_csnd340", changes={"framework.pgf_theta": "'full'"}))
     cases.append(Case("straka_100m_anelastic_wind", "default", "quick", _galilean_checks(), dx=100,
                       base="straka_100m_anelastic", changes={"environ.usurf": f"{GALILEAN_WIND:g}"}))
     return cases
@@ -541,6 +556,201 @@ GRAVITY_WAVE = Benchmark(
     [Case("gravity_wave_10km", "default", "quick", _igw_checks() + symmetry_checks(), dx=1000)],
     {"xlim": (-150.0, 150.0), "zlim": (0.0, 10.0), "levels": None})
 
+# ---- Skamarock and Klemp's (1994) wave in Baldauf and Brdar's (2013) isothermal channel ----
+
+_BB_SOURCE = "Baldauf and Brdar 2013, sections 2 and 3 (set-up of Skamarock and Klemp 1994, isothermal T0 = 250 K)"
+_BB_GRID_SOURCE = ("grid-error estimate: the misfit of the run on the grid twice as coarse (dx, dz and dt doubled), "
+                   "halved, the bound on the error of a method of at least first order; the reference is the "
+                   "analytic solution of the linearised Euler equations, which kosa's linearised compressible "
+                   "equations are at rest (pi' equation in the Klemp-Wilhelmson form, buoyancy g theta'/theta0)")
+_BB_ORDER_SOURCE = ("the formal order 2 of centred second differences in space and of the leapfrog step; "
+                    "tolerance 0.5, a stated choice: a first-order term in the error brings the order below 1.5")
+# The grids of the test: name -> the name of the grid twice as coarse.
+_BB_COARSER = {"2km": None, "1km": "2km", "500m": "1km", "250m": "500m"}
+
+
+def _bb_solution(run, advect_pressure=True):
+    """The analytic solution for the run (cached on it): (theta', w) at its last output time."""
+    from .gravity_wave_euler import Solution
+
+    cache = run.__dict__.setdefault("_bb_solutions", {})
+    if advect_pressure not in cache:
+        cache[advect_pressure] = Solution(run, advect_pressure=advect_pressure).fields(float(run.times[-1]))
+    return cache[advect_pressure]
+
+
+def _bb_misfit(name, advect_pressure=True):
+    """rms(kosa - solution) / rms(solution) of theta' ('thp') or w at the last output time."""
+    def misfit(run):
+        theory = _bb_solution(run, advect_pressure)[0 if name == "thp" else 1]
+        return physics.relative_rms(run.fields[name][-1].astype(float), theory)
+
+    return misfit
+
+
+def _bb_coarser_tolerance(name, grid):
+    def tolerance(run, reference):
+        coarser = _BB_COARSER[grid]
+        return 0.5 * _bb_misfit(name)(other(run, f"gravity_wave_periodic_{coarser}_rest"))
+
+    return tolerance
+
+
+def _bb_order(run):
+    """log2 of the theta' misfit on the grid twice as coarse over this run's."""
+    coarser = other(run, "gravity_wave_periodic_1km_rest")
+    return math.log2(_bb_misfit("thp")(coarser) / _bb_misfit("thp")(run))
+
+
+def _bb_departures(run):
+    """Why the run with its wind is not expected to agree, with the sizes for this run."""
+    import numpy as np
+
+    u0, t = float(run.parameter("usurf")), float(run.times[-1])
+    rounding = float(np.spacing(np.float32(u0)))
+    largest = float(np.max(np.abs(run.fields["up"][-1])))
+    shift = u0 * t * (2.0 * math.pi * run.dx / 10.0e3) ** 2 / 6.0
+    theta = physics.relative_rms(_bb_solution(run, False)[0], _bb_solution(run)[0])
+    w = physics.relative_rms(_bb_solution(run, False)[1], _bb_solution(run)[1])
+    return (f"kosa holds the total wind u in single precision: each step rounds it to {rounding:.1e} m/s at "
+            f"{u0:g} m/s, against the wave's largest u' of {largest:.1e} m/s, and the rounding of "
+            f"{int(run.derived('steps'))} steps accumulates (the misfit grows as the grid and step are refined, "
+            f"and falls with a larger theta'); its pi' is not advected by the wind (without that advection the "
+            f"solution differs from the Euler one by {100 * theta:.0f} % rms in theta' and {100 * w:.0f} % in w); "
+            f"its centred advection moves a 10 km wave {shift / 1000.0:.1f} km short (U t (k dx)^2/6).  The Euler "
+            f"equations are Galilean invariant: the runs at rest carry the agreement checks")
+
+
+def _bb_rest_checks(grid, bands):
+    checks = []
+    for name, label in (("thp", "theta'"), ("w", "w")):
+        measure = _bb_misfit(name)
+        if _BB_COARSER[grid]:
+            checks.append(Agreement(f"{label} rms difference / rms", "", 0.0, _bb_coarser_tolerance(name, grid),
+                                    _BB_GRID_SOURCE, measure))
+        checks.append(Regression(f"{label} rms difference / rms", "", bands[name], NEW, measure))
+    if grid == "500m":
+        checks.append(Agreement("observed order of the theta' misfit, from 1 km", "", 2.0, 0.5, _BB_ORDER_SOURCE,
+                                _bb_order))
+    return checks
+
+
+def _bb_wind_checks(bands):
+    checks = []
+    for name, label in (("thp", "theta'"), ("w", "w")):
+        measure = _bb_misfit(name)
+        checks.append(Agreement(f"{label} rms difference / rms", "", 0.0, float("nan"), "", measure,
+                                not_expected=_bb_departures))
+        checks.append(Regression(f"{label} rms difference / rms", "", bands[name], NEW, measure))
+    return checks
+
+
+def _isothermal_temperature_spread(run):
+    from .gravity_wave_euler import isothermal_temperature
+
+    temperature = isothermal_temperature(run)
+    return float(temperature.max() - temperature.min())
+
+
+def _bb_setup():
+    from .gravity_wave_euler import isothermal_temperature, sound_speed
+
+    def t0(run):
+        return float(isothermal_temperature(run)[0])
+
+    return [
+        Agreement("set-up: temperature T0 of the base state", "K", 250.0, 0.01,
+                  _BB_SOURCE + "; 0.01 K, psurf being given to 1e-6 of itself", t0),
+        Agreement("set-up: the base state isothermal, T max - T min", "K", 0.0, 0.01,
+                  _BB_SOURCE + "; 0.01 K, the Exner function being summed level by level in single precision",
+                  _isothermal_temperature_spread),
+        Agreement("set-up: N against g / sqrt(cp T0)", "1/s", lambda run: physics.G / math.sqrt(1004.0 * t0(run)),
+                  ("rel", 1e-5), "the isothermal state's stability; the namelist gives N to six digits",
+                  lambda run: math.sqrt(run.stability())),
+        Agreement("set-up: csnd against sqrt((cp/cv) Rd T0)", "m/s", lambda run: sound_speed(t0(run)), ("rel", 1e-4),
+                  "the Euler equations' speed of sound at T0; the namelist gives it to five digits",
+                  parameter("csnd")),
+        setup_check("set-up: theta' amplitude", "K", 0.01, parameter("delt"), _BB_SOURCE),
+        setup_check("set-up: half-width a", "m", 5000.0, parameter("radx"), _BB_SOURCE),
+        setup_check("set-up: centre x_c", "m", 100.0e3, parameter("xcnt"), _BB_SOURCE),
+        setup_check("set-up: channel length", "m", 300.0e3, lambda run: (run.nx - 2) * run.dx, _BB_SOURCE),
+        setup_check("set-up: channel height", "m", 10.0e3, physics.depth, _BB_SOURCE),
+        setup_check("set-up: periodic sides (1 = periodic)", "", 1.0,
+                    lambda run: float(run.parameter("lateral") == "periodic"), _BB_SOURCE),
+        setup_check("set-up: inviscid, K", "m2/s", 0.0,
+                    lambda run: float(run.parameter("dkx")) + float(run.parameter("dkz")), _BB_SOURCE),
+    ]
+
+
+def _bb_cases():
+    rest_bands = {"2km": {"thp": (0.18, 0.21), "w": (0.34, 0.39)},
+                  "1km": {"thp": (0.046, 0.051), "w": (0.094, 0.104)},
+                  "500m": {"thp": (0.0115, 0.0128), "w": (0.025, 0.028)},
+                  "250m": {"thp": (0.0020, 0.0025), "w": (0.0058, 0.0068)}}
+    cases = []
+    for grid in ("2km", "1km", "500m", "250m"):
+        which = "convergence" if grid == "250m" else "quick"
+        cases.append(Case(f"gravity_wave_periodic_{grid}_rest", "default", which,
+                          _bb_rest_checks(grid, rest_bands[grid]), base=f"gravity_wave_periodic_{grid}",
+                          changes={"environ.usurf": "0."}))
+    cases.append(Case("gravity_wave_periodic_1km", "default", "quick",
+                      _bb_wind_checks({"thp": (0.23, 0.26), "w": (0.43, 0.48)}) + _bb_setup()))
+    return cases
+
+
+PERIODIC_GRAVITY_WAVE = Benchmark(
+    "gravity_wave", "Inertia-gravity wave in a periodic channel, isothermal, compressible, 3000 s",
+    "the analytic solution of the linearised compressible Euler equations of Baldauf and Brdar (2013) "
+    "for the set-up of Skamarock and Klemp (1994), for the run's own parameters "
+    "(validation/kosa_validate/gravity_wave_euler.py); the runs at rest are the same in the frame of the wind",
+    _bb_cases(),
+    {"xlim": (-150.0, 150.0), "zlim": (0.0, 10.0), "levels": None},
+    lambda run, directory, case: _bb_picture(run, directory, case))
+
+
+def _bb_picture(run, directory, case):
+    import os
+
+    from .pictures import solution_picture
+
+    name = case.name + "_solution.png"
+    theory = _bb_solution(run)[0]
+    solution_picture(run, theory, os.path.join(directory, name),
+                     f"{case.name}: θ′ at {run.times[-1]:g} s, the analytic solution and kosa minus it")
+    return name
+
+
+_FILTER_SOURCE = ("the Robert-Asselin filter's damping of the leapfrog's physical mode at the frequency seen, "
+                  "for the run's eps and dt (Asselin 1972; Durran 2010, section 2.4): nothing else damps the "
+                  "inviscid column; tolerance three standard errors of the log-envelope fit and 1 % for the "
+                  "higher vertical modes in the projection")
+
+
+def _filter_tolerance(run, reference):
+    from .time_filter import decay
+
+    _, error, _ = decay(run)
+    return 3.0 * error + 0.01 * abs(reference)
+
+
+def _filter_checks():
+    from .time_filter import decay, predicted_rate
+
+    def rate(run):
+        return decay(run)[0]
+
+    return [Agreement("decay rate of the vertical sound mode", "1/s", predicted_rate, _filter_tolerance,
+                      _FILTER_SOURCE, rate),
+            Regression("decay rate of the vertical sound mode", "1/s", (1.40e-4, 1.46e-4), NEW, rate)]
+
+
+TIME_FILTER = Benchmark(
+    "time_filter", "The time filter's damping of the sound mode of a uniform column, csnd = 340 m/s, 1200 s",
+    "the amplification factor of the leapfrog step with the Robert-Asselin filter",
+    [Case("acoustic_column", "default", "quick", _filter_checks(), dx=1000)],
+    {"xlim": None, "zlim": None, "levels": None})
+
+
 _BUDGET_SOURCE = ("conservation: with no motion the column's theta' grows by the integrated flux alone; tolerance "
                   "the trapezoidal rule's error over the output times, estimated from every second time "
                   "(Richardson), and single precision")
@@ -610,4 +820,5 @@ DIFFUSION = Benchmark(
     ], dx=1000)],
     {"xlim": None, "zlim": None, "levels": None})
 
-ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, SURFACE_FLUX, DIFFUSION]
+ALL = [STRAKA, BUBBLE, SEABREEZE, ACOUSTIC, HEAT_SOURCE, GRAVITY_WAVE, PERIODIC_GRAVITY_WAVE, SURFACE_FLUX,
+       DIFFUSION, TIME_FILTER]

@@ -37,10 +37,11 @@ class _Fixed:
 def straka(runs, out, pictures=True):
     """(evaluated checks, picture file name or None) from the Straka runs present."""
     rows, series = [], {}
-    for dynamics in ("anelastic", "csnd340"):
+    for dynamics in ("anelastic", "csnd340", "full"):
         names = {dx: f"straka_{dx}m_{dynamics}" for dx in (200, 100, 50, 25)}
         present = {dx: runs[n] for dx, n in names.items() if n in runs}
-        label = "anelastic" if dynamics == "anelastic" else "compressible, csnd = 340 m/s"
+        label = {"anelastic": "anelastic", "csnd340": "compressible, csnd = 340 m/s",
+                 "full": "compressible, full θ in the pressure gradient"}[dynamics]
         from .measures import front_position
 
         series[label] = [(dx, front_position(r)) for dx, r in sorted(present.items())]
@@ -49,7 +50,8 @@ def straka(runs, out, pictures=True):
         for key, (quantity, unit, measure) in benchmarks.STRAKA_MEASURES.items():
             f100, f50, f25 = (measure(present[dx]) for dx in (100, 50, 25))
             p, f_inf = extrapolate(f100, f50, f25)
-            why = benchmarks._PRESSURE_GRADIENT if key in benchmarks.NOT_AS_THE_REFERENCE else None
+            why = (benchmarks._PRESSURE_GRADIENT if key in benchmarks.NOT_AS_THE_REFERENCE and dynamics != "full"
+                   else None)
             if math.isnan(p):
                 why = "the changes from 100 to 50 to 25 m do not shrink: no order to extrapolate with"
             check = Agreement(f"{quantity} extrapolated, {dynamics} (order {p:.2f})", unit,

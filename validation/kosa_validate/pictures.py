@@ -79,3 +79,19 @@ def amplitude_picture(x_km, kosa, theories, path, title):
     ax.set_xlabel("distance inland x (km)")
     ax.set_ylabel("amplitude of u′ (m/s)")
     _finish(fig, ax, title, path, legend=True)
+
+
+def solution_picture(run, theory, path, title):
+    """The analytic theta' [k, i] on the run's points and kosa's final theta' minus it, one above the
+    other, x (km) from the left side."""
+    x_km = (np.arange(run.nx - 2) + 0.5) * run.dx / 1000.0
+    z_km = run.z / 1000.0
+    fig, axes = plt.subplots(2, 1, figsize=(11, 5.6), sharex=True)
+    span = max(float(np.max(np.abs(theory))), 1e-12)
+    for ax, field, label in ((axes[0], theory, "analytic θ′ (K)"),
+                             (axes[1], run.final("thp").astype(float) - theory, "kosa − analytic (K)")):
+        cs = ax.contourf(x_km, z_km, field, levels=np.linspace(-span, span, 25), cmap="RdBu_r", extend="both")
+        fig.colorbar(cs, ax=ax, label=label)
+        ax.set_ylabel("z (km)")
+    axes[1].set_xlabel("x (km)")
+    _finish(fig, axes[0], title, path)

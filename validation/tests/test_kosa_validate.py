@@ -17,7 +17,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from kosa_validate import checks, convergence, measures, physics  # noqa: E402
+from kosa_validate import checks, convergence, gravity_wave_euler, measures, physics, time_filter  # noqa: E402
 from kosa_validate.namelist import variant  # noqa: E402
 from kosa_validate.run import Run  # noqa: E402
 from kosa_validate.seabreeze_discrete import sounding, u_amplitude_discrete  # noqa: E402
@@ -216,6 +216,83 @@ class PhysicalMeasures(unittest.TestCase):
             omega = 0.01 * kk / np.hypot(kk, mm)
             got = physics.boussinesq_theta(r, 1, discrete=discrete, pad=1)
             np.testing.assert_allclose(got, th * np.cos(omega * 600.0), atol=1e-12)
+
+
+def isothermal_run(u0=0.0, t0=250.0, nxi=120, nzi=20, dx=2500.0, dz=500.0):
+    """A stand-in for a run of the periodic gravity wave: its grid, parameters and isothermal sounding."""
+    n2 = (physics.G ** 2) / (gravity_wave_euler.CP * t0)
+    r = field_run({"thp": np.zeros((1, nzi, nxi))}, dx, dz, [0.0], n2=n2)
+    theta0 = 300.0 * np.exp(n2 / physics.G * (r.z - r.z[0]))
+    r.base_state = lambda: (theta0, t0 / theta0)
+    values = {"usurf": u0, "xcnt": 100.0e3, "radx": 5000.0, "delt": 0.01}
+    r.parameter = values.__getitem__
+    return r
+
+
+class EulerGravityWave(unittest.TestCase):
+    def test_starts_from_the_thermal_at_rest(self):
+        r = isothermal_run()
+        theta, w = gravity_wave_euler.Solution(r).at(0.0, r.z)
+        x = gravity_wave_euler.column_x(r)
+        want = 0.01 * np.sin(np.pi * r.z / physics.depth(r))[:, None] / (1.0 + ((x - 100.0e3) / 5000.0) ** 2)[None, :]
+        np.testing.assert_allclose(theta, want, atol=1e-5 * 0.01)  # the modes' truncation
+        self.assertLess(np.max(np.abs(w)), 1e-12)
+
+    def test_frequencies_solve_the_dispersion_relation(self):
+        # omega^4 - c^2 (k^2 + m^2 + delta^2/4) omega^2 + c^2 N^2 k^2 = 0 (Baldauf and Brdar 2013).
+        s = gravity_wave_euler.Solution(isothermal_run(), modes=8)
+        k = np.array([0.0, 2e-5, 3e-4, 2e-3])[None, :]
+        values = np.linalg.eigvals(gravity_wave_euler.mode_matrix(k, (s.m ** 2 + s.s ** 2)[:, None], s.n2, s.c2,
+                                                                    0.0))
+        omega = values.imag
+        m2 = (s.m ** 2)[:, None, None]
+        residual = omega ** 4 - s.c2 * (k[..., None] ** 2 + m2 + s.delta ** 2 / 4) * omega ** 2 \
+            + s.c2 * s.n2 * k[..., None] ** 2
+        scale = (s.c2 * (k[..., None] ** 2 + m2)) ** 2
+        self.assertLess(float(np.max(np.abs(residual) / scale)), 1e-9)
+        self.assertLess(float(np.max(np.abs(values.real))), 1e-9 * float(np.max(np.abs(omega))))
+
+    def test_buoyancy_follows_the_vertical_wind(self):
+        # d theta'/dt = -w dtheta0/dz at rest, by a centred difference in time.
+        r = isothermal_run()
+        sol = gravity_wave_euler.Solution(r)
+        h = 0.01
+        before, _ = sol.at(600.0 - h, r.z)
+        after, _ = sol.at(600.0 + h, r.z)
+        _, w = sol.at(600.0, r.z)
+        theta0 = sol.theta_surface * np.exp(sol.alpha * r.z)
+        np.testing.assert_allclose((after - before) / (2 * h), -w * (theta0 * sol.alpha)[:, None],
+                                   atol=1e-5 * float(np.max(np.abs(w * theta0[:, None] * sol.alpha))))
+
+    def test_the_wind_moves_the_solution_and_the_unadvected_pressure_does_not_follow(self):
+        rest, wind = isothermal_run(0.0), isothermal_run(20.0)
+        t = 1000.0  # 20 km, eight columns
+        still, _ = gravity_wave_euler.Solution(rest).at(t, rest.z)
+        moved, _ = gravity_wave_euler.Solution(wind).at(t, wind.z)
+        np.testing.assert_allclose(moved, np.roll(still, 8, axis=1), atol=1e-9 * np.max(np.abs(still)))
+        unadvected, _ = gravity_wave_euler.Solution(wind, advect_pressure=False).at(t, wind.z)
+        self.assertGreater(physics.relative_rms(unadvected, moved), 0.01)
+
+
+class TimeFilter(unittest.TestCase):
+    def test_leapfrog_alone_is_neutral_and_the_filter_damps_as_eps_omega_squared(self):
+        a = time_filter.amplification(0.3, 0.0)
+        self.assertAlmostEqual(abs(a), 1.0, places=12)
+        self.assertAlmostEqual(np.angle(a), math.asin(0.3), places=12)
+        # For small omega dt the filter takes eps (omega dt)^2 / 2 per step (Asselin 1972).
+        for eps in (0.005, 0.01):
+            rate = time_filter.filter_decay_rate(1.0, 0.01, eps)
+            self.assertAlmostEqual(rate, eps * 0.01 / 2.0, delta=0.01 * rate)
+
+    def test_decay_of_a_sampled_damped_oscillation(self):
+        times = np.arange(0.0, 600.0, 0.5)
+        nzi, dz = 20, 50.0
+        z = (np.arange(nzi) + 0.5) * dz
+        w = (0.03 * np.exp(-2e-4 * times) * np.cos(1.07 * times))[:, None, None] \
+            * np.sin(np.pi * z / (nzi * dz))[None, :, None] * np.ones((1, 1, 4))
+        rate, error, omega = time_filter.decay(field_run({"w": w}, 1000.0, dz, times))
+        self.assertAlmostEqual(rate, 2e-4, delta=3 * error + 1e-6)
+        self.assertAlmostEqual(omega, 1.07, delta=1e-3)
 
 
 class SeaBreezeTheory(unittest.TestCase):
