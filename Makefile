@@ -92,8 +92,9 @@ endif
 
 # The measured figures of README.md and cases/README.md, written anew into
 # their blocks by the scripts that measure them (on a quiet machine, please):
-# the run times of the cases, the report of a 64-member sweep and the NetCDF
-# output's cost (with the benchmark build of `make bench`).
+# the run times of the cases, the report of a 64-member sweep, the NetCDF
+# output's cost, the threads' speed-ups and the memory of a grid (with the
+# benchmark build of `make bench`).
 readme-figures: build
 	@scripts/ensure-packages report
 	scripts/run-times --kosa $(BUILD)/kosa --update-readme
@@ -101,6 +102,7 @@ readme-figures: build
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS) --target kosa_bench
 	scripts/netcdf-cost --bench $(BUILD)-bench/kosa_bench --kosa $(BUILD)/kosa --update-readme
+	bench/bench-figures --bench $(BUILD)-bench/kosa_bench --kosa $(BUILD)/kosa --update-readme
 
 # Sweep throughput alone: default-grid members on all cores against one after another.
 bench-sweep: build

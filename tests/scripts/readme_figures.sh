@@ -67,6 +67,38 @@ report_time_form() {  # ROOT MEMBERS
 }
 run_time_forms "$KOSA_SOURCE_DIR"
 report_time_form "$KOSA_SOURCE_DIR" 64
+# The benchmarks' blocks: the speed-ups of every grid and team, the Straka
+# run; the memory table, whose estimates (they depend on the grid alone) are
+# the ones the script reads from this build's runs.
+ratio='[0-9]+(\.[0-9]+)?×'
+teams="$ratio, $ratio, $ratio"
+grids=""
+for grid in "2050 × 258" "503 × 122" "201 × 122" "101 × 84"; do
+  grids+="${grids:+; }$grid: compressible $teams, anelastic $teams"
+done
+threads_form() {  # TEXT: the form of the threads block
+  grep -qxE "Measured by \`bench/bench-figures\` \(\`make bench\`'s ThreadedStep, in one sitting; .+, [0-9]+ cores, load average [0-9.]+\), the step on 2, 4, 8 threads against one: $grids\.  The whole 25 m Straka run \(Straka25mRun\) took $seconds on 8 threads\." <<<"$1"
+}
+said=$(blocks threads bench/bench-figures "$readme")
+threads_form "$said" || fail "README.md: the threads block is not bench/bench-figures': $said"
+# The script's own text of a made-up sitting has that form.
+said=$(/usr/bin/python3 -c 'import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("bench_figures", sys.argv[1])
+figures = importlib.util.module_from_spec(importlib.util.spec_from_loader("bench_figures", loader))
+loader.exec_module(figures)
+found = {(anelastic, nx, nz): {1: 1.0, 2: 0.93, 4: 3.04, 8: 10.4}
+         for anelastic in (False, True) for nx, nz in figures.GRIDS}
+print(figures.threads_text(found, 8.8))' "$KOSA_SOURCE_DIR/bench/bench-figures")
+threads_form "$said" || fail "bench/bench-figures writes a threads block of another form: $said"
+memory=$(blocks memory bench/bench-figures "$readme")
+estimates=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/bench/bench-figures" --kosa "$KOSA_BINARY" --memory-only)
+[ "$(grep '^|' <<<"$memory" | cut -d'|' -f2,3)" = "$(grep '^|' <<<"$estimates" | cut -d'|' -f2,3)" ] ||
+  fail "README.md: the memory table's estimates are not this build's:"$'\n'"$memory"$'\n'"$estimates"
+if grep '^| [0-9]' <<<"$memory" | cut -d'|' -f4 | grep -qvxE ' [0-9]+\.[0-9] MiB '; then
+  fail "README.md: a peak resident size of the memory table is not the benchmark's: $memory"
+fi
+grep -qE "the estimate is [0-9]+ bytes a grid point at 2050 × 258, the resident size [0-9]+ bytes a grid point beyond that of the smallest grid\.\)$" <<<"$memory" ||
+  fail "README.md: the memory block's note is not the script's: $memory"
 mkdir -p "$scratch/copy/cases"
 cp "$readme" "$scratch/copy/README.md" && cp "$KOSA_SOURCE_DIR/cases/README.md" "$scratch/copy/cases/README.md"
 sed -i 's|\(<!-- default-run: written by scripts/run-times -->\)[^<]*|\1|g; s|\(<!-- case-times: written by scripts/run-times -->\)[^<]*|\1|' \

@@ -291,17 +291,38 @@ def test_plot_info_gives_the_pictures_panels_and_contours(grid_run, ztop):
     assert lines["contours panel"] == f"contours panel {panels['up']:g}"
 
 
-def test_the_contours_follow_the_height_drawn(tmp_path):
-    """A warm bubble at 3 km: its winds below 1 km are weaker than aloft, and
-    a picture of the lowest km is contoured on their own intervals."""
-    run_kosa(str(tmp_path), namelist(
+@pytest.fixture(scope="module")
+def warm_bubble(tmp_path_factory):
+    """The control file of a warm bubble at 3 km: its winds below 1 km are
+    weaker than aloft."""
+    where = tmp_path_factory.mktemp("bubble")
+    run_kosa(str(where), namelist(
         experiment="casename = 'bubble'", grid_run="nx = 41, nz = 32, dx = 200., dz = 200., timend = 300., plot = 60.",
         environ="bvpbl = 0., bvtropo = 0.", thermal="ithermal = 1, delt = 3., radx = 2000., radz = 2000., zcnt = 3000.",
         rotunno_seabreeze="iseabreeze = 0"))
-    ctl = str(tmp_path / "bubble.ctl")
+    return str(where / "bubble.ctl")
+
+
+def test_the_contours_follow_the_height_drawn(warm_bubble):
+    """A picture of the bubble's lowest km is contoured on its own intervals."""
+    ctl = warm_bubble
     low = [line for line in plot_info(ctl, "1").splitlines() if line.startswith("contours last")]
     whole = [line for line in plot_info(ctl, "all").splitlines() if line.startswith("contours last")]
     run = kosa_output.Run(ctl)
     c = run.contour_intervals([run.nt - 1], 1.0)
     assert low == [f"contours last {c['up']:g} {c['w']:g}"]
     assert low != whole
+
+
+def test_the_report_contours_its_frames_up_to_their_top(warm_bubble, tmp_path):
+    """scripts/report's frames of a warm bubble drawn up to 1 km take the
+    intervals of that section, which differ from the whole column's."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("report", os.path.join(SOURCE, "scripts", "report"))
+    report = importlib.util.module_from_spec(importlib.util.spec_from_loader("report", loader))
+    loader.exec_module(report)
+    run = kosa_output.Run(warm_bubble)
+    frames, _, contours = report.animation_frames(run, str(tmp_path), 1.0, 120)
+    assert len(frames) == run.nt
+    assert contours == run.contour_intervals(range(run.nt), 1.0) != run.contour_intervals(range(run.nt), None)
