@@ -69,7 +69,9 @@ test-core: deps $(BUILD)/CMakeCache.txt
 
 # The benchmarks, then the shared hand-written yardstick kernel of the
 # compressible step in the same sitting (built as its header says), when the
-# shared folder beside the checkout has it.  BENCH_CPU=N pins both to core N.
+# shared folder beside the checkout has it, and the default run's time as a
+# ratio to the kernel's from interleaved runs (bench/default-vs-kernel).
+# BENCH_CPU=N pins them all to core N.
 REFERENCE_KERNEL ?= $(firstword $(wildcard ../shared/bench/reference_kernel.cpp ../../shared/bench/reference_kernel.cpp))
 BENCH_PIN = $(if $(BENCH_CPU),taskset -c $(BENCH_CPU))
 bench: deps
@@ -81,6 +83,7 @@ ifneq ($(REFERENCE_KERNEL),)
 	g++ -O3 -march=native -ffp-contract=off $(REFERENCE_KERNEL) -o $(BUILD)-bench/reference_kernel
 	@echo "reference kernel (101 x 84, 7200 steps):"
 	$(BENCH_PIN) $(BUILD)-bench/reference_kernel
+	$(BENCH_PIN) bench/default-vs-kernel $(BUILD)-bench/kosa $(BUILD)-bench/reference_kernel
 else
 	@echo "reference kernel: ../shared/bench/reference_kernel.cpp not found, not measured"
 endif

@@ -1,8 +1,9 @@
 // Speed-up of the steps over threads: the compressible and the anelastic step
 // of the warm thermal at 503 x 122 and 2050 x 258 (where the build's grids
 // hold them), and at 101 x 84 and 201 x 122 around where threads start to pay, on 1, 2, 4 and 8 threads (those the
-// machine lets the process use), and the whole 25 m Straka density current, compressible, as a user runs it.  Wall time
-// per step; `speedup` is the one-thread time of the same step in this sitting over this one's.
+// machine lets the process use) and on the team the automatic choice takes for the grid (threads:0, its size in the
+// counter `threads`), and the whole 25 m Straka density current, compressible, as a user runs it.  Wall time per
+// step; `speedup` is the one-thread time of the same step in this sitting over this one's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -51,7 +52,10 @@ std::map<std::tuple<bool, int, int>, double>& one_thread_seconds() {
 void BM_ThreadedStep(benchmark::State& state) {
   const bool anelastic = state.range(0) == 1;
   const int nx = static_cast<int>(state.range(1)), nz = static_cast<int>(state.range(2));
-  const int threads = static_cast<int>(state.range(3));
+  // 0: what a run that asks for no number of threads takes, on the cores free now.
+  const int threads = state.range(3) > 0 ? static_cast<int>(state.range(3))
+                                         : kosa::automatic_threads(
+                                               nx, nz, kosa::free_cores(kosa::usable_cores(), kosa::load_average()));
   auto f = thermal_on(nx, nz, anelastic, threads);
   kosa::test::run_steps(f->s, 2);  // past the forward step
   double seconds = 0.0;
@@ -64,10 +68,11 @@ void BM_ThreadedStep(benchmark::State& state) {
   }
   const double per_step = seconds / (10.0 * static_cast<double>(state.iterations()));
   const auto key = std::make_tuple(anelastic, nx, nz);
-  if (threads == 1) one_thread_seconds()[key] = per_step;
+  if (state.range(3) == 1) one_thread_seconds()[key] = per_step;
   if (const auto one = one_thread_seconds().find(key); one != one_thread_seconds().end())
     state.counters["speedup"] = one->second / per_step;
   state.counters["ns_per_point_step"] = 1e9 * per_step / (static_cast<double>(nx) * nz);
+  state.counters["threads"] = threads;
 }
 
 void threaded_grids(benchmark::internal::Benchmark* b) {
@@ -77,6 +82,7 @@ void threaded_grids(benchmark::internal::Benchmark* b) {
     for (auto [nx, nz] : {std::pair{101, 84}, std::pair{201, 122}, std::pair{503, 122}, std::pair{2050, 258}}) {
       for (int threads : {1, 2, 4, 8})
         if (threads <= cores) b->Args({anelastic, nx, nz, threads});
+      b->Args({anelastic, nx, nz, 0});
     }
 }
 

@@ -118,8 +118,8 @@ void forcings_and_theta_on_team(ModelState& s, bool decomposition, ThreadTeam& t
 
 // pi' and the new winds by blocks of levels (w at a block's first level
 // reads pi' of the block below, so it waits for it), their ghost points, and
-// the time filter and rotation of each member's levels (1 with level 2, nz
-// with nz-1).
+// the time filter of each member's levels (1 with level 2, nz with nz-1);
+// the levels change roles once the team is done.
 void new_winds_and_filter_on_team(ModelState& s, ThreadTeam& team) {
   const int nz = s.dsize.nz;
   team.run([&](int member) {
@@ -137,7 +137,7 @@ void new_winds_and_filter_on_team(ModelState& s, ThreadTeam& team) {
     if (levels.lo > levels.hi) return;
     const int first = levels.lo == 2 ? 1 : levels.lo;
     const int last = levels.hi == nz - 1 ? nz : levels.hi;
-    for (int k = first; k <= last; ++k) filter_and_rotate_level(s, StepKind::anelastic, k);
+    for (int k = first; k <= last; ++k) filter_level(s, StepKind::anelastic, k);
   });
 }
 
@@ -200,7 +200,7 @@ void anelastic(ModelState& s) {
   // filter and rotate u, w, theta'; pi' stays as diagnosed.
   if (team != nullptr) {
     new_winds_and_filter_on_team(s, *team);
-    track_cooling_zone(s);
+    rotate_levels_and_track(s, StepKind::anelastic);
     return;
   }
   pressure_and_new_winds(s);

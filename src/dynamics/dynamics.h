@@ -23,12 +23,13 @@ void theta_update(ModelState& s);
 // anelastic step u, w, theta'.
 enum class StepKind { compressible, anelastic };
 void complete_step(ModelState& s, StepKind kind);
-// The pieces of the compressible complete_step for a step that filters level
-// by level: the filter and rotation of level k of u, (v while ivflag = 1), w,
-// theta', pi' from (2,k) to (1,k+1) ((1,1) with level 1, and the top level
-// to (nx,nz)), and the cooling-zone tracking once every level is done.
-void filter_and_rotate_level(ModelState& s, int k);
-// The same for the fields that a step of the given kind filters.
-void filter_and_rotate_level(ModelState& s, StepKind kind, int k);
-void track_cooling_zone(ModelState& s);
+// The pieces of complete_step for a step that filters level by level: the
+// filter of level k of u, (v while ivflag = 1), w, theta', pi' (compressible)
+// from (2,k) to (1,k+1) ((1,1) with level 1, and the top level to (nx,nz)),
+// into the past level, with the now level cleared; and, once every level is
+// filtered, the rotation (the new level becomes the now level, the cleared
+// one the next level) and the cooling-zone tracking.
+void filter_level(ModelState& s, int k);
+void filter_level(ModelState& s, StepKind kind, int k);
+void rotate_levels_and_track(ModelState& s, StepKind kind);
 }  // namespace kosa

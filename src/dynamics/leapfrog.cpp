@@ -401,23 +401,24 @@ void equations_by_field(ModelState& s, const StepFactors& f, const ThetaStep& t)
   ghost_points<Rotating>(s, f);
 }
 
-// With the filter in the sweep, level k-1 of every field is filtered and
-// rotated as soon as the equations of level k are done, while its rows are
-// still in the near caches (a separate pass brings all three levels of every
-// field back from beyond the second-level cache).  The equations of level k
-// read the now and past levels k-1, k and k+1 (the vertical stencils of v, w,
-// theta' and pi', u_past and u_now in w), so level k-1 is last read by the
-// equations of level k, and the level after it starts reading at k: a lag of
-// one level is the least that holds, and a filter of level k right after its
-// own equations would rotate the levels that level k+1 still reads.  u reads
-// its level below only through the flux it carries up (computed at level k-1
-// from the now level before that level is filtered).  A level's filter runs
-// on to column 1 of the level above (filter_and_rotate_level): that ghost
-// column is written with its level, and no later equation reads column 1 of
-// the level below it (their vertical stencils take columns i and i+1 of it,
-// i >= 2).  The ghost points then read the new levels 2 and nz-1 (columns
-// 2..nx) and write 1, 2 and nz, so levels 1, 2, nz-1 and nz are filtered
-// after them.
+// With the filter in the sweep, level k-1 of every field is filtered as
+// soon as the equations of level k are done, while its rows are still in the
+// near caches (a separate pass brings all three levels of every field back
+// from beyond the second-level cache); the levels change roles once the step
+// is done (rotate_levels_and_track).  The equations of level k read the now
+// and past levels k-1, k and k+1 (the vertical stencils of v, w, theta' and
+// pi', u_past and u_now in w), so level k-1 is last read by the equations of
+// level k, and the level after it starts reading at k: a lag of one level is
+// the least that holds, and a filter of level k right after its own
+// equations would change the now and past levels that level k+1 still
+// reads.  u reads its level below only through the flux it carries up
+// (computed at level k-1 from the now level before that level is filtered).
+// A level's filter runs on to column 1 of the level above (filter_level):
+// that ghost column is written with its level, and no later equation reads
+// column 1 of the level below it (their vertical stencils take columns i and
+// i+1 of it, i >= 2).  The ghost points then read the new levels 2 and nz-1
+// (columns 2..nx) and write 1, 2 and nz, so levels 1, 2, nz-1 and nz are
+// filtered after them.
 template <bool Linear, bool Rotating>
 void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t, bool filter) {
   const bool stream = s.strfcn_case.istrfcn == 1;
@@ -429,12 +430,12 @@ void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t,
     if (k >= 3) w_at<Linear>(s, f, k, stream);
     theta_at(s, t, k);
     pi_at(s, f, k);
-    if (filter && k >= 4) filter_and_rotate_level(s, k - 1);
+    if (filter && k >= 4) filter_level(s, k - 1);
   }
   ghost_points<Rotating>(s, f);
   if (filter) {
-    for (int k = 1; k <= std::min(2, f.nz); ++k) filter_and_rotate_level(s, k);
-    for (int k = std::max(3, f.nz - 1); k <= f.nz; ++k) filter_and_rotate_level(s, k);
+    for (int k = 1; k <= std::min(2, f.nz); ++k) filter_level(s, k);
+    for (int k = std::max(3, f.nz - 1); k <= f.nz; ++k) filter_level(s, k);
   }
 }
 
@@ -444,7 +445,7 @@ void equations_by_level(ModelState& s, const StepFactors& f, const ThetaStep& t,
 // No equation carries anything from one level to the next but u's face flux,
 // which the block starts from its own lowest level (u_flux_below), so every
 // level's values are those of the sweep from the ground.  With `filter` (by
-// levels only) level k-1 is filtered and rotated once the equations of level
+// levels only) level k-1 is filtered once the equations of level
 // k are done, as in equations_by_level, for the levels that nothing outside
 // the block reads: not lo and hi, which the blocks beside read, nor 2 and
 // nz-1, which the ghost points read.
@@ -462,7 +463,7 @@ void equations_of_block(ModelState& s, const StepFactors& f, const ThetaStep& t,
       if (k >= 3) w_at<Linear>(s, f, k, stream);
       if (!t.monotone) theta_at(s, t, k);
       pi_at(s, f, k);
-      if (filter && k - 1 > levels.lo && k - 1 > 2 && k - 1 < f.nz - 1) filter_and_rotate_level(s, k - 1);
+      if (filter && k - 1 > levels.lo && k - 1 > 2 && k - 1 < f.nz - 1) filter_level(s, k - 1);
     }
     return;
   }
@@ -484,7 +485,7 @@ void filter_rest_of_block(ModelState& s, const StepFactors& f, Block levels, boo
   const int last = levels.hi == f.nz - 1 ? f.nz : levels.hi;
   for (int k = first; k <= last; ++k) {
     const bool in_sweep = k > levels.lo && k < levels.hi && k > 2 && k < f.nz - 1;
-    if (!filtered_in_sweep || !in_sweep) filter_and_rotate_level(s, k);
+    if (!filtered_in_sweep || !in_sweep) filter_level(s, k);
   }
 }
 
@@ -518,8 +519,8 @@ void ghost_points_of_member(ModelState& s, const StepFactors& f, int member, int
 
 // Each member takes a block of levels; the ghost points, which read the new
 // levels 2 and nz-1 of other blocks, follow a barrier; with `filter` the
-// time filter and rotation of the levels left follow another (a level's
-// filter rotates rows that the equations of the levels beside it read, and
+// time filter of the levels left follows another (a level's
+// filter changes rows that the equations of the levels beside it read, and
 // the ghost points write levels 1, 2 and nz).  Each member filters the
 // levels it computed, while they are in its own caches.
 template <bool Linear, bool Rotating>
@@ -570,7 +571,7 @@ bool sweeps_by_level(const ModelState& s) {
 // turn keeps the filter as a pass of its own: its levels are in the
 // second-level cache anyway, and the filter inside its last pass is slower.
 // Nor with the upwind-biased advection, whose stencils read the now and past
-// levels three levels up and down: the sweep's filter has rotated them.
+// levels three levels up and down: the sweep's filter has changed them.
 bool filters_in_the_sweep(const ModelState& s) {
   const SchemeTerms t = scheme_terms(s);
   return s.blktr.ipressure != 1 && sweeps_by_level(s) && !t.upwind_theta && !t.upwind_momentum;
@@ -622,7 +623,7 @@ void leapfrog(ModelState& s, FilterPlacement placement) {
     }
   }
   if (filter) {
-    track_cooling_zone(s);
+    rotate_levels_and_track(s, StepKind::compressible);
     return;
   }
   // The decomposition reads the now and past levels, so it comes before the filter.

@@ -6,18 +6,22 @@ namespace kosa {
 
 namespace {
 
-// Robert (1966) / Asselin (1972) filter, fused with the rotation:
+// Robert (1966) / Asselin (1972) filter, with the rotation:
 //   now   <- now + eps (next - 2 now + past)      (filtered)
 //   past  <- filtered now,  now <- next,  next <- 0
 // Every point i = 1..nx, k = 1..nz, ghost points included.  The filtered value
-// goes straight into the past level, so each point is read and written once.
-static inline void filter_and_rotate_point(float* __restrict next, float* __restrict now, float* __restrict past,
-                                           float eps, int i) {
+// goes straight into the past level and the now level is cleared for the
+// step after: once every level is done, the now and next fields exchange
+// their views (rotate_levels_and_track), so that the new level becomes the
+// now level without a copy of its values and the cleared one the next level.
+// A point's three levels are each read once and two of them written, where a
+// copy of next into now wrote all three.
+static inline void filter_point(const float* __restrict next, float* __restrict now, float* __restrict past, float eps,
+                                int i) {
   const float n = now[i];
   const float filtered = n + eps * (next[i] - 2.0f * n + past[i]);
   past[i] = filtered;
-  now[i] = next[i];
-  next[i] = 0.0f;
+  now[i] = 0.0f;
 }
 
 // The rows of a grid lie at its own stride (fields.h), so from (1,1) to
@@ -33,15 +37,15 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
 // row's column 1, read right after it), and no faster on wide ones
 // (CompressibleStep at 51 x 42 and 503 x 122 in bench/ shows the filter's
 // share).
-[[gnu::always_inline]] inline void filter_and_rotate(const ModelState& s, Field2D& next, Field2D& now, Field2D& past) {
+[[gnu::always_inline]] inline void filter(const ModelState& s, const Field2D& next, Field2D& now, Field2D& past) {
   const int nx = s.dsize.nx, nz = s.dsize.nz;
   const float eps = s.difus.eps;
-  float* __restrict const n = next.row_at(0);
+  const float* __restrict const n = next.row_at(0);
   float* __restrict const c = now.row_at(0);
   float* __restrict const p = past.row_at(0);
   const int last = LevelRows(s.layout.stride, nz).at + nx;  // (nx,nz)
-  filter_and_rotate_point(n, c, p, eps, 1);
-  for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
+  filter_point(n, c, p, eps, 1);
+  for (int i = 2; i <= last; ++i) filter_point(n, c, p, eps, i);
 }
 
 // Level k's stretch of that one loop, for a step that filters level by
@@ -49,16 +53,16 @@ static inline void filter_and_rotate_point(float* __restrict next, float* __rest
 // it is whole vectors from the line of (2,k) on.  Level 1 takes (1,1) first
 // and the top level ends at (nx,nz), as the loop does: the stretches of the
 // levels 1..nz make up the loop's points exactly.
-[[gnu::always_inline]] inline void filter_and_rotate_stretch(const ModelState& s, Field2D& next, Field2D& now,
-                                                             Field2D& past, int k) {
+[[gnu::always_inline]] inline void filter_stretch(const ModelState& s, const Field2D& next, Field2D& now, Field2D& past,
+                                                  int k) {
   const float eps = s.difus.eps;
   const std::ptrdiff_t at = LevelRows(s.layout.stride, k).at;
-  float* __restrict const n = next.row_at(at);
+  const float* __restrict const n = next.row_at(at);
   float* __restrict const c = now.row_at(at);
   float* __restrict const p = past.row_at(at);
-  if (k == 1) filter_and_rotate_point(n, c, p, eps, 1);
+  if (k == 1) filter_point(n, c, p, eps, 1);
   const int last = k == s.dsize.nz ? s.dsize.nx : s.layout.stride + 1;  // (nx,nz) or (1,k+1)
-  for (int i = 2; i <= last; ++i) filter_and_rotate_point(n, c, p, eps, i);
+  for (int i = 2; i <= last; ++i) filter_point(n, c, p, eps, i);
 }
 
 // The fields a step filters and rotates, each as its (next, now, past) levels,
@@ -76,15 +80,16 @@ template <typename Levels>
 
 }  // namespace
 
-void filter_and_rotate_level(ModelState& s, int k) { filter_and_rotate_level(s, StepKind::compressible, k); }
+void filter_level(ModelState& s, int k) { filter_level(s, StepKind::compressible, k); }
 
-void filter_and_rotate_level(ModelState& s, StepKind kind, int k) {
-  for_each_filtered_field(s, kind, [&s, k](Field2D& next, Field2D& now, Field2D& past) {
-    filter_and_rotate_stretch(s, next, now, past, k);
-  });
+void filter_level(ModelState& s, StepKind kind, int k) {
+  for_each_filtered_field(
+      s, kind, [&s, k](Field2D& next, Field2D& now, Field2D& past) { filter_stretch(s, next, now, past, k); });
 }
 
-void track_cooling_zone(ModelState& s) {
+void rotate_levels_and_track(ModelState& s, StepKind kind) {
+  // The new level becomes the now level, the cleared one the next level.
+  for_each_filtered_field(s, kind, [](Field2D& next, Field2D& now, Field2D&) { swap_values(next, now); });
   // The zone follows the gust front found in the new th_now at level 2.
   if (s.coolzone_case.icoolzone == 1) coolzone_update(s);
 }
@@ -95,14 +100,12 @@ void complete_step(ModelState& s, StepKind kind) {
   if (ThreadTeam* team = parallel_team(s)) {
     team->run([&](int member) {
       const Block levels = block_of(1, s.dsize.nz, member, team->size());
-      for (int k = levels.lo; k <= levels.hi; ++k) filter_and_rotate_level(s, kind, k);
+      for (int k = levels.lo; k <= levels.hi; ++k) filter_level(s, kind, k);
     });
-    track_cooling_zone(s);
-    return;
+  } else {
+    for_each_filtered_field(s, kind, [&s](Field2D& next, Field2D& now, Field2D& past) { filter(s, next, now, past); });
   }
-  for_each_filtered_field(s, kind,
-                          [&s](Field2D& next, Field2D& now, Field2D& past) { filter_and_rotate(s, next, now, past); });
-  track_cooling_zone(s);
+  rotate_levels_and_track(s, kind);
 }
 
 }  // namespace kosa

@@ -2,6 +2,7 @@
 #include "solver/symmetric_tridiagonal_eigen.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kosa::solver {
 
@@ -9,6 +10,11 @@ bool symmetric_tridiagonal_eigen(int n, double* d, double* off, double* z) {
   for (int j = 0; j < n; ++j)
     for (int q = 0; q < n; ++q) z[j * n + q] = j == q ? 1.0 : 0.0;
   if (n <= 1) return true;
+  // The rotations accumulate into the vectors one per row (vt[q*n + j] is
+  // element j of vector q), so that each rotation of two vectors runs along
+  // two rows and vectorises; the same products as on z's columns, transposed
+  // into z at the end.
+  std::vector<double> vt(z, z + static_cast<std::size_t>(n) * n);
   // e[k] couples rows k and k+1 from here on.
   double* e = off;
   for (int k = 0; k + 1 < n; ++k) e[k] = off[k + 1];
@@ -48,10 +54,12 @@ bool symmetric_tridiagonal_eigen(int n, double* d, double* off, double* z) {
         p = s * r;
         d[i + 1] = g + p;
         g = c * r - b;
+        double* __restrict const vi = vt.data() + static_cast<std::size_t>(i) * n;
+        double* __restrict const vi1 = vi + n;
         for (int k = 0; k < n; ++k) {
-          const double zk1 = z[k * n + i + 1];
-          z[k * n + i + 1] = s * z[k * n + i] + c * zk1;
-          z[k * n + i] = c * z[k * n + i] - s * zk1;
+          const double zk1 = vi1[k];
+          vi1[k] = s * vi[k] + c * zk1;
+          vi[k] = c * vi[k] - s * zk1;
         }
       }
       if (r == 0.0 && i >= l) continue;
@@ -60,6 +68,8 @@ bool symmetric_tridiagonal_eigen(int n, double* d, double* off, double* z) {
       e[mm] = 0.0;
     }
   }
+  for (int j = 0; j < n; ++j)
+    for (int q = 0; q < n; ++q) z[j * n + q] = vt[static_cast<std::size_t>(q) * n + j];
   return true;
 }
 

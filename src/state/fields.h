@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace kosa {
 
@@ -65,6 +66,11 @@ class Field2D {
   // Every float of the field: the lead, the rows and the pads between them.
   std::span<float> values() { return {v_, length_for(stride_, nz_)}; }
   std::span<const float> values() const { return {v_, length_for(stride_, nz_)}; }
+
+  // Exchanges the values of two fields of one state (the same stride and
+  // levels) by exchanging what they view: the time levels of a step take
+  // their new roles without a value copied.
+  friend void swap_values(Field2D& a, Field2D& b) noexcept { std::swap(a.v_, b.v_); }
 
   // Only for the state's sizing (and StandaloneField): the field's floats
   // from `storage`, 64-byte aligned, length_for(stride, nz) of them.

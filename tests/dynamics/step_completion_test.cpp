@@ -59,8 +59,11 @@ struct Completion : ::testing::Test {
 };
 
 // after == filter and rotation of `before`, on exactly i = 1..nx, k = 1..nz
-// of the rows; the pads between them zero; every other element of the
-// storage as it was.
+// of the rows; the pads between them zero.  The new level becomes the now
+// level whole and the now level's storage the next level, so beyond the grid
+// (the lead, the last row's tail) each element goes with its level: the now
+// level's are those the next level had, the next level's those the now
+// level had, and the past level's stay as they were.
 void expect_rotated(const Completion::Copy& before, const Levels& after, float eps, int nx, int nz,
                     const std::string& name) {
   for (std::size_t j = 0; j < after.now->values().size(); ++j) {
@@ -76,10 +79,8 @@ void expect_rotated(const Completion::Copy& before, const Levels& after, float e
     const float filtered = n + eps * (before.next.values()[j] - 2.0f * n + before.past.values()[j]);
     ASSERT_EQ(after.past->values()[j], active ? filtered : before.past.values()[j])
         << name << " past " << p.i << "," << p.k;
-    ASSERT_EQ(after.now->values()[j], active ? before.next.values()[j] : before.now.values()[j])
-        << name << " now " << p.i << "," << p.k;
-    ASSERT_EQ(after.next->values()[j], active ? 0.0f : before.next.values()[j])
-        << name << " next " << p.i << "," << p.k;
+    ASSERT_EQ(after.now->values()[j], before.next.values()[j]) << name << " now " << p.i << "," << p.k;
+    ASSERT_EQ(after.next->values()[j], active ? 0.0f : before.now.values()[j]) << name << " next " << p.i << "," << p.k;
   }
 }
 
