@@ -110,6 +110,16 @@ loader.exec_module(figures)
 print(figures.schemes_text({option: 12.0 + j for j, (option, _) in enumerate(figures.OPTIONS)})[0])' "$KOSA_SOURCE_DIR/bench/bench-figures")
 schemes_form "$said" || fail "bench/bench-figures writes a schemes block of another form: $said"
 grep -qE '\| 15 µs \| 1\.25 \|$' <<<"$said" || fail "bench/bench-figures: a step of 15 µs is not 1.25 times one of 12: $said"
+throughput_form() {  # ROOT MEMBERS: the sweep-throughput block under ROOT is the script's table of MEMBERS
+  local said
+  said=$(blocks sweep-throughput bench/sweep-throughput "$1/README.md")
+  [ "$(sed -n 1p <<<"$said")" = "Measured by \`bench/sweep-throughput\` ($(cd "$KOSA_SOURCE_DIR/scripts" && /usr/bin/python3 -c 'import readme_blocks; print(readme_blocks.machine())')):" ] &&
+    grep -qxE "    sweep of $2 default-grid members \(cases/default.nml, sb_latitude = 1 ... $2\), load average [0-9.]+" <<<"$said" &&
+    grep -qE '^    +on all +[0-9]+ cores \(--jobs [0-9]+\): +[0-9.]+ s +[0-9.]+ members/s +[0-9.]+ s +[0-9.]+ members/s$' <<<"$said" &&
+    grep -qE '^    +speed-up [0-9.]+, parallel efficiency [0-9]+ %' <<<"$said" ||
+    fail "$1/README.md: the sweep-throughput block is not bench/sweep-throughput's for $2 members: $said"
+}
+throughput_form "$KOSA_SOURCE_DIR" "[0-9]+"
 memory=$(blocks memory bench/bench-figures "$readme")
 estimates=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/bench/bench-figures" --kosa "$KOSA_BINARY" --memory-only)
 [ "$(grep '^|' <<<"$memory" | cut -d'|' -f2,3)" = "$(grep '^|' <<<"$estimates" | cut -d'|' -f2,3)" ] ||
@@ -130,6 +140,9 @@ run_time_forms "$scratch/copy"
 "$KOSA_SOURCE_DIR/bench/report-time" --kosa "$KOSA_BINARY" --repetitions 1 --side 2 --update-readme \
   --readme-root "$scratch/copy" > "$scratch/report-time.log" || fail "bench/report-time failed: $(cat "$scratch/report-time.log")"
 report_time_form "$scratch/copy" 4
+"$KOSA_SOURCE_DIR/bench/sweep-throughput" --update-readme --readme-root "$scratch/copy" "$KOSA_BINARY" 3 \
+  > "$scratch/sweep-throughput.log" || fail "bench/sweep-throughput failed: $(cat "$scratch/sweep-throughput.log")"
+throughput_form "$scratch/copy" 3
 KOSA_BINARY=$KOSA_BINARY /usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/heat-profile" "$scratch/profile.svg" > /dev/null
 cmp -s "$scratch/profile.svg" "$KOSA_SOURCE_DIR/cases/heat_source_profile.svg" ||
   fail "cases/heat_source_profile.svg is not what scripts/heat-profile draws now: run it"
