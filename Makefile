@@ -92,13 +92,17 @@ endif
 
 # The measured figures of README.md and cases/README.md, written anew into
 # their blocks by the scripts that measure them (on a quiet machine, please):
-# the run times of the cases, the report of a 64-member sweep, the NetCDF
+# the run times of the cases, the report of a 64-member sweep, what the
+# cases of the numerical options show, the sweeps' throughput, the NetCDF
 # output's cost, the threads' speed-ups and the memory of a grid (with the
 # benchmark build of `make bench`).
 readme-figures: build
 	@scripts/ensure-packages report
 	scripts/run-times --kosa $(BUILD)/kosa --update-readme
 	bench/report-time --kosa $(BUILD)/kosa --update-readme
+	@scripts/ensure-packages sweep
+	bench/sweep-throughput --update-readme $(BUILD)/kosa
+	scripts/case-figures --kosa $(BUILD)/kosa --update-readme
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(KOSA_CXX) -DKOSA_BUILD_TESTS=OFF -DKOSA_BUILD_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS) --target kosa_bench
 	scripts/netcdf-cost --bench $(BUILD)-bench/kosa_bench --kosa $(BUILD)/kosa --update-readme

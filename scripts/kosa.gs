@@ -586,9 +586,17 @@ function axes(xtitle, ztitle)
   endif
 return
 
+* A caption centred at x, y; one wider than the page (a sweep member's long
+* case name) is drawn smaller, to fit.
 function caption(x, y, text, size)
   'set strsiz 'size
   'set string 1 c 4'
+  'q string 'text
+  wide = subwrd(result, 4)
+  if (wide > 10.8)
+    'set strsiz 'size * 10.8 / wide
+    say 'kosa.gs: caption narrowed to fit the page: 'text
+  endif
   'draw string 'x' 'y' 'text
 return
 

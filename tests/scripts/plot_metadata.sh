@@ -52,6 +52,7 @@ expect "$log" "coast at 49.5 km" "the default run's coast"
 # and up to the largest theta' of the run; the sea breeze stays in the lowest km.
 expect "$log" "shading levels 0.02 0.03 0.05 0.1 0.2 0.3 0.5 1" "the default run's shading levels"
 expect "$log" "up to 3 km" "the default run's height range"
+refute "$log" "caption narrowed" "the default run's panel title fits the page"
 log=$(said last "$run/testcase.ctl")
 # Only every other line carries a label (u' every 0.2 m/s, w every 0.005 m/s),
 # so that the labels of neighbouring lines do not run into each other.
@@ -72,6 +73,11 @@ print(f'{max(kosa_output.Run(sys.argv[1]).series(sys.argv[2])):g}')" "$run/testc
   expect "$log" "largest |$field| over the run $big" "the series of $field"
 done
 
+# A sweep member's long case name: its panels' title is drawn smaller, to fit.
+run_case long "experiment: casename = 'testcase_sb_latitude30_sb_ampl0.0002'" "grid_run: nx=21, nz=12, dx=5000., timend=600., plot=300."
+log=$(said panel "$run/long/testcase_sb_latitude30_sb_ampl0.0002.ctl")
+grep -qF "kosa.gs: caption narrowed to fit the page: testcase_sb_latitude30_sb_ampl0.0002: " <<<"$log" ||
+  fail "the long case name's title runs off the page:"$'\n'"$log"
 run_case day "grid_run: nx=21, nz=12, dx=5000., timend=86400., plot=3600."
 log=$(said series "$run/day/testcase.ctl")
 expect "$log" "time axis 0 to 24 every 3 h" "a day-long run's time axis"

@@ -5,7 +5,8 @@
 # the scripts write those forms into a copy of the READMEs (on this machine,
 # whatever its speed: no figure is held to a value that depends on it).  The
 # file sizes of the NetCDF block, which do not depend on the machine, are the
-# ones scripts/netcdf-cost measures on this build now; the heat source's
+# ones scripts/netcdf-cost measures on this build now, and what the cases of
+# the numerical options show is what they show on this build; the heat source's
 # picture is the one scripts/heat-profile draws from this build's output.
 set -euo pipefail
 : "${KOSA_BINARY:?KOSA_BINARY must name the built kosa}"
@@ -65,6 +66,9 @@ report_time_form() {  # ROOT MEMBERS
     fail "$1/README.md: the report-time block is not the script's for $2 members: $said"
   grep -qxF "<!-- /report-time -->" "$1/README.md" || fail "$1/README.md: the report-time block does not end on a line of its own"
 }
+# What the cases show depends on the build alone: the blocks are the runs' own.
+"$KOSA_SOURCE_DIR/scripts/case-figures" --kosa "$KOSA_BINARY" --check > "$scratch/case-figures.log" ||
+  fail "the READMEs' figures of the cases are not this build's: scripts/case-figures --update-readme"
 run_time_forms "$KOSA_SOURCE_DIR"
 report_time_form "$KOSA_SOURCE_DIR" 64
 # The benchmarks' blocks: the speed-ups of every grid and team, the Straka
@@ -90,6 +94,32 @@ found = {(anelastic, nx, nz): {1: 1.0, 2: 0.93, 4: 3.04, 8: 10.4}
          for anelastic in (False, True) for nx, nz in figures.GRIDS}
 print(figures.threads_text(found, 8.8))' "$KOSA_SOURCE_DIR/bench/bench-figures")
 threads_form "$said" || fail "bench/bench-figures writes a threads block of another form: $said"
+schemes_form() {  # TEXT: the form of the schemes block: its line, then a row per option
+  grep -qE "^Measured by \`bench/bench-figures\` \(\`make bench\`'s Schemes, the nonlinear thermal in a wind at 101 × 84, [0-9]+ interleaved runs each, medians; .+, load average [0-9.]+\):$" <<<"$1" &&
+    [ "$(grep -cE '^\| [^|]+ \| [0-9]+ µs \| [0-9]+\.[0-9]{2} \|$' <<<"$1")" -eq 12 ] &&
+    grep -qE '^\| centred \(the default\) \| [0-9]+ µs \| 1\.00 \|$' <<<"$1"
+}
+said=$(blocks schemes bench/bench-figures "$readme")
+schemes_form "$said" || fail "README.md: the schemes block is not bench/bench-figures': $said"
+said=$(blocks anelastic-cost bench/bench-figures "$KOSA_SOURCE_DIR/cases/README.md")
+grep -qxE '[0-9]+\.[0-9]' <<<"$said" || fail "cases/README.md: the anelastic cost is not bench/bench-figures': $said"
+said=$(/usr/bin/python3 -c 'import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("bench_figures", sys.argv[1])
+figures = importlib.util.module_from_spec(importlib.util.spec_from_loader("bench_figures", loader))
+loader.exec_module(figures)
+print(figures.schemes_text({option: 12.0 + j for j, (option, _) in enumerate(figures.OPTIONS)})[0])' "$KOSA_SOURCE_DIR/bench/bench-figures")
+schemes_form "$said" || fail "bench/bench-figures writes a schemes block of another form: $said"
+grep -qE '\| 15 µs \| 1\.25 \|$' <<<"$said" || fail "bench/bench-figures: a step of 15 µs is not 1.25 times one of 12: $said"
+throughput_form() {  # ROOT MEMBERS: the sweep-throughput block under ROOT is the script's table of MEMBERS
+  local said
+  said=$(blocks sweep-throughput bench/sweep-throughput "$1/README.md")
+  [ "$(sed -n 1p <<<"$said")" = "Measured by \`bench/sweep-throughput\` ($(cd "$KOSA_SOURCE_DIR/scripts" && /usr/bin/python3 -c 'import readme_blocks; print(readme_blocks.machine())')):" ] &&
+    grep -qxE "    sweep of $2 default-grid members \(cases/default.nml, sb_latitude = 1 ... $2\), load average [0-9.]+" <<<"$said" &&
+    grep -qE '^    +on all +[0-9]+ cores \(--jobs [0-9]+\): +[0-9.]+ s +[0-9.]+ members/s +[0-9.]+ s +[0-9.]+ members/s$' <<<"$said" &&
+    grep -qE '^    +speed-up [0-9.]+, parallel efficiency [0-9]+ %' <<<"$said" ||
+    fail "$1/README.md: the sweep-throughput block is not bench/sweep-throughput's for $2 members: $said"
+}
+throughput_form "$KOSA_SOURCE_DIR" "[0-9]+"
 memory=$(blocks memory bench/bench-figures "$readme")
 estimates=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/bench/bench-figures" --kosa "$KOSA_BINARY" --memory-only)
 [ "$(grep '^|' <<<"$memory" | cut -d'|' -f2,3)" = "$(grep '^|' <<<"$estimates" | cut -d'|' -f2,3)" ] ||
@@ -110,6 +140,9 @@ run_time_forms "$scratch/copy"
 "$KOSA_SOURCE_DIR/bench/report-time" --kosa "$KOSA_BINARY" --repetitions 1 --side 2 --update-readme \
   --readme-root "$scratch/copy" > "$scratch/report-time.log" || fail "bench/report-time failed: $(cat "$scratch/report-time.log")"
 report_time_form "$scratch/copy" 4
+"$KOSA_SOURCE_DIR/bench/sweep-throughput" --update-readme --readme-root "$scratch/copy" "$KOSA_BINARY" 3 \
+  > "$scratch/sweep-throughput.log" || fail "bench/sweep-throughput failed: $(cat "$scratch/sweep-throughput.log")"
+throughput_form "$scratch/copy" 3
 KOSA_BINARY=$KOSA_BINARY /usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/heat-profile" "$scratch/profile.svg" > /dev/null
 cmp -s "$scratch/profile.svg" "$KOSA_SOURCE_DIR/cases/heat_source_profile.svg" ||
   fail "cases/heat_source_profile.svg is not what scripts/heat-profile draws now: run it"
