@@ -33,12 +33,13 @@ def test_rounds_alternate_which_program_goes_first(tmp_path):
 
 
 def test_ratio_is_the_median_of_each_rounds_pair():
-    # A loaded second round slows both of its runs: the ratio of the medians
-    # would be 3/2.5, the median of the pairs' ratios is 1/2 in every round.
-    times = {"kosa": [(1.0, 1.0), (4.0, 4.0), (1.5, 1.5)], "kernel": [(2.0, 2.0), (8.0, 8.0), (3.0, 3.0)]}
+    # A loaded second round slows both of its runs; the pairs' ratios are
+    # 1/2, 1/2 and 3/4, so their median is 1/2, where the ratio of the
+    # medians (1.5 over 2) would be 3/4.
+    times = {"kosa": [(1.0, 1.0), (4.0, 2.0), (1.5, 1.5)], "kernel": [(2.0, 2.0), (8.0, 4.0), (2.0, 2.0)]}
     result = load().summary(times)
     assert result["ratio"] == (0.5, 0.5)
-    assert result["kosa"] == (1.5, 1.5) and result["kernel"] == (3.0, 3.0)
+    assert result["kosa"] == (1.5, 1.5) and result["kernel"] == (2.0, 2.0)
 
 
 def test_a_failing_program_stops_the_measurement_with_its_status(tmp_path):
