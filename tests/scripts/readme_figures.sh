@@ -58,6 +58,7 @@ run_time_forms() {  # ROOT: the run-times blocks under ROOT have their forms
   for nml in $(grep -oE '[a-z0-9_]+\.nml' <<<"$cases"); do
     [ -f "$KOSA_SOURCE_DIR/cases/$nml" ] || fail "$1/cases/README.md: the case-times block names $nml, no case"
   done
+  awk '{ exit !($1 <= $5) }' <<<"$cases" || fail "$1/cases/README.md: the case-times range runs downward: $cases"
 }
 report_time_form() {  # ROOT MEMBERS
   local said
