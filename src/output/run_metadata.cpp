@@ -114,23 +114,25 @@ void append_output_times(std::string& out, const RunRecord& r) {
   out += "],\n";
 }
 
+void append_variables_text(std::string& out, const ModelState& s) {
+  const std::vector<OutputVariable> variables = output_variables(s);
+  out += "  \"variables\": [";
+  for (std::size_t n = 0; n < variables.size(); ++n) {
+    out += n == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ";
+    append_json_string(out, variables[n].name);
+    out += ", \"units\": ";
+    append_json_string(out, variables[n].units);
+    out += ", \"long_name\": ";
+    append_json_string(out, variables[n].long_name);
+    out += "}";
+  }
+  out += "\n  ],\n";
+}
+
 // The variables do not change during a run: their text is made once.
 void append_variables(std::string& out, ModelState& s) {
   std::string& text = s.record.variables_text;
-  if (text.empty()) {
-    const std::vector<OutputVariable> variables = output_variables(s);
-    text = "  \"variables\": [";
-    for (std::size_t n = 0; n < variables.size(); ++n) {
-      text += n == 0 ? "\n    {\"name\": " : ",\n    {\"name\": ";
-      append_json_string(text, variables[n].name);
-      text += ", \"units\": ";
-      append_json_string(text, variables[n].units);
-      text += ", \"long_name\": ";
-      append_json_string(text, variables[n].long_name);
-      text += "}";
-    }
-    text += "\n  ],\n";
-  }
+  if (text.empty()) append_variables_text(text, s);
   out += text;
 }
 
@@ -185,9 +187,10 @@ std::string_view status_name(RunStatus status) {
 
 std::string metadata_file_name(const ModelState& s) { return case_stem(s) + ".json"; }
 
-const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
-  std::string& out = s.record.text;
-  out.clear();
+namespace {
+
+// "program" to "casename", and the "status": key whose value follows.
+void append_head(std::string& out, const ModelState& s) {
   out += "{\n  \"program\": \"kosa\",\n  \"version\": ";
   append_json_string(out, s.record.version);
   out += ",\n  \"casename\": ";
@@ -199,12 +202,21 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
     append_json_string(out, "");
   }
   out += ",\n  \"status\": ";
+}
+
+void append_status(std::string& out, RunStatus status, std::string_view stop_text) {
   append_json_string(out, status_name(status));
   if (status != RunStatus::running && status != RunStatus::completed) {
     out += ",\n  \"stop_text\": ";
     append_json_string(out, stop_text);
   }
   out += ",\n";
+}
+
+// The restart a run continues from and the namelist as read: the same at
+// every output time.  (The derived values are not: a case may move what it
+// reports, as the cooling zone its columns.)
+void append_run_description(std::string& out, const ModelState& s) {
   if (!s.record.continued_from.empty()) {
     // A continued run: the restart file, and the model time and step it starts from.
     out += "  \"continued_from\": {\"restart_file\": ";
@@ -214,14 +226,49 @@ const std::string& render_run_metadata(ModelState& s, RunStatus status, std::str
     out += ", \"step\": " + std::to_string(s.record.continued_from_step) + "},\n";
   }
   append_namelist(out, s.namelist_record);
-  append_derived(out, s);
-  append_output_times(out, s.record);
-  append_variables(out, s);
+}
+
+void append_files(std::string& out, const ModelState& s) {
   out += "  \"files\": {\"ctl\": ";
   append_json_string(out, unpadded(s.grads.ctlfile));
   out += ", \"dat\": ";
   append_json_string(out, unpadded(s.grads.datfile));
   out += "}\n}\n";
+}
+
+}  // namespace
+
+const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text) {
+  RunRecord& r = s.record;
+  std::string& out = r.text;
+  out.clear();
+  if (r.head_text.empty()) {
+    append_head(out, s);
+  } else {
+    out += r.head_text;
+  }
+  append_status(out, status, stop_text);
+  if (r.description_text.empty()) {
+    append_run_description(out, s);
+  } else {
+    out += r.description_text;
+  }
+  append_derived(out, s);
+  append_output_times(out, r);
+  append_variables(out, s);
+  append_files(out, s);
+  return out;
+}
+
+std::string run_metadata_from_scratch(const ModelState& s, RunStatus status, std::string_view stop_text) {
+  std::string out;
+  append_head(out, s);
+  append_status(out, status, stop_text);
+  append_run_description(out, s);
+  append_derived(out, s);
+  append_output_times(out, s.record);
+  append_variables_text(out, s);
+  append_files(out, s);
   return out;
 }
 
@@ -239,6 +286,11 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.output_times.reserve(outputs);
     r.times_text.reserve(20 * outputs);
     r.text.reserve(16384 + 20 * outputs);
+    // What no output time changes is formatted once, here.
+    r.head_text.clear();
+    append_head(r.head_text, s);
+    r.description_text.clear();
+    append_run_description(r.description_text, s);
   }
   r.output_times.push_back(s.grids.time);
   if (r.output_times.size() > 1) r.times_text += ", ";

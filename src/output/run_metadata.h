@@ -36,7 +36,12 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
 // it ended.  Does nothing when no output time was written.
 void finish_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text);
 
-// The metadata text for `status`, as it would be written now.
+// The metadata text for `status`, as it would be written now.  From the first
+// output time on, the parts no output time changes (the head, the restart
+// continued from, the namelist, the variables) are those formatted then.
 const std::string& render_run_metadata(ModelState& s, RunStatus status, std::string_view stop_text);
+
+// The same text with every part formatted now, none of them kept.
+std::string run_metadata_from_scratch(const ModelState& s, RunStatus status, std::string_view stop_text);
 
 }  // namespace kosa

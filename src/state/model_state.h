@@ -309,6 +309,8 @@ struct RunRecord {
   std::string path;                 // <casename>.json
   std::string target;               // the file it is written to (links followed)
   std::size_t times_in_file = 0;    // output times the file on disk lists
+  std::string head_text;            // "program" to the "status" key, made at the first output time
+  std::string description_text;     // the restart continued from and the namelist, made then
   std::string variables_text;       // the part on the output variables, made once
   std::string times_text;           // the output times as JSON numbers, one appended per output time
   std::string text;                 // the metadata text, rebuilt at every output time in place
