@@ -9,8 +9,9 @@ void write_to_grads_dat(ModelState& s, const Field2D& field, int ld, int ldz, in
                         float fac, int mode);
 // The end of a run: the console lines of the control file, and its final text.
 void write_to_grads_ctl(ModelState& s, int nxg, int nzg, int nplot);
-// The control file's text for the output times written so far.
-std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot);
+// The control file's text for the output times written so far (its head
+// kept in s.grads.ctl_head for the next output time).
+std::string grads_ctl_text(ModelState& s, int nxg, int nzg, int nplot);
 
 // After prepare_grads: the output time made complete on disk.  The data file
 // is synced (the first time, it takes the place of an older one, whose

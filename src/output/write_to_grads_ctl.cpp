@@ -115,11 +115,26 @@ std::string first_time_text(float seconds) {
 
 float output_interval_minutes(const ModelState& s, int nplot) { return s.grids.dt * static_cast<float>(nplot) / 60.0f; }
 
+// The head of write_head for these axes, made anew only when what it is
+// made from has changed since it was last made.
+const std::string& ctl_head(ModelState& s, int nxg, int nzg) {
+  Grads::CtlHead& h = s.grads.ctl_head;
+  const Grads& g = s.grads;
+  const bool same = !h.text.empty() && h.nxg == nxg && h.nzg == nzg && h.dx == s.grids.dx && h.dz == s.grids.dz &&
+                    h.byteswap == g.byteswap && h.datfile == g.datfile;
+  if (!same) {
+    ControlText head;
+    write_head(s, head, nxg, nzg);
+    h = {std::move(head.text), g.datfile, nxg, nzg, s.grids.dx, s.grids.dz, g.byteswap};
+  }
+  return h.text;
+}
+
 }  // namespace
 
-std::string grads_ctl_text(const ModelState& s, int nxg, int nzg, int nplot) {
+std::string grads_ctl_text(ModelState& s, int nxg, int nzg, int nplot) {
   ControlText ctl;
-  write_head(s, ctl, nxg, nzg);
+  ctl.text = ctl_head(s, nxg, nzg);
   const int igt = time_step_minutes(output_interval_minutes(s, nplot));
   ctl.record("TDEF " + int_field(s.grads.nwrite, 5) + " LINEAR " + first_time_text(s.grads.first_time) + " " +
              int_field(igt, 3) + "mn");

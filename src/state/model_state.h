@@ -240,6 +240,15 @@ struct Grads {
   int ilen;             // position of the first blank of the case name, 0 if none
   float byteswap;       // 1.0: control file declares the data byte-swapped
   float first_time;     // model time of the first output time in the files, s: 0, or a restart's time
+  // The control file's text before TDEF, which no output time changes, as it
+  // was last made, and what it was made from: a control text is rewritten
+  // at every output time, and its level lines take most of the making.
+  struct CtlHead {
+    std::string text;
+    std::string datfile;
+    int nxg = 0, nzg = 0;
+    float dx = 0.0f, dz = 0.0f, byteswap = 0.0f;
+  } ctl_head;
 };
 
 struct Temporary {

@@ -273,6 +273,43 @@ TEST_F(ControlFile, DsetLineIsEightySixCharactersWhateverTheCaseName) {
   }
 }
 
+// The head of the text is kept from one output time to the next: a change
+// of anything it is made from between two texts of one state gives the
+// text a fresh state makes.
+TEST(ControlFileHead, FollowsEveryChangeOfWhatItIsMadeFrom) {
+  struct Change {
+    const char* what;
+    void (*apply)(ModelState& s, int& nxg, int& nzg);
+  };
+  const Change changes[] = {
+      {"nothing", [](ModelState&, int&, int&) {}},
+      {"nxg", [](ModelState&, int& nxg, int&) { nxg = 9; }},
+      {"nzg", [](ModelState&, int&, int& nzg) { nzg = 7; }},
+      {"dx", [](ModelState& s, int&, int&) { s.grids.dx = 500.0f; }},
+      {"dz", [](ModelState& s, int&, int&) { s.grids.dz = 0.5f; }},
+      {"byteswap", [](ModelState& s, int&, int&) { s.grads.byteswap = 1.0f; }},
+      {"datfile", [](ModelState& s, int&, int&) { s.grads.datfile = padded("other.dat"); }},
+  };
+  const auto start = [](ModelState& s) {
+    s.grads.datfile = padded("testcase.dat");
+    s.grads.nwrite = 3;
+    s.grads.nvars = 8;
+    s.grids.dx = 1000.0f;
+    s.grids.dz = 250.0f;
+    s.grads.byteswap = 0.0f;
+  };
+  for (const Change& c : changes) {
+    test::StateFixture kept, fresh;
+    start(kept.s);
+    start(fresh.s);
+    int nxg = 6, nzg = 5, fresh_nxg = 6, fresh_nzg = 5;
+    (void)grads_ctl_text(kept.s, nxg, nzg, 300);
+    c.apply(kept.s, nxg, nzg);
+    c.apply(fresh.s, fresh_nxg, fresh_nzg);
+    EXPECT_EQ(grads_ctl_text(kept.s, nxg, nzg, 300), grads_ctl_text(fresh.s, fresh_nxg, fresh_nzg, 300)) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kosa
 
