@@ -63,14 +63,6 @@ def machine():
     return f"{model}, {os.cpu_count()} cores"
 
 
-def usable_cores():
-    """The cores this process may run on (its CPU affinity)."""
-    try:
-        return len(os.sched_getaffinity(0))
-    except (AttributeError, OSError):
-        return os.cpu_count() or 1
-
-
 def load_average():
     with open("/proc/loadavg") as f:
         return f.read().split()[0]

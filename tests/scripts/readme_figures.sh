@@ -1,18 +1,15 @@
 #!/usr/bin/env bash
 # The READMEs' figures come from scripts, not typed: every measured figure
 # stands in a block whose markers name the script that writes it, a script
-# `make readme-figures` runs; each block has the form its script writes, and
-# the scripts write those forms into a copy of the READMEs (on this machine,
-# whatever its speed: no figure is held to a value that depends on it).  The
-# file sizes of the NetCDF block, which do not depend on the machine, are the
-# ones scripts/netcdf-cost measures on this build now, and what the cases of
-# the numerical options show is what they show on this build; the heat source's
-# picture is the one scripts/heat-profile draws from this build's output.
+# `make readme-figures` runs, and each block has the form its script writes
+# (no figure is held to a value that depends on the machine's speed).  The
+# file sizes of the NetCDF block and the memory estimates, which do not
+# depend on the machine, are the ones the scripts measure on this build now;
+# the heat source's picture is the one scripts/heat-profile draws from this
+# build's output.  (readme_figure_scripts.sh has the scripts write their
+# blocks, readme_case_figures.sh holds what the cases show.)
 set -euo pipefail
-: "${KOSA_BINARY:?KOSA_BINARY must name the built kosa}"
-: "${KOSA_SOURCE_DIR:?KOSA_SOURCE_DIR must name the source tree}"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-readme=$KOSA_SOURCE_DIR/README.md
+source "$(dirname "$0")/readme-blocks.bash"
 block=$(sed -n '/^<!-- netcdf-cost: written by scripts\/netcdf-cost -->$/,/^<!-- \/netcdf-cost -->$/p' "$readme")
 [ -n "$block" ] || fail "README.md has no netcdf-cost block"
 sizes=$(KOSA_BINARY=$KOSA_BINARY /usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/netcdf-cost" --sizes)
@@ -22,8 +19,6 @@ for run in "the GrADS pair only" "--netcdf (compressed)" "--netcdf-uncompressed"
     fail "no row of the script's table for '$run' in: $block"
 done
 grep -q "^Measured by \`scripts/netcdf-cost\`" <<<"$block" || fail "the block does not say which script measured it"
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kosa-figures.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
 
 # Every block: opened and closed, by a script that exists and that
 # `make readme-figures` runs.
@@ -40,36 +35,6 @@ for name, script in re.findall(r"<!-- ([\w-]+): written by (\S+) -->", text):
   done < "$scratch/blocks"
 done
 
-# The forms of the blocks, in the READMEs and as the scripts write them.
-blocks() {  # NAME SCRIPT FILE: the text of every block of that name, one a line
-  (cd "$KOSA_SOURCE_DIR/scripts" && /usr/bin/python3 -c 'import readme_blocks, sys
-print("\n".join(readme_blocks.read_blocks(*sys.argv[1:])))' "$@")
-}
-seconds='[0-9]+\.[0-9]+ s'
-run_time_forms() {  # ROOT: the run-times blocks under ROOT have their forms
-  local default cases nml
-  default=$(blocks default-run scripts/run-times "$1/README.md")
-  [ "$(wc -l <<<"$default")" -eq 2 ] && [ "$(sort -u <<<"$default" | wc -l)" -eq 1 ] ||
-    fail "$1/README.md: not two default-run blocks of one figure: $default"
-  grep -qxE "$seconds" <<<"$default" || fail "$1/README.md: the default-run block is not a time: $default"
-  cases=$(blocks case-times scripts/run-times "$1/cases/README.md")
-  grep -qxE "$seconds \(\`[a-z0-9_]+\.nml\`\) to $seconds \(\`[a-z0-9_]+\.nml\`\)" <<<"$cases" ||
-    fail "$1/cases/README.md: the case-times block is not a range of the cases' times: $cases"
-  for nml in $(grep -oE '[a-z0-9_]+\.nml' <<<"$cases"); do
-    [ -f "$KOSA_SOURCE_DIR/cases/$nml" ] || fail "$1/cases/README.md: the case-times block names $nml, no case"
-  done
-  awk '{ exit !($1 <= $5) }' <<<"$cases" || fail "$1/cases/README.md: the case-times range runs downward: $cases"
-}
-report_time_form() {  # ROOT MEMBERS
-  local said
-  said=$(blocks report-time bench/report-time "$1/README.md")
-  grep -qxE "Measured by \`bench/report-time\` \([0-9]+ runs, medians; .+, [0-9]+ cores, [0-9]+ of them its own, load average [0-9.]+\): the report of a $2-member sweep of the default case takes $seconds \([0-9]+ s of CPU time\) the first time and $seconds when it reuses the members' pages\." <<<"$said" ||
-    fail "$1/README.md: the report-time block is not the script's for $2 members: $said"
-  grep -qxF "<!-- /report-time -->" "$1/README.md" || fail "$1/README.md: the report-time block does not end on a line of its own"
-}
-# What the cases show depends on the build alone: the blocks are the runs' own.
-"$KOSA_SOURCE_DIR/scripts/case-figures" --kosa "$KOSA_BINARY" --check > "$scratch/case-figures.log" ||
-  fail "the READMEs' figures of the cases are not this build's: scripts/case-figures --update-readme"
 run_time_forms "$KOSA_SOURCE_DIR"
 report_time_form "$KOSA_SOURCE_DIR" 64
 # The benchmarks' blocks: the speed-ups of every grid and team, the Straka
@@ -111,15 +76,6 @@ loader.exec_module(figures)
 print(figures.schemes_text({option: 12.0 + j for j, (option, _) in enumerate(figures.OPTIONS)})[0])' "$KOSA_SOURCE_DIR/bench/bench-figures")
 schemes_form "$said" || fail "bench/bench-figures writes a schemes block of another form: $said"
 grep -qE '\| 15 µs \| 1\.25 \|$' <<<"$said" || fail "bench/bench-figures: a step of 15 µs is not 1.25 times one of 12: $said"
-throughput_form() {  # ROOT MEMBERS: the sweep-throughput block under ROOT is the script's table of MEMBERS
-  local said
-  said=$(blocks sweep-throughput bench/sweep-throughput "$1/README.md")
-  [ "$(sed -n 1p <<<"$said")" = "Measured by \`bench/sweep-throughput\` ($(cd "$KOSA_SOURCE_DIR/scripts" && /usr/bin/python3 -c 'import readme_blocks; print(readme_blocks.machine())')):" ] &&
-    grep -qxE "    sweep of $2 default-grid members \(cases/default.nml, sb_latitude = 1 ... $2\), load average [0-9.]+" <<<"$said" &&
-    grep -qE '^    +on all +[0-9]+ cores \(--jobs [0-9]+\): +[0-9.]+ s +[0-9.]+ members/s +[0-9.]+ s +[0-9.]+ members/s$' <<<"$said" &&
-    grep -qE '^    +speed-up [0-9.]+, parallel efficiency [0-9]+ %' <<<"$said" ||
-    fail "$1/README.md: the sweep-throughput block is not bench/sweep-throughput's for $2 members: $said"
-}
 throughput_form "$KOSA_SOURCE_DIR" "[0-9]+"
 memory=$(blocks memory bench/bench-figures "$readme")
 estimates=$(/usr/bin/python3 "$KOSA_SOURCE_DIR/bench/bench-figures" --kosa "$KOSA_BINARY" --memory-only)
@@ -130,20 +86,6 @@ if grep '^| [0-9]' <<<"$memory" | cut -d'|' -f4 | grep -qvxE ' [0-9]+\.[0-9] MiB
 fi
 grep -qE "the estimate is [0-9]+ bytes a grid point at 2050 × 258, the resident size [0-9]+ bytes a grid point beyond that of the smallest grid\.\)$" <<<"$memory" ||
   fail "README.md: the memory block's note is not the script's: $memory"
-mkdir -p "$scratch/copy/cases"
-cp "$readme" "$scratch/copy/README.md" && cp "$KOSA_SOURCE_DIR/cases/README.md" "$scratch/copy/cases/README.md"
-sed -i 's|\(<!-- default-run: written by scripts/run-times -->\)[^<]*|\1|g; s|\(<!-- case-times: written by scripts/run-times -->\)[^<]*|\1|' \
-  "$scratch/copy/README.md" "$scratch/copy/cases/README.md"
-sed -i '/^<!-- report-time: written by bench\/report-time -->$/,/^<!-- \/report-time -->$/{//!d}' "$scratch/copy/README.md"
-"$KOSA_SOURCE_DIR/scripts/run-times" --kosa "$KOSA_BINARY" --repetitions 1 --update-readme --readme-root "$scratch/copy" \
-  > "$scratch/run-times.log" || fail "scripts/run-times failed: $(cat "$scratch/run-times.log")"
-run_time_forms "$scratch/copy"
-"$KOSA_SOURCE_DIR/bench/report-time" --kosa "$KOSA_BINARY" --repetitions 1 --side 2 --update-readme \
-  --readme-root "$scratch/copy" > "$scratch/report-time.log" || fail "bench/report-time failed: $(cat "$scratch/report-time.log")"
-report_time_form "$scratch/copy" 4
-"$KOSA_SOURCE_DIR/bench/sweep-throughput" --update-readme --readme-root "$scratch/copy" "$KOSA_BINARY" 3 \
-  > "$scratch/sweep-throughput.log" || fail "bench/sweep-throughput failed: $(cat "$scratch/sweep-throughput.log")"
-throughput_form "$scratch/copy" 3
 KOSA_BINARY=$KOSA_BINARY /usr/bin/python3 "$KOSA_SOURCE_DIR/scripts/heat-profile" "$scratch/profile.svg" > /dev/null
 cmp -s "$scratch/profile.svg" "$KOSA_SOURCE_DIR/cases/heat_source_profile.svg" ||
   fail "cases/heat_source_profile.svg is not what scripts/heat-profile draws now: run it"
