@@ -89,6 +89,8 @@ else
 endif
 	@scripts/ensure-packages sweep
 	bench/sweep-throughput $(BUILD)-bench/kosa
+	@scripts/ensure-packages report
+	bench/report-time --kosa $(BUILD)-bench/kosa
 
 # The measured figures of README.md and cases/README.md, written anew into
 # their blocks by the scripts that measure them (on a quiet machine, please):
