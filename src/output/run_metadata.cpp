@@ -287,9 +287,7 @@ void record_output_time(ModelState& s, int nplot, int steps, std::string_view ve
     r.times_text.reserve(20 * outputs);
     r.text.reserve(16384 + 20 * outputs);
     // What no output time changes is formatted once, here.
-    r.head_text.clear();
     append_head(r.head_text, s);
-    r.description_text.clear();
     append_run_description(r.description_text, s);
   }
   r.output_times.push_back(s.grids.time);
