@@ -23,14 +23,14 @@ from .data import Fields, NetcdfFields, absmax
 from .fronts import (GUST_FRONT_FRACTION, cold_perturbation, gust_front, gust_front_threshold,
                      sea_breeze_front)
 from .levels import SIGNAL_FRACTION, interval, levels_up_to, panel_times, shading_levels, signal_top_km
-from .parameters import group_of, groups, kosa_binary, split_attribute_name
+from .parameters import case_switches, group_of, groups, kosa_binary, split_attribute_name
 from .run import Run, find_ctl
 from .text import number, read_json, read_text
 
 __all__ = [
     "DIAG_TIME", "DIAG_U", "DIAG_W", "ECHO", "NORMAL_STOP", "namelist_casename", "parse_console", "stop_text_of", "parse_ctl",
     "Fields", "NetcdfFields", "absmax", "GUST_FRONT_FRACTION", "cold_perturbation", "gust_front",
-    "gust_front_threshold", "sea_breeze_front", "group_of", "groups", "kosa_binary", "split_attribute_name", "Run",
-    "find_ctl", "number", "read_json", "read_text", "SIGNAL_FRACTION", "interval", "levels_up_to", "panel_times",
+    "gust_front_threshold", "sea_breeze_front", "case_switches", "group_of", "groups", "kosa_binary",
+    "split_attribute_name", "Run", "find_ctl", "number", "read_json", "read_text", "SIGNAL_FRACTION", "interval", "levels_up_to", "panel_times",
     "shading_levels", "signal_top_km",
 ]

@@ -18,10 +18,14 @@ def kosa_binary():
 
 
 @functools.lru_cache(maxsize=None)
+def _table_of(binary):
+    return json.loads(subprocess.run([binary, "--parameters"], check=True, capture_output=True, text=True).stdout)
+
+
+@functools.lru_cache(maxsize=None)
 def _groups_of(binary):
-    table = json.loads(subprocess.run([binary, "--parameters"], check=True, capture_output=True, text=True).stdout)
     groups = {}
-    for row in table:
+    for row in _table_of(binary):
         groups.setdefault(row["group"], {})[row["name"]] = KINDS[row["type"]]
     return groups
 
@@ -29,6 +33,13 @@ def _groups_of(binary):
 def groups(binary=None):
     """{group: {variable: type}} in reading order, from `kosa --parameters`."""
     return _groups_of(binary or kosa_binary())
+
+
+def case_switches(binary=None):
+    """{case group: (its switch, the switch's default, the values that turn
+    the case on)}, from `kosa --parameters`."""
+    return {row["group"]: (row["name"], row["default"], tuple(row["switch_on"]))
+            for row in _table_of(binary or kosa_binary()) if "switch_on" in row}
 
 
 def group_of(name, meta=None):

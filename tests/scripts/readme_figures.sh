@@ -52,10 +52,10 @@ threads_form() {  # TEXT: the form of the threads block
 said=$(blocks threads bench/bench-figures "$readme")
 threads_form "$said" || fail "README.md: the threads block is not bench/bench-figures': $said"
 # The script's own text of a made-up sitting has that form.
-said=$(/usr/bin/python3 -c 'import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader("bench_figures", sys.argv[1])
-figures = importlib.util.module_from_spec(importlib.util.spec_from_loader("bench_figures", loader))
-loader.exec_module(figures)
+said=$(/usr/bin/python3 -c 'import os, sys
+sys.path.insert(0, os.environ["KOSA_SOURCE_DIR"] + "/tests/scripts")
+from script_module import load_script
+figures = load_script(sys.argv[1], "bench_figures")
 found = {(anelastic, nx, nz): {1: 1.0, 2: 0.93, 4: 3.04, 8: 10.4}
          for anelastic in (False, True) for nx, nz in figures.GRIDS}
 print(figures.threads_text(found, 8.8))' "$KOSA_SOURCE_DIR/bench/bench-figures")
@@ -69,10 +69,10 @@ said=$(blocks schemes bench/bench-figures "$readme")
 schemes_form "$said" || fail "README.md: the schemes block is not bench/bench-figures': $said"
 said=$(blocks anelastic-cost bench/bench-figures "$KOSA_SOURCE_DIR/cases/README.md")
 grep -qxE '[0-9]+\.[0-9]' <<<"$said" || fail "cases/README.md: the anelastic cost is not bench/bench-figures': $said"
-said=$(/usr/bin/python3 -c 'import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader("bench_figures", sys.argv[1])
-figures = importlib.util.module_from_spec(importlib.util.spec_from_loader("bench_figures", loader))
-loader.exec_module(figures)
+said=$(/usr/bin/python3 -c 'import os, sys
+sys.path.insert(0, os.environ["KOSA_SOURCE_DIR"] + "/tests/scripts")
+from script_module import load_script
+figures = load_script(sys.argv[1], "bench_figures")
 print(figures.schemes_text({option: 12.0 + j for j, (option, _) in enumerate(figures.OPTIONS)})[0])' "$KOSA_SOURCE_DIR/bench/bench-figures")
 schemes_form "$said" || fail "bench/bench-figures writes a schemes block of another form: $said"
 grep -qE '\| 15 µs \| 1\.25 \|$' <<<"$said" || fail "bench/bench-figures: a step of 15 µs is not 1.25 times one of 12: $said"

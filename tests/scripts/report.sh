@@ -71,13 +71,13 @@ for mode in ("last", "panel", "series"):
 EOF
 # The sweep's pictures are banded on the interval of the largest |theta'| they show.
 $PY - "$dir" "$KOSA_SOURCE_DIR/scripts" <<'EOF' || fail "the sweep's colour bands are not the interval of its pictures"
-import csv, importlib.machinery, importlib.util, os, re, sys
+import csv, os, re, sys
 where, scripts = sys.argv[1:3]
 sys.path.insert(0, scripts)
+sys.path.insert(0, os.environ["KOSA_SOURCE_DIR"] + "/tests/scripts")
 import kosa_output
-loader = importlib.machinery.SourceFileLoader("report", os.path.join(scripts, "report"))
-report = importlib.util.module_from_spec(importlib.util.spec_from_loader("report", loader))
-loader.exec_module(report)
+from script_module import load_script
+report = load_script(os.path.join(scripts, "report"), "report")
 rows = list(csv.DictReader(open(os.path.join(where, "summary.csv"))))
 fields, _ = report.last_fields(where, rows)
 big = max(abs(v) for rows_ in fields.values() for row in rows_ for v in row)

@@ -1,22 +1,20 @@
 """bench/default-vs-kernel: the interleaving of its runs and the ratio it prints."""
 
-import importlib.machinery
-import importlib.util
 import os
 import pathlib
 import subprocess
+import sys
 
 import pytest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from script_module import load_script  # noqa: E402
 
 SCRIPT = pathlib.Path(os.environ["KOSA_SOURCE_DIR"]) / "bench" / "default-vs-kernel"
 
 
 def load():
-    loader = importlib.machinery.SourceFileLoader("default_vs_kernel", str(SCRIPT))
-    spec = importlib.util.spec_from_loader("default_vs_kernel", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
-    return module
+    return load_script(SCRIPT, "default_vs_kernel")
 
 
 def test_rounds_alternate_which_program_goes_first(tmp_path):

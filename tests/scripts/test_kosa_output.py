@@ -317,11 +317,9 @@ def test_the_contours_follow_the_height_drawn(warm_bubble):
 def test_the_report_contours_its_frames_up_to_their_top(warm_bubble, tmp_path):
     """scripts/report's frames of a warm bubble drawn up to 1 km take the
     intervals of that section, which differ from the whole column's."""
-    import importlib.machinery
-    import importlib.util
-    loader = importlib.machinery.SourceFileLoader("report", os.path.join(SOURCE, "scripts", "report"))
-    report = importlib.util.module_from_spec(importlib.util.spec_from_loader("report", loader))
-    loader.exec_module(report)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from script_module import load_script
+    report = load_script(os.path.join(SOURCE, "scripts", "report"), "report")
     run = kosa_output.Run(warm_bubble)
     frames, _, contours = report.animation_frames(run, str(tmp_path), 1.0, 120)
     assert len(frames) == run.nt
