@@ -125,6 +125,14 @@ void expect_matching_pair(const ModelState& s, const std::string& ctl, const std
 
 }  // namespace
 
+// The configuration allocates the grid it accepts before the step budget
+// above is checked; kosa's own memory limit, below the fuzzer's RSS limit
+// (2048 MB in fuzz/run), refuses a grid of gigabytes first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("KOSA_MEMORY_LIMIT", "512M", 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string ctl, dat;

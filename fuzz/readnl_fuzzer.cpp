@@ -110,6 +110,14 @@ Outcome configure(const std::string& input) {
 
 }  // namespace
 
+// The fuzzer counts a process beyond its RSS limit (2048 MB in fuzz/run) as a
+// crash, but a grid of a few gigabytes fits the machine and is configured:
+// kosa's own memory limit, below the fuzzer's, refuses such a grid first.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("KOSA_MEMORY_LIMIT", "512M", 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const Outcome a = configure(input);
